@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The equaliser's ten bands: centre frequencies, the gain range the faders offer, band labels.
+
+#include <QString>
+
+#include <array>
+
+namespace EQBands {
+
+inline constexpr int count = 10;
+inline constexpr std::array<float, count> frequencies{32, 64, 125, 250, 500, 1000, 2000, 4000, 8000, 16000};
+
+struct GainRange {
+    float lowerBound;
+    float upperBound;
+};
+inline constexpr GainRange gainRange{-18.0f, 18.0f};
+
+// "32" … "500" below 1 kHz, then "1k", "2k", … ("2.5k" for a fractional kilohertz value).
+// An index outside 0…9 is a caller error.
+QString label(int band);
+
+} // namespace EQBands

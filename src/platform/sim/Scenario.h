@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// A scenario for the simulated audio system: its devices, processes and applications, read from
+// a JSON file. Loading either gives a whole scenario or one message that names the problem.
+
+#include "platform/coreaudio/CoreAudioTypes.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace sim {
+
+struct SignalSpec {
+    enum class Type { Sine, Noise, Tune, Silence };
+    Type type = Type::Silence;
+    double frequency = 440.0;
+    float amplitude = 0.5f;
+};
+
+struct DeviceSpec {
+    QString uid;
+    QString name;
+    std::uint32_t transport = 0;           // four-character transport code
+    double sampleRate = 48000.0;
+    std::vector<coreaudio::AudioValueRange> sampleRates; // empty: only the nominal rate
+    std::vector<std::uint32_t> output;    // channels of each output stream buffer
+    std::vector<std::uint32_t> input;     // channels of each input stream buffer
+    std::optional<float> volume;          // none: no volume control
+    std::optional<bool> mute;             // none: no mute control
+    bool present = true;
+};
+
+struct ProcessSpec {
+    std::int32_t pid = 0;
+    std::optional<QString> bundleID;
+    QString executable;
+    bool running = false;
+    SignalSpec signal;
+    std::optional<QString> device;         // none: plays to the default output
+};
+
+struct InstalledAppSpec {
+    QString bundleID;
+    QString path;
+    QString displayName;
+    QString icon;
+};
+
+struct RunningAppSpec {
+    std::int32_t pid = 0;
+    std::optional<QString> bundleID;
+    std::optional<QString> localizedName;
+    QString icon;
+};
+
+struct Scenario {
+    std::vector<DeviceSpec> devices;
+    std::optional<QString> defaultOutput;
+    std::optional<QString> defaultSystemOutput;
+    std::vector<ProcessSpec> processes;
+    std::vector<InstalledAppSpec> installedApps;
+    std::vector<RunningAppSpec> runningApps;
+    bool captureDenied = false;
+
+    // Parses and validates; on failure returns none and sets *error to one message naming the
+    // problem (unknown member, wrong type, duplicate UID or pid, a default naming no device).
+    static std::optional<Scenario> fromJson(const QByteArray& json, QString* error);
+    static std::optional<Scenario> fromFile(const QString& path, QString* error);
+};
+
+} // namespace sim

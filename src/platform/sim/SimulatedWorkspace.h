@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The installed and running applications a scenario names, and its processes' executables.
+
+#include "Scenario.h"
+#include "platform/workspace/Workspace.h"
+
+namespace sim {
+
+class SimulatedWorkspace final : public Workspace {
+public:
+    explicit SimulatedWorkspace(const Scenario& scenario = {});
+
+    void addInstalledApp(const InstalledAppSpec& app);
+    void addRunningApp(const RunningAppSpec& app);
+    void setExecutablePath(pid_t pid, const std::optional<QString>& path);
+    const std::vector<QUrl>& openedURLs() const { return m_openedURLs; }
+
+    std::optional<QString> urlForApplication(const QString& bundleID) const override;
+    QString displayNameAtPath(const QString& path) const override;
+    AppIcon iconForFile(const QString& path) const override;
+    std::vector<RunningApplication> runningApplications(const QString& bundleID) const override;
+    std::optional<RunningApplication> runningApplication(pid_t pid) const override;
+    std::optional<QString> executablePath(pid_t pid) const override;
+    bool openURL(const QUrl& url) override;
+
+private:
+    std::vector<InstalledAppSpec> m_installed;
+    std::vector<RunningAppSpec> m_running;
+    std::vector<std::pair<pid_t, std::optional<QString>>> m_executables;
+    std::vector<QUrl> m_openedURLs;
+};
+
+} // namespace sim
