@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "shell/LocalizationManager.h"
+
+#include "platform/system/UserDefaults.h"
+#include "shell/L10nTables.h"
+
+#include <QLocale>
+
+const QString LocalizationManager::storageKey = QStringLiteral("Quillmere.language");
+
+namespace {
+
+AppLanguage initialLanguage(const UserDefaults& defaults, const QStringList& preferredLanguages)
+{
+    const QVariant stored = defaults.value(LocalizationManager::storageKey);
+    if (stored.typeId() == QMetaType::QString) {
+        if (const auto language = appLanguageFromRawValue(stored.toString())) {
+            return *language;
+        }
+    }
+    // Nothing is written back: until the user picks a language, each start asks the system again.
+    return systemDefaultAppLanguage(preferredLanguages);
+}
+
+QHash<QString, QString> parsedTable(AppLanguage language)
+{
+    const auto& tables = L10nTables::raw();
+    const auto found = tables.constFind(language);
+    return L10nTables::parse(found != tables.cend() ? *found : tables.value(AppLanguage::english));
+}
+
+} // namespace
+
+LocalizationManager& LocalizationManager::shared()
+{
+    static LocalizationManager* const manager =
+        new LocalizationManager(UserDefaults::standard(), QLocale::system().uiLanguages());
+    return *manager;
+}
+
+LocalizationManager::LocalizationManager(UserDefaults& defaults, const QStringList& preferredLanguages,
+                                         QObject* parent)
+    : QObject(parent), m_defaults(defaults), m_language(initialLanguage(defaults, preferredLanguages)),
+      m_table(parsedTable(m_language))
+{
+}
+
+void LocalizationManager::setLanguage(AppLanguage language)
+{
+    if (language == m_language) {
+        return;
+    }
+    m_language = language;
+    m_table = parsedTable(language);
+    m_defaults.setValue(storageKey, rawValue(language));
+    Q_EMIT languageChanged(language);
+}
+
+QString LocalizationManager::t(const QString& key) const
+{
+    if (const auto found = m_table.constFind(key); found != m_table.cend()) {
+        return *found;
+    }
+    // A miss happens only for a key that stands in no table, so the English table is not kept.
+    const QHash<QString, QString> english = L10nTables::parse(L10nTables::raw().value(AppLanguage::english));
+    return english.value(key, key);
+}
