@@ -1,8 +1,63 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "LaunchOptions.h"
+#include "SimulatedAudioSystem.h"
+#include "UnixSignalWatcher.h"
+
+#include "platform/system/Log.h"
+#include "platform/system/UserDefaults.h"
+
 #include <QCoreApplication>
+
+#include <cstdio>
+
+namespace {
+
+void print(FILE* stream, const QString& text)
+{
+    std::fputs(qPrintable(text), stream);
+    std::fflush(stream);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    return 0;
+    QCoreApplication::setApplicationName(QStringLiteral("Quillmere"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("quillmere.org"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QUILLMERE_VERSION));
+
+    QString error;
+    const std::optional<LaunchOptions> options = LaunchOptions::parse(QCoreApplication::arguments(), &error);
+    if (!options) {
+        print(stderr, QStringLiteral("quillmere: %1\nTry 'quillmere --help'.\n").arg(error));
+        return 2;
+    }
+    if (options->showHelp) {
+        print(stdout, LaunchOptions::helpText());
+        return 0;
+    }
+    if (options->showVersion) {
+        print(stdout, QStringLiteral("quillmere %1\n").arg(QCoreApplication::applicationVersion()));
+        return 0;
+    }
+    if (!options->defaultsPath.isEmpty())
+        UserDefaults::setStandardFilePath(options->defaultsPath);
+
+    std::unique_ptr<SimulatedAudioSystem> audio =
+        SimulatedAudioSystem::start(options->scenarioPath, options->simRecordDir, &error);
+    if (!audio) {
+        print(stderr, QStringLiteral("quillmere: %1\n").arg(error));
+        return 1;
+    }
+
+    UnixSignalWatcher signalWatcher;
+    QObject::connect(&signalWatcher, &UnixSignalWatcher::terminationRequested, &app, [](int signalNumber) {
+        qCInfo(lcApp).noquote() << QStringLiteral("signal %1: quitting").arg(signalNumber);
+        QCoreApplication::quit();
+    });
+
+    const int status = app.exec();
+    audio->shutdown();
+    return status;
 }

@@ -1,0 +1,84 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "LaunchOptions.h"
+
+namespace {
+
+struct ValueOption {
+    const char* name;
+    QString LaunchOptions::*field;
+};
+
+const ValueOption valueOptions[] = {
+    {"--scenario", &LaunchOptions::scenarioPath},
+    {"--sim-record", &LaunchOptions::simRecordDir},
+    {"--defaults", &LaunchOptions::defaultsPath},
+    {"--logfile", &LaunchOptions::logFile},
+};
+
+struct FlagOption {
+    const char* name;
+    bool LaunchOptions::*field;
+};
+
+// Switches match the whole argument exactly, in this letter case.
+const FlagOption flagOptions[] = {
+    {"--no-audio", &LaunchOptions::noAudio},
+    {"--verbose", &LaunchOptions::verbose},
+    {"--help", &LaunchOptions::showHelp},
+    {"-h", &LaunchOptions::showHelp},
+    {"--version", &LaunchOptions::showVersion},
+};
+
+} // namespace
+
+std::optional<LaunchOptions> LaunchOptions::parse(const QStringList& arguments, QString* error)
+{
+    LaunchOptions options;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        bool matched = false;
+        for (const FlagOption& flag : flagOptions) {
+            if (argument == QLatin1String(flag.name)) {
+                options.*flag.field = true;
+                matched = true;
+            }
+        }
+        for (const ValueOption& option : valueOptions) {
+            const QString name = QLatin1String(option.name);
+            if (argument == name) {
+                if (i + 1 >= arguments.size() || arguments.at(i + 1).isEmpty()) {
+                    *error = QStringLiteral("%1 needs a value").arg(name);
+                    return std::nullopt;
+                }
+                options.*option.field = arguments.at(++i);
+                matched = true;
+            } else if (argument.startsWith(name + QLatin1Char('='))) {
+                options.*option.field = argument.mid(name.size() + 1);
+                matched = true;
+            }
+        }
+        if (!matched) {
+            *error = QStringLiteral("unknown argument: %1").arg(argument);
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
+QString LaunchOptions::helpText()
+{
+    return QStringLiteral(
+        "Usage: quillmere [options]\n"
+        "\n"
+        "Per-application volume, equaliser and routing for the desktop.\n"
+        "\n"
+        "Options:\n"
+        "  --no-audio          run without tapping any application\n"
+        "  --verbose           write the developer trace to standard error\n"
+        "  --logfile PATH      write the developer trace to PATH (created or emptied first)\n"
+        "  --scenario FILE     simulated audio system: the scenario to run (default: the demo)\n"
+        "  --sim-record DIR    simulated audio system: record each output device to DIR/<uid>.wav\n"
+        "  --defaults FILE     the user defaults file (default: $XDG_CONFIG_HOME/quillmere/defaults.json)\n"
+        "  --help              show this help\n"
+        "  --version           show the version\n");
+}

@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// What the command line asks of the program.
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+struct LaunchOptions {
+    // The built-in demo scenario, used when no --scenario names another.
+    static constexpr const char* demoScenario = ":/scenarios/demo.json";
+
+    QString scenarioPath = QString::fromLatin1(demoScenario);
+    QString simRecordDir;
+    QString defaultsPath;
+    bool noAudio = false;
+    bool verbose = false;
+    QString logFile;
+    bool showHelp = false;
+    bool showVersion = false;
+
+    // Parses the arguments (the first is the program). On a bad command line returns none and
+    // sets *error to a message for the user.
+    static std::optional<LaunchOptions> parse(const QStringList& arguments, QString* error);
+    static QString helpText();
+};
