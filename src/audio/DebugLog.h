@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The developer trace: plain-text lines, off by default, that follow each tap's activation, its
+// first IO cycle and, now and then, the meters. Separate from the program's log categories.
+//
+// On when the command line holds "--verbose" or "--logfile", else when the user default
+// "debugVerbose" is true. Lines go to the file after "--logfile", else to the user default
+// "debugLogPath" when it is not empty, else to standard error; the file is emptied when the first
+// line is about to be written. Both choices are made once per process, on first use, from
+// QCoreApplication::arguments() and UserDefaults::standard(). Call isEnabled() once on the main
+// thread at start-up so that an IO thread never has to make them.
+//
+// Each line is "[Quillmere] " + message + "\n", written with a single write call and no lock.
+
+#include <QString>
+#include <QStringList>
+
+#include <utility>
+
+class UserDefaults;
+
+namespace DebugLog {
+
+bool isEnabled();
+
+// Writes one line when the trace is on.
+void log(const QString& message);
+
+// Builds the message only when the trace is on, so a switched-off trace costs one flag test:
+//     DebugLog::log([&] { return QStringLiteral("meter ") + id; });
+template <typename MessageProducer>
+requires std::is_invocable_r_v<QString, MessageProducer>
+void log(MessageProducer&& produceMessage)
+{
+    if (isEnabled())
+        log(QString(std::forward<MessageProducer>(produceMessage)()));
+}
+
+// Text forms the trace lines use: a float in its shortest form that reads back as the same 32-bit
+// value, always with a fraction or an exponent (0.0, 0.25, 1e-05); a list of texts as
+// ["a", "b"].
+QString formatFloat(float value);
+QString formatList(const QStringList& items);
+
+// Test seams. configure() makes both choices now from the given arguments (the program path
+// first) and defaults, as first use would; reset() forgets them (and the open file) so the next
+// use decides afresh. Neither may race with a line being written.
+void configure(const QStringList& arguments, const UserDefaults& defaults);
+void reset();
+
+} // namespace DebugLog

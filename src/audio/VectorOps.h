@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Runs on the IO thread (and on the main thread for the spectrum): the few vector primitives the
+// render path needs, written so the compiler vectorises them. None allocates or throws.
+
+#include <cstdint>
+
+namespace VectorOps {
+
+// Largest magnitude in data[0…n); 0 for n = 0.
+float maxMagnitude(const float* data, std::int64_t n) noexcept;
+
+// data[i] ×= factor.
+void scale(float* data, std::int64_t n, float factor) noexcept;
+
+// out[i] = a[i] × b[i].
+void multiply(const float* a, const float* b, float* out, std::int64_t n) noexcept;
+
+} // namespace VectorOps
