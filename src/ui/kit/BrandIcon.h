@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The status item's images, one per icon style. Each is a template: black shapes over
+// transparency, meant to be tinted by whoever shows it (give it to a QIcon with setIsMask(true)),
+// drawn at twice its point size and tagged with a device pixel ratio of 2. Every call draws a
+// new image; nothing is cached.
+
+#include "shell/MenuBarIconStyle.h"
+
+#include <QImage>
+#include <QString>
+
+namespace BrandIcon {
+
+// The point size the status item asks for.
+inline constexpr int statusPointSize = 18;
+
+// The image of `style` at the status item's size: the drawn brand mark for `brand`, otherwise the
+// style's symbol, or the brand mark when the symbol set lacks it.
+QImage statusImage(MenuBarIconStyle style);
+
+// The brand mark as a template of `pointSize` points: the wave and a round dot on its last point.
+// A null image when the size is not a positive finite number of reasonable size.
+QImage brandTemplate(qreal pointSize);
+
+// The symbol `name` as a template of `pointSize` points, or the brand mark when there is no such
+// symbol.
+QImage symbolTemplate(const QString& name, int pointSize);
+
+} // namespace BrandIcon
