@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The horizontal value fader (application volume, device volume, equaliser headroom). It fills the
+// width it is given; a press or drag puts the thumb's centre under the pointer, and the scroll wheel
+// over it nudges the value by `step` (through the ScrollRouter, so the wheel never scrolls the list
+// around it, even while the fader is disabled). QWidget::setEnabled switches editing on and off.
+//
+// The value lives with the owner and is reached through a FloatBinding: the fader reads it when it
+// paints and writes edits through it, then repaints itself. When the value changes elsewhere the
+// owner calls update().
+
+#include "FloatBinding.h"
+
+#include <QColor>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QVariantAnimation;
+
+class Fader : public QWidget {
+    Q_OBJECT
+public:
+    // `accent` none draws the fill in the palette's accent.
+    Fader(FloatBinding value, float lowerBound, float upperBound, std::optional<QColor> accent, float step,
+          qreal height, QWidget* parent = nullptr);
+
+    void setRange(float lowerBound, float upperBound);
+    void setAccent(std::optional<QColor> accent);
+    void setStep(float step) { m_step = step; }
+    // Called with true when a drag starts and false when it ends.
+    void setOnEditingChanged(std::function<void(bool)> callback) { m_onEditingChanged = std::move(callback); }
+
+    bool isDragging() const { return m_dragging; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void claimWheel();
+    void wheel(double deltaY);
+    void dragTo(qreal x);
+    void endDrag();
+    void setDragging(bool dragging);
+
+    FloatBinding m_value;
+    float m_lower;
+    float m_upper;
+    std::optional<QColor> m_accent;
+    float m_step;
+    std::function<void(bool)> m_onEditingChanged;
+    bool m_dragging = false;
+    // 0 at rest, 1 while dragging; drives the thumb's scale and shadow.
+    qreal m_dragLook = 0.0;
+    QVariantAnimation* m_dragAnimation;
+};

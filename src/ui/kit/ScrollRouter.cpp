@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ScrollRouter.h"
+
+#include <QApplication>
+#include <QWheelEvent>
+
+ScrollRouter& ScrollRouter::shared()
+{
+    // Never destroyed: the filter stays installed until the process ends.
+    static ScrollRouter* router = new ScrollRouter;
+    return *router;
+}
+
+void ScrollRouter::beginHover(Handler handler)
+{
+    m_handler = std::move(handler);
+    if (!m_monitoring && qApp) {
+        qApp->installEventFilter(this);
+        m_monitoring = true;
+    }
+}
+
+bool ScrollRouter::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::Wheel || !m_handler)
+        return QObject::eventFilter(watched, event);
+    const auto* wheel = static_cast<const QWheelEvent*>(event);
+    const double deltaY = !wheel->pixelDelta().isNull()
+                              ? double(wheel->pixelDelta().y())
+                              : wheel->angleDelta().y() / double(QWheelEvent::DefaultDeltasPerStep) *
+                                    QApplication::wheelScrollLines();
+    // Copied first: the handler may replace itself (a control that hides or moves under the pointer).
+    const Handler handler = m_handler;
+    handler(deltaY);
+    return true;
+}

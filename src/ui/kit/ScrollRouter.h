@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Gives the scroll wheel to the control under the pointer. A control that takes the wheel calls
+// beginHover with its handler while the pointer is over it and clears the handler when the pointer
+// leaves; while a handler is set, every wheel event of the application goes to it and to no widget,
+// so a scrolling list around the control stays put. Without a handler, wheel events pass untouched.
+//
+// The delta handed on is the platform's vertical scroll distance: pixels from a device that
+// reports them (touchpads), otherwise wheel notches times the desktop's lines per notch. Positive
+// means scrolling up, which the controls read as an increase. Main thread only.
+
+#include <QObject>
+
+#include <functional>
+
+class ScrollRouter : public QObject {
+    Q_OBJECT
+public:
+    using Handler = std::function<void(double deltaY)>;
+
+    static ScrollRouter& shared();
+
+    // Makes `handler` the current one and installs the application-wide event filter the first time.
+    void beginHover(Handler handler);
+
+    const Handler& handler() const { return m_handler; }
+    void setHandler(Handler handler) { m_handler = std::move(handler); }
+    bool isMonitoring() const { return m_monitoring; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    ScrollRouter() = default;
+
+    Handler m_handler;
+    bool m_monitoring = false;
+};
