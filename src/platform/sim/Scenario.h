@@ -23,13 +23,13 @@ struct SignalSpec {
 struct DeviceSpec {
     QString uid;
     QString name;
-    std::uint32_t transport = 0;           // four-character transport code
+    std::uint32_t transport = 0; // four-character transport code
     double sampleRate = 48000.0;
     std::vector<coreaudio::AudioValueRange> sampleRates; // empty: only the nominal rate
-    std::vector<std::uint32_t> output;    // channels of each output stream buffer
-    std::vector<std::uint32_t> input;     // channels of each input stream buffer
-    std::optional<float> volume;          // none: no volume control
-    std::optional<bool> mute;             // none: no mute control
+    std::vector<std::uint32_t> output;                   // channels of each output stream buffer
+    std::vector<std::uint32_t> input;                    // channels of each input stream buffer
+    std::optional<float> volume;                         // none: no volume control
+    std::optional<bool> mute;                            // none: no mute control
     bool present = true;
 };
 
@@ -39,7 +39,7 @@ struct ProcessSpec {
     QString executable;
     bool running = false;
     SignalSpec signal;
-    std::optional<QString> device;         // none: plays to the default output
+    std::optional<QString> device; // none: plays to the default output
 };
 
 struct InstalledAppSpec {
@@ -69,6 +69,13 @@ struct Scenario {
     // problem (unknown member, wrong type, duplicate UID or pid, a default naming no device).
     static std::optional<Scenario> fromJson(const QByteArray& json, QString* error);
     static std::optional<Scenario> fromFile(const QString& path, QString* error);
+
+    // The first inconsistency of a scenario built in code or read from a file (a duplicate UID
+    // or pid, a default or a process device naming no output device); empty when there is none.
+    QString problem() const;
+    // The output the scenario plays to by default: defaultOutput, else the first present device
+    // with output streams; none when there is no such device.
+    std::optional<QString> effectiveDefaultOutput() const;
 };
 
 } // namespace sim

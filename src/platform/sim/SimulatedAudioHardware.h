@@ -68,9 +68,11 @@ public:
 
     // Byte-level answers for tests: the property answers exactly these bytes (a shorter
     // capacity truncates) with this status; or is absent altogether.
-    void overrideProperty(coreaudio::AudioObjectID object, const coreaudio::AudioObjectPropertyAddress& address,
-                          const QByteArray& bytes, coreaudio::OSStatus status = coreaudio::noErr);
-    void removeProperty(coreaudio::AudioObjectID object, const coreaudio::AudioObjectPropertyAddress& address);
+    void overrideProperty(coreaudio::AudioObjectID object,
+                          const coreaudio::AudioObjectPropertyAddress& address, const QByteArray& bytes,
+                          coreaudio::OSStatus status = coreaudio::noErr);
+    void removeProperty(coreaudio::AudioObjectID object,
+                        const coreaudio::AudioObjectPropertyAddress& address);
     void clearOverrides();
 
     // Fault injection.
@@ -86,7 +88,7 @@ public:
     // Observation.
     std::vector<float> capturedAudio(const QString& uid) const; // interleaved, most recent last
     void clearCapturedAudio();
-    float peak(const QString& uid, int channel) const;          // since the last clearCapturedAudio
+    float peak(const QString& uid, int channel) const; // since the last clearCapturedAudio
     std::vector<coreaudio::CATapDescription> taps() const;
     std::vector<AggregateInfo> aggregates() const;
     int startedIOProcCount() const;
@@ -99,7 +101,8 @@ public:
     void stopRecording(); // finishes and closes the files
 
     // Backend.
-    bool hasProperty(coreaudio::AudioObjectID object, const coreaudio::AudioObjectPropertyAddress& address) override;
+    bool hasProperty(coreaudio::AudioObjectID object,
+                     const coreaudio::AudioObjectPropertyAddress& address) override;
     coreaudio::OSStatus getPropertyDataSize(coreaudio::AudioObjectID object,
                                             const coreaudio::AudioObjectPropertyAddress& address,
                                             coreaudio::UInt32* outSize) override;
@@ -107,8 +110,8 @@ public:
                                         const coreaudio::AudioObjectPropertyAddress& address,
                                         coreaudio::UInt32* ioSize, void* outData) override;
     coreaudio::OSStatus setPropertyData(coreaudio::AudioObjectID object,
-                                        const coreaudio::AudioObjectPropertyAddress& address, coreaudio::UInt32 size,
-                                        const void* data) override;
+                                        const coreaudio::AudioObjectPropertyAddress& address,
+                                        coreaudio::UInt32 size, const void* data) override;
     coreaudio::OSStatus addPropertyListener(coreaudio::AudioObjectID object,
                                             const coreaudio::AudioObjectPropertyAddress& address,
                                             coreaudio::DispatchQueueRef queue,
@@ -123,11 +126,13 @@ public:
     coreaudio::OSStatus createAggregateDevice(const QVariantMap& description,
                                               coreaudio::AudioObjectID* outDeviceID) override;
     coreaudio::OSStatus destroyAggregateDevice(coreaudio::AudioObjectID deviceID) override;
-    coreaudio::OSStatus createIOProcID(coreaudio::AudioDeviceIOProcID* outProcID, coreaudio::AudioObjectID device,
-                                       coreaudio::DispatchQueueRef queue,
+    coreaudio::OSStatus createIOProcID(coreaudio::AudioDeviceIOProcID* outProcID,
+                                       coreaudio::AudioObjectID device, coreaudio::DispatchQueueRef queue,
                                        coreaudio::AudioDeviceIOBlockRef block) override;
-    coreaudio::OSStatus startDevice(coreaudio::AudioObjectID device, coreaudio::AudioDeviceIOProcID procID) override;
-    coreaudio::OSStatus stopDevice(coreaudio::AudioObjectID device, coreaudio::AudioDeviceIOProcID procID) override;
+    coreaudio::OSStatus startDevice(coreaudio::AudioObjectID device,
+                                    coreaudio::AudioDeviceIOProcID procID) override;
+    coreaudio::OSStatus stopDevice(coreaudio::AudioObjectID device,
+                                   coreaudio::AudioDeviceIOProcID procID) override;
     coreaudio::OSStatus destroyIOProcID(coreaudio::AudioObjectID device,
                                         coreaudio::AudioDeviceIOProcID procID) override;
 

@@ -1,0 +1,430 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "Scenario.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+
+#include <cmath>
+#include <initializer_list>
+#include <limits>
+
+namespace sim {
+
+namespace {
+
+// Thrown inside the reader only; fromJson turns it into the one message the caller sees.
+struct ScenarioError {
+    QString message;
+};
+
+[[noreturn]] void fail(const QString& path, const QString& message)
+{
+    throw ScenarioError{path.isEmpty() ? message : path + QStringLiteral(": ") + message};
+}
+
+QString member(const QString& path, const QString& name)
+{
+    return path.isEmpty() ? name : path + QLatin1Char('.') + name;
+}
+
+QString element(const QString& path, qsizetype index)
+{
+    return path + QLatin1Char('[') + QString::number(index) + QLatin1Char(']');
+}
+
+void refuseUnknownMembers(const QJsonObject& object, const QString& path,
+                          std::initializer_list<const char*> known)
+{
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        bool found = false;
+        for (const char* name : known)
+            found = found || it.key() == QLatin1String(name);
+        if (!found)
+            fail(path, QStringLiteral("unknown member \"%1\"").arg(it.key()));
+    }
+}
+
+QJsonObject asObject(const QJsonValue& value, const QString& path)
+{
+    if (!value.isObject())
+        fail(path, QStringLiteral("expected an object"));
+    return value.toObject();
+}
+
+QJsonArray asArray(const QJsonValue& value, const QString& path)
+{
+    if (!value.isArray())
+        fail(path, QStringLiteral("expected an array"));
+    return value.toArray();
+}
+
+QString asString(const QJsonValue& value, const QString& path)
+{
+    if (!value.isString())
+        fail(path, QStringLiteral("expected a string"));
+    return value.toString();
+}
+
+bool asBool(const QJsonValue& value, const QString& path)
+{
+    if (!value.isBool())
+        fail(path, QStringLiteral("expected true or false"));
+    return value.toBool();
+}
+
+double asNumber(const QJsonValue& value, const QString& path)
+{
+    if (!value.isDouble())
+        fail(path, QStringLiteral("expected a number"));
+    return value.toDouble();
+}
+
+double asPositiveNumber(const QJsonValue& value, const QString& path)
+{
+    const double number = asNumber(value, path);
+    if (!(number > 0) || !std::isfinite(number))
+        fail(path, QStringLiteral("expected a number above 0"));
+    return number;
+}
+
+float asAmplitude(const QJsonValue& value, const QString& path)
+{
+    const double number = asNumber(value, path);
+    if (!(number >= 0 && number <= 1))
+        fail(path, QStringLiteral("expected a number from 0 to 1"));
+    return float(number);
+}
+
+std::int64_t asWholeNumber(const QJsonValue& value, const QString& path, std::int64_t minimum,
+                           std::int64_t maximum)
+{
+    const double number = asNumber(value, path);
+    if (number != std::floor(number) || number < double(minimum) || number > double(maximum))
+        fail(path, QStringLiteral("expected a whole number from %1 to %2").arg(minimum).arg(maximum));
+    return std::int64_t(number);
+}
+
+std::uint32_t asFourCharCode(const QJsonValue& value, const QString& path)
+{
+    const QString text = asString(value, path);
+    if (text.size() != 4)
+        fail(path, QStringLiteral("expected a four-character code"));
+    std::uint32_t code = 0;
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() > 0x7e)
+            fail(path, QStringLiteral("expected a four-character code"));
+        code = (code << 8) | c.unicode();
+    }
+    return code;
+}
+
+std::vector<std::uint32_t> readLayout(const QJsonValue& value, const QString& path)
+{
+    std::vector<std::uint32_t> layout;
+    const QJsonArray array = asArray(value, path);
+    for (qsizetype i = 0; i < array.size(); ++i)
+        layout.push_back(std::uint32_t(asWholeNumber(array[i], element(path, i), 1, 64)));
+    return layout;
+}
+
+std::vector<coreaudio::AudioValueRange> readRates(const QJsonValue& value, const QString& path)
+{
+    std::vector<coreaudio::AudioValueRange> ranges;
+    const QJsonArray array = asArray(value, path);
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        const QString at = element(path, i);
+        const QJsonArray pair = asArray(array[i], at);
+        if (pair.size() != 2)
+            fail(at, QStringLiteral("expected [minimum, maximum]"));
+        const double minimum = asNumber(pair[0], element(at, 0));
+        const double maximum = asNumber(pair[1], element(at, 1));
+        if (minimum > maximum)
+            fail(at, QStringLiteral("minimum above maximum"));
+        ranges.push_back({minimum, maximum});
+    }
+    return ranges;
+}
+
+DeviceSpec readDevice(const QJsonObject& o, const QString& path)
+{
+    refuseUnknownMembers(o, path,
+                         {"uid", "name", "transport", "sampleRate", "sampleRates", "output", "input",
+                          "volume", "mute", "present"});
+    DeviceSpec d;
+    if (!o.contains(QLatin1String("uid")))
+        fail(path, QStringLiteral("missing member \"uid\""));
+    d.uid = asString(o.value(QLatin1String("uid")), member(path, QStringLiteral("uid")));
+    if (o.contains(QLatin1String("name")))
+        d.name = asString(o.value(QLatin1String("name")), member(path, QStringLiteral("name")));
+    if (o.contains(QLatin1String("transport")))
+        d.transport =
+            asFourCharCode(o.value(QLatin1String("transport")), member(path, QStringLiteral("transport")));
+    if (o.contains(QLatin1String("sampleRate")))
+        d.sampleRate = asPositiveNumber(o.value(QLatin1String("sampleRate")),
+                                        member(path, QStringLiteral("sampleRate")));
+    if (o.contains(QLatin1String("sampleRates")))
+        d.sampleRates =
+            readRates(o.value(QLatin1String("sampleRates")), member(path, QStringLiteral("sampleRates")));
+    if (o.contains(QLatin1String("output")))
+        d.output = readLayout(o.value(QLatin1String("output")), member(path, QStringLiteral("output")));
+    if (o.contains(QLatin1String("input")))
+        d.input = readLayout(o.value(QLatin1String("input")), member(path, QStringLiteral("input")));
+    if (o.contains(QLatin1String("volume")))
+        d.volume = asAmplitude(o.value(QLatin1String("volume")), member(path, QStringLiteral("volume")));
+    if (o.contains(QLatin1String("mute")))
+        d.mute = asBool(o.value(QLatin1String("mute")), member(path, QStringLiteral("mute")));
+    if (o.contains(QLatin1String("present")))
+        d.present = asBool(o.value(QLatin1String("present")), member(path, QStringLiteral("present")));
+    return d;
+}
+
+SignalSpec readSignal(const QJsonObject& o, const QString& path)
+{
+    refuseUnknownMembers(o, path, {"type", "frequency", "amplitude"});
+    SignalSpec s;
+    if (!o.contains(QLatin1String("type")))
+        fail(path, QStringLiteral("missing member \"type\""));
+    const QString type = asString(o.value(QLatin1String("type")), member(path, QStringLiteral("type")));
+    if (type == QLatin1String("sine"))
+        s.type = SignalSpec::Type::Sine;
+    else if (type == QLatin1String("noise"))
+        s.type = SignalSpec::Type::Noise;
+    else if (type == QLatin1String("tune"))
+        s.type = SignalSpec::Type::Tune;
+    else if (type == QLatin1String("silence"))
+        s.type = SignalSpec::Type::Silence;
+    else
+        fail(member(path, QStringLiteral("type")),
+             QStringLiteral("unknown signal \"%1\" (sine, noise, tune or silence)").arg(type));
+    if (o.contains(QLatin1String("frequency")))
+        s.frequency =
+            asPositiveNumber(o.value(QLatin1String("frequency")), member(path, QStringLiteral("frequency")));
+    if (o.contains(QLatin1String("amplitude")))
+        s.amplitude =
+            asAmplitude(o.value(QLatin1String("amplitude")), member(path, QStringLiteral("amplitude")));
+    return s;
+}
+
+ProcessSpec readProcess(const QJsonObject& o, const QString& path)
+{
+    refuseUnknownMembers(o, path, {"pid", "bundleID", "executable", "running", "signal", "device"});
+    ProcessSpec p;
+    if (!o.contains(QLatin1String("pid")))
+        fail(path, QStringLiteral("missing member \"pid\""));
+    p.pid = std::int32_t(asWholeNumber(o.value(QLatin1String("pid")), member(path, QStringLiteral("pid")), 1,
+                                       std::numeric_limits<std::int32_t>::max()));
+    if (o.contains(QLatin1String("bundleID")))
+        p.bundleID = asString(o.value(QLatin1String("bundleID")), member(path, QStringLiteral("bundleID")));
+    if (o.contains(QLatin1String("executable")))
+        p.executable =
+            asString(o.value(QLatin1String("executable")), member(path, QStringLiteral("executable")));
+    // A process listed in a scenario is running unless it says otherwise.
+    p.running = true;
+    if (o.contains(QLatin1String("running")))
+        p.running = asBool(o.value(QLatin1String("running")), member(path, QStringLiteral("running")));
+    if (o.contains(QLatin1String("signal"))) {
+        const QString at = member(path, QStringLiteral("signal"));
+        p.signal = readSignal(asObject(o.value(QLatin1String("signal")), at), at);
+    }
+    if (o.contains(QLatin1String("device")))
+        p.device = asString(o.value(QLatin1String("device")), member(path, QStringLiteral("device")));
+    return p;
+}
+
+InstalledAppSpec readInstalledApp(const QJsonObject& o, const QString& path)
+{
+    refuseUnknownMembers(o, path, {"bundleID", "path", "displayName", "icon"});
+    InstalledAppSpec a;
+    if (!o.contains(QLatin1String("bundleID")))
+        fail(path, QStringLiteral("missing member \"bundleID\""));
+    a.bundleID = asString(o.value(QLatin1String("bundleID")), member(path, QStringLiteral("bundleID")));
+    if (o.contains(QLatin1String("path")))
+        a.path = asString(o.value(QLatin1String("path")), member(path, QStringLiteral("path")));
+    if (o.contains(QLatin1String("displayName")))
+        a.displayName =
+            asString(o.value(QLatin1String("displayName")), member(path, QStringLiteral("displayName")));
+    if (o.contains(QLatin1String("icon")))
+        a.icon = asString(o.value(QLatin1String("icon")), member(path, QStringLiteral("icon")));
+    return a;
+}
+
+RunningAppSpec readRunningApp(const QJsonObject& o, const QString& path)
+{
+    refuseUnknownMembers(o, path, {"pid", "bundleID", "localizedName", "icon"});
+    RunningAppSpec a;
+    if (!o.contains(QLatin1String("pid")))
+        fail(path, QStringLiteral("missing member \"pid\""));
+    a.pid = std::int32_t(asWholeNumber(o.value(QLatin1String("pid")), member(path, QStringLiteral("pid")), 1,
+                                       std::numeric_limits<std::int32_t>::max()));
+    if (o.contains(QLatin1String("bundleID")))
+        a.bundleID = asString(o.value(QLatin1String("bundleID")), member(path, QStringLiteral("bundleID")));
+    if (o.contains(QLatin1String("localizedName")))
+        a.localizedName =
+            asString(o.value(QLatin1String("localizedName")), member(path, QStringLiteral("localizedName")));
+    if (o.contains(QLatin1String("icon")))
+        a.icon = asString(o.value(QLatin1String("icon")), member(path, QStringLiteral("icon")));
+    return a;
+}
+
+template <typename Spec, typename Read>
+std::vector<Spec> readList(const QJsonObject& root, const char* name, Read read)
+{
+    std::vector<Spec> list;
+    if (!root.contains(QLatin1String(name)))
+        return list;
+    const QString path = QString::fromLatin1(name);
+    const QJsonArray array = asArray(root.value(QLatin1String(name)), path);
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        const QString at = element(path, i);
+        list.push_back(read(asObject(array[i], at), at));
+    }
+    return list;
+}
+
+Scenario readScenario(const QJsonObject& root)
+{
+    refuseUnknownMembers(root, QString(),
+                         {"devices", "defaultOutput", "defaultSystemOutput", "processes", "installedApps",
+                          "runningApps", "captureDenied"});
+    Scenario s;
+    s.devices = readList<DeviceSpec>(root, "devices", readDevice);
+    if (root.contains(QLatin1String("defaultOutput")))
+        s.defaultOutput =
+            asString(root.value(QLatin1String("defaultOutput")), QStringLiteral("defaultOutput"));
+    if (root.contains(QLatin1String("defaultSystemOutput")))
+        s.defaultSystemOutput =
+            asString(root.value(QLatin1String("defaultSystemOutput")), QStringLiteral("defaultSystemOutput"));
+    s.processes = readList<ProcessSpec>(root, "processes", readProcess);
+    s.installedApps = readList<InstalledAppSpec>(root, "installedApps", readInstalledApp);
+    s.runningApps = readList<RunningAppSpec>(root, "runningApps", readRunningApp);
+    if (root.contains(QLatin1String("captureDenied")))
+        s.captureDenied = asBool(root.value(QLatin1String("captureDenied")), QStringLiteral("captureDenied"));
+    return s;
+}
+
+const DeviceSpec* findDevice(const Scenario& s, const QString& uid)
+{
+    for (const DeviceSpec& d : s.devices) {
+        if (d.uid == uid)
+            return &d;
+    }
+    return nullptr;
+}
+
+QString outputProblem(const Scenario& s, const QString& path, const QString& uid)
+{
+    const DeviceSpec* device = findDevice(s, uid);
+    if (!device)
+        return path + QStringLiteral(": no device \"%1\"").arg(uid);
+    if (device->output.empty())
+        return path + QStringLiteral(": device \"%1\" has no output").arg(uid);
+    return {};
+}
+
+} // namespace
+
+QString Scenario::problem() const
+{
+    QSet<QString> uids;
+    for (std::size_t i = 0; i < devices.size(); ++i) {
+        if (uids.contains(devices[i].uid))
+            return element(QStringLiteral("devices"), qsizetype(i)) +
+                   QStringLiteral(".uid: duplicate UID \"%1\"").arg(devices[i].uid);
+        uids.insert(devices[i].uid);
+    }
+    if (defaultOutput) {
+        if (QString p = outputProblem(*this, QStringLiteral("defaultOutput"), *defaultOutput); !p.isEmpty())
+            return p;
+    }
+    if (defaultSystemOutput) {
+        if (QString p = outputProblem(*this, QStringLiteral("defaultSystemOutput"), *defaultSystemOutput);
+            !p.isEmpty())
+            return p;
+    }
+    QSet<std::int32_t> pids;
+    for (std::size_t i = 0; i < processes.size(); ++i) {
+        const QString at = element(QStringLiteral("processes"), qsizetype(i));
+        if (processes[i].pid <= 0)
+            return at + QStringLiteral(".pid: expected a number above 0");
+        if (pids.contains(processes[i].pid))
+            return at + QStringLiteral(".pid: duplicate pid %1").arg(processes[i].pid);
+        pids.insert(processes[i].pid);
+        if (processes[i].device) {
+            if (QString p = outputProblem(*this, at + QStringLiteral(".device"), *processes[i].device);
+                !p.isEmpty())
+                return p;
+        }
+    }
+    QSet<QString> bundles;
+    for (std::size_t i = 0; i < installedApps.size(); ++i) {
+        if (bundles.contains(installedApps[i].bundleID))
+            return element(QStringLiteral("installedApps"), qsizetype(i)) +
+                   QStringLiteral(".bundleID: duplicate bundle id \"%1\"").arg(installedApps[i].bundleID);
+        bundles.insert(installedApps[i].bundleID);
+    }
+    QSet<std::int32_t> runningPids;
+    for (std::size_t i = 0; i < runningApps.size(); ++i) {
+        if (runningPids.contains(runningApps[i].pid))
+            return element(QStringLiteral("runningApps"), qsizetype(i)) +
+                   QStringLiteral(".pid: duplicate pid %1").arg(runningApps[i].pid);
+        runningPids.insert(runningApps[i].pid);
+    }
+    return {};
+}
+
+std::optional<QString> Scenario::effectiveDefaultOutput() const
+{
+    if (defaultOutput)
+        return defaultOutput;
+    for (const DeviceSpec& d : devices) {
+        if (d.present && !d.output.empty())
+            return d.uid;
+    }
+    return std::nullopt;
+}
+
+std::optional<Scenario> Scenario::fromJson(const QByteArray& json, QString* error)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
+    QString message;
+    if (parseError.error != QJsonParseError::NoError) {
+        message = QStringLiteral("not valid JSON at offset %1: %2")
+                      .arg(parseError.offset)
+                      .arg(parseError.errorString());
+    } else if (!document.isObject()) {
+        message = QStringLiteral("expected one JSON object");
+    } else {
+        try {
+            Scenario scenario = readScenario(document.object());
+            message = scenario.problem();
+            if (message.isEmpty())
+                return scenario;
+        } catch (const ScenarioError& e) {
+            message = e.message;
+        }
+    }
+    if (error)
+        *error = message;
+    return std::nullopt;
+}
+
+std::optional<Scenario> Scenario::fromFile(const QString& path, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+        return std::nullopt;
+    }
+    QString message;
+    std::optional<Scenario> scenario = fromJson(file.readAll(), &message);
+    if (!scenario && error)
+        *error = path + QStringLiteral(": ") + message;
+    return scenario;
+}
+
+} // namespace sim

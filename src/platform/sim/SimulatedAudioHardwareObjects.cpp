@@ -1,0 +1,262 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Process taps, aggregate devices and IO procs of the simulated audio system.
+#include "SimulatedAudioHardware_p.h"
+
+namespace sim {
+
+using namespace coreaudio;
+
+namespace {
+
+void buildList(std::vector<std::byte>& storage, std::vector<std::vector<float>>& data,
+               const std::vector<std::uint32_t>& layout)
+{
+    storage.assign(audioBufferListSize(layout.size()), std::byte{0});
+    reinterpret_cast<AudioBufferList*>(storage.data())->mNumberBuffers = UInt32(layout.size());
+    data.resize(layout.size());
+    for (std::size_t i = 0; i < layout.size(); ++i) {
+        data[i].assign(std::size_t(kCycleFrames) * layout[i], 0.0f);
+        AudioBuffer* buffer = bufferAt(storage.data(), i);
+        buffer->mNumberChannels = layout[i];
+        buffer->mDataByteSize = UInt32(data[i].size() * sizeof(float));
+        buffer->mData = data[i].data();
+    }
+}
+
+// The entries of a description list: each must be a dictionary with a text "uid".
+std::optional<std::vector<QString>> uidsOf(const QVariant& list)
+{
+    std::vector<QString> uids;
+    if (!list.isValid())
+        return uids;
+    if (list.typeId() != QMetaType::QVariantList)
+        return std::nullopt;
+    for (const QVariant& entry : list.toList()) {
+        if (entry.typeId() != QMetaType::QVariantMap)
+            return std::nullopt;
+        const QVariant uid = entry.toMap().value(QStringLiteral("uid"));
+        if (uid.typeId() != QMetaType::QString)
+            return std::nullopt;
+        uids.push_back(uid.toString());
+    }
+    return uids;
+}
+
+} // namespace
+
+OSStatus SimulatedAudioHardware::createProcessTap(const CATapDescription& description,
+                                                  AudioObjectID* outTapID)
+{
+    if (!outTapID)
+        return kAudio_ParamError;
+    *outTapID = kAudioObjectUnknown;
+    std::lock_guard lock(d->mutex);
+    if (auto status = d->fault(Call::CreateProcessTap))
+        return *status;
+    if (description.processes.empty())
+        return kAudioHardwareIllegalOperationError;
+    for (AudioObjectID process : description.processes) {
+        if (!d->processes.count(process))
+            return kAudioHardwareBadObjectError;
+    }
+    SimTap tap;
+    tap.id = d->newID();
+    tap.description = description;
+    if (tap.description.uuid.isNull())
+        tap.description.uuid = QUuid::createUuid();
+    if (d->tapByUUID(tap.description.uuid))
+        return kAudioHardwareIllegalOperationError;
+    *outTapID = tap.id;
+    d->taps[tap.id] = std::move(tap);
+    return noErr;
+}
+
+OSStatus SimulatedAudioHardware::destroyProcessTap(AudioObjectID tapID)
+{
+    std::lock_guard lock(d->mutex);
+    if (auto status = d->fault(Call::DestroyProcessTap))
+        return *status;
+    return d->taps.erase(tapID) ? noErr : kAudioHardwareBadObjectError;
+}
+
+OSStatus SimulatedAudioHardware::createAggregateDevice(const QVariantMap& description,
+                                                       AudioObjectID* outDeviceID)
+{
+    if (!outDeviceID)
+        return kAudio_ParamError;
+    *outDeviceID = kAudioObjectUnknown;
+    bool isPrivate = false;
+    {
+        std::lock_guard lock(d->mutex);
+        if (auto status = d->fault(Call::CreateAggregateDevice))
+            return *status;
+        SimAggregate a;
+        a.description = description;
+        a.uid = description.value(kAudioAggregateDeviceUIDKey).toString();
+        if (a.uid.isEmpty() || d->deviceByUID(a.uid, false) || d->aggregateByUID(a.uid))
+            return kAudioHardwareIllegalOperationError;
+        a.name = description.value(kAudioAggregateDeviceNameKey).toString();
+        a.stacked = description.value(kAudioAggregateDeviceIsStackedKey).toBool();
+        a.isPrivate = description.value(kAudioAggregateDeviceIsPrivateKey).toBool();
+
+        const auto subDevices = uidsOf(description.value(kAudioAggregateDeviceSubDeviceListKey));
+        const auto tapUIDs = uidsOf(description.value(kAudioAggregateDeviceTapListKey));
+        if (!subDevices || !tapUIDs)
+            return kAudioHardwareIllegalOperationError;
+        for (const QString& uid : *subDevices) {
+            if (!d->deviceByUID(uid))
+                return kAudioHardwareBadDeviceError;
+        }
+        a.subDeviceUIDs = *subDevices;
+        for (const QString& uid : *tapUIDs) {
+            const QUuid uuid(uid);
+            if (uuid.isNull() || !d->tapByUUID(uuid))
+                return kAudioHardwareBadObjectError;
+            a.tapUUIDs.push_back(uuid);
+        }
+        const QString master = description.value(kAudioAggregateDeviceMainSubDeviceKey).toString();
+        if (!master.isEmpty() && !d->deviceByUID(master))
+            return kAudioHardwareBadDeviceError;
+        a.mainUID = !master.isEmpty()         ? master
+                    : a.subDeviceUIDs.empty() ? QString()
+                                              : a.subDeviceUIDs.front();
+        if (const SimDevice* main = d->deviceByUID(a.mainUID)) {
+            a.outputLayout = main->spec.output;
+            a.fallbackRate = main->spec.sampleRate;
+        }
+
+        a.id = d->newID();
+        for (std::uint32_t channels : a.outputLayout) {
+            const AudioObjectID stream = d->newID();
+            d->streams[stream] = {a.id, false, channels, false};
+            a.outputStreams.push_back(stream);
+        }
+        for (std::size_t i = 0; i < a.tapUUIDs.size(); ++i) {
+            const AudioObjectID stream = d->newID();
+            d->streams[stream] = {a.id, true, 2, true};
+            a.inputStreams.push_back(stream);
+        }
+        isPrivate = a.isPrivate;
+        *outDeviceID = a.id;
+        d->aggregates[a.id] = std::move(a);
+    }
+    if (!isPrivate)
+        d->notify(kAudioObjectSystemObject, kAudioHardwarePropertyDevices);
+    return noErr;
+}
+
+OSStatus SimulatedAudioHardware::destroyAggregateDevice(AudioObjectID deviceID)
+{
+    std::vector<std::shared_ptr<SimIOProc>> stopped;
+    bool isPrivate = false;
+    {
+        std::lock_guard lock(d->mutex);
+        if (auto status = d->fault(Call::DestroyAggregateDevice))
+            return *status;
+        auto it = d->aggregates.find(deviceID);
+        if (it == d->aggregates.end())
+            return kAudioHardwareBadDeviceError;
+        isPrivate = it->second.isPrivate;
+        stopped = d->takeProcsOf(deviceID);
+        std::erase_if(d->streams, [&](const auto& entry) { return entry.second.owner == deviceID; });
+        d->aggregates.erase(it);
+    }
+    for (auto& proc : stopped)
+        Impl::stopProcThread(*proc);
+    if (!isPrivate)
+        d->notify(kAudioObjectSystemObject, kAudioHardwarePropertyDevices);
+    return noErr;
+}
+
+OSStatus SimulatedAudioHardware::createIOProcID(AudioDeviceIOProcID* outProcID, AudioObjectID device,
+                                                DispatchQueueRef queue, AudioDeviceIOBlockRef block)
+{
+    if (!outProcID)
+        return kAudio_ParamError;
+    *outProcID = nullptr;
+    std::lock_guard lock(d->mutex);
+    if (auto status = d->fault(Call::CreateIOProcID))
+        return *status;
+    if (!block)
+        return kAudio_ParamError;
+    auto proc = std::make_shared<SimIOProc>();
+    if (auto it = d->aggregates.find(device); it != d->aggregates.end()) {
+        proc->outputLayout = it->second.outputLayout;
+        proc->inputLayout.assign(it->second.tapUUIDs.size(), 2);
+    } else if (const SimDevice* dev = d->device(device)) {
+        proc->outputLayout = dev->spec.output;
+        proc->inputLayout = dev->spec.input;
+    } else {
+        return kAudioHardwareBadDeviceError;
+    }
+    proc->token = d->nextProcToken++;
+    proc->device = device;
+    proc->queue = std::move(queue);
+    proc->block = std::move(block);
+    buildList(proc->inputListStorage, proc->inputData, proc->inputLayout);
+    buildList(proc->outputListStorage, proc->outputData, proc->outputLayout);
+    proc->outputChannels = sum(proc->outputLayout);
+    proc->outputInterleaved.assign(std::size_t(kCycleFrames) * proc->outputChannels, 0.0f);
+    d->procs[proc->token] = proc;
+    // The id is an opaque handle: a number that is never reused, never dereferenced.
+    *outProcID = reinterpret_cast<AudioDeviceIOProcID>(proc->token);
+    return noErr;
+}
+
+OSStatus SimulatedAudioHardware::startDevice(AudioObjectID device, AudioDeviceIOProcID procID)
+{
+    std::lock_guard lock(d->mutex);
+    if (auto status = d->fault(Call::DeviceStart))
+        return *status;
+    if (!d->aggregates.count(device) && !d->device(device))
+        return kAudioHardwareBadDeviceError;
+    auto it = d->procs.find(reinterpret_cast<std::uintptr_t>(procID));
+    if (it == d->procs.end() || it->second->device != device)
+        return kAudioHardwareIllegalOperationError;
+    if (!it->second->started) {
+        it->second->started = true;
+        if (d->mode == ClockMode::RealTime)
+            d->startProcThread(it->second);
+    }
+    return noErr;
+}
+
+OSStatus SimulatedAudioHardware::stopDevice(AudioObjectID device, AudioDeviceIOProcID procID)
+{
+    std::shared_ptr<SimIOProc> proc;
+    {
+        std::lock_guard lock(d->mutex);
+        if (auto status = d->fault(Call::DeviceStop))
+            return *status;
+        auto it = d->procs.find(reinterpret_cast<std::uintptr_t>(procID));
+        if (it == d->procs.end() || it->second->device != device)
+            return kAudioHardwareIllegalOperationError;
+        if (!it->second->started)
+            return noErr;
+        it->second->started = false;
+        proc = it->second;
+    }
+    // Joined without the model lock: the block may itself ask the hardware something.
+    Impl::stopProcThread(*proc);
+    return noErr;
+}
+
+OSStatus SimulatedAudioHardware::destroyIOProcID(AudioObjectID device, AudioDeviceIOProcID procID)
+{
+    std::shared_ptr<SimIOProc> proc;
+    {
+        std::lock_guard lock(d->mutex);
+        if (auto status = d->fault(Call::DestroyIOProcID))
+            return *status;
+        auto it = d->procs.find(reinterpret_cast<std::uintptr_t>(procID));
+        if (it == d->procs.end() || it->second->device != device)
+            return kAudioHardwareIllegalOperationError;
+        proc = it->second;
+        proc->started = false;
+        d->procs.erase(it);
+    }
+    Impl::stopProcThread(*proc);
+    return noErr;
+}
+
+} // namespace sim

@@ -1,0 +1,474 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Property answers, writes and listeners of the simulated audio system, byte for byte as the
+// platform gives them.
+#include "SimulatedAudioHardware_p.h"
+
+#include "platform/system/MainQueue.h"
+
+#include <cstring>
+
+namespace sim {
+
+using namespace coreaudio;
+
+namespace {
+
+template <typename T> PropertyValue scalar(T value, bool writable = false)
+{
+    PropertyValue v;
+    v.bytes = QByteArray(reinterpret_cast<const char*>(&value), sizeof(T));
+    v.writable = writable;
+    return v;
+}
+
+PropertyValue text(const QString& value)
+{
+    PropertyValue v;
+    v.text = value;
+    return v;
+}
+
+PropertyValue idList(const std::vector<AudioObjectID>& ids)
+{
+    PropertyValue v;
+    v.bytes =
+        QByteArray(reinterpret_cast<const char*>(ids.data()), qsizetype(ids.size() * sizeof(AudioObjectID)));
+    v.itemSize = sizeof(AudioObjectID);
+    return v;
+}
+
+PropertyValue bufferList(const std::vector<std::uint32_t>& layout)
+{
+    PropertyValue v;
+    v.bytes = QByteArray(qsizetype(audioBufferListSize(layout.size())), '\0');
+    auto* list = reinterpret_cast<AudioBufferList*>(v.bytes.data());
+    list->mNumberBuffers = UInt32(layout.size());
+    for (std::size_t i = 0; i < layout.size(); ++i) {
+        AudioBuffer buffer;
+        buffer.mNumberChannels = layout[i];
+        buffer.mDataByteSize = layout[i] * kCycleFrames * sizeof(float);
+        std::memcpy(v.bytes.data() + offsetof(AudioBufferList, mBuffers) + i * sizeof(AudioBuffer), &buffer,
+                    sizeof(buffer));
+    }
+    return v;
+}
+
+AudioStreamBasicDescription floatFormat(double rate, std::uint32_t channels)
+{
+    AudioStreamBasicDescription f;
+    f.mSampleRate = rate;
+    f.mFormatID = kAudioFormatLinearPCM;
+    f.mFormatFlags = kAudioFormatFlagIsFloat | kAudioFormatFlagIsPacked;
+    f.mBytesPerPacket = 4 * channels;
+    f.mFramesPerPacket = 1;
+    f.mBytesPerFrame = 4 * channels;
+    f.mChannelsPerFrame = channels;
+    f.mBitsPerChannel = 32;
+    return f;
+}
+
+PropertyValue rateRanges(const DeviceSpec& spec)
+{
+    std::vector<AudioValueRange> ranges = spec.sampleRates;
+    if (ranges.empty())
+        ranges.push_back({spec.sampleRate, spec.sampleRate});
+    PropertyValue v;
+    v.bytes = QByteArray(reinterpret_cast<const char*>(ranges.data()),
+                         qsizetype(ranges.size() * sizeof(AudioValueRange)));
+    v.itemSize = sizeof(AudioValueRange);
+    return v;
+}
+
+bool offersRate(const DeviceSpec& spec, double rate)
+{
+    if (spec.sampleRates.empty())
+        return rate == spec.sampleRate;
+    for (const AudioValueRange& range : spec.sampleRates) {
+        if (rate >= range.mMinimum && rate <= range.mMaximum)
+            return true;
+    }
+    return false;
+}
+
+bool isDirectional(AudioObjectPropertyScope scope)
+{
+    return scope == kAudioObjectPropertyScopeOutput || scope == kAudioObjectPropertyScopeInput;
+}
+
+QString uuidText(const QUuid& uuid)
+{
+    return uuid.toString(QUuid::WithoutBraces).toUpper();
+}
+
+} // namespace
+
+const PropertyOverride*
+SimulatedAudioHardware::Impl::findOverride(AudioObjectID id, const AudioObjectPropertyAddress& address) const
+{
+    for (const PropertyOverride& o : overrides) {
+        if (o.object == id && o.address == address)
+            return &o;
+    }
+    return nullptr;
+}
+
+std::optional<PropertyValue>
+SimulatedAudioHardware::Impl::propertyValue(AudioObjectID id, const AudioObjectPropertyAddress& address)
+{
+    const auto selector = address.mSelector;
+    const auto scope = address.mScope;
+    const bool output = scope == kAudioObjectPropertyScopeOutput;
+    if (address.mElement != kAudioObjectPropertyElementMain)
+        return std::nullopt;
+
+    if (id == kAudioObjectSystemObject) {
+        switch (selector) {
+        case kAudioHardwarePropertyDevices: {
+            // Private aggregates are the creating program's plumbing, not devices to list.
+            std::vector<AudioObjectID> ids;
+            for (const auto& [deviceID, dev] : devices) {
+                if (dev.spec.present)
+                    ids.push_back(deviceID);
+            }
+            for (const auto& [aggregateID, aggregate] : aggregates) {
+                if (!aggregate.isPrivate)
+                    ids.push_back(aggregateID);
+            }
+            return idList(ids);
+        }
+        case kAudioHardwarePropertyDefaultOutputDevice:
+        case kAudioHardwarePropertyDefaultSystemOutputDevice: {
+            const auto& uid =
+                selector == kAudioHardwarePropertyDefaultOutputDevice ? defaultOutput : defaultSystemOutput;
+            const SimDevice* dev = uid ? deviceByUID(*uid) : nullptr;
+            return scalar<AudioObjectID>(dev ? dev->id : kAudioObjectUnknown, true);
+        }
+        case kAudioHardwarePropertyProcessObjectList: {
+            std::vector<AudioObjectID> ids;
+            for (const auto& [processID, process] : processes)
+                ids.push_back(processID);
+            return idList(ids);
+        }
+        }
+        return std::nullopt;
+    }
+
+    if (SimDevice* dev = device(id)) {
+        const DeviceSpec& s = dev->spec;
+        switch (selector) {
+        case kAudioDevicePropertyDeviceUID:
+            return text(s.uid);
+        case kAudioObjectPropertyName:
+            return text(s.name);
+        case kAudioDevicePropertyTransportType:
+            return scalar<UInt32>(s.transport);
+        case kAudioDevicePropertyNominalSampleRate:
+            return scalar<Float64>(s.sampleRate, true);
+        case kAudioDevicePropertyAvailableNominalSampleRates:
+            return rateRanges(s);
+        case kAudioDevicePropertyDeviceIsAlive:
+            return scalar<UInt32>(1);
+        case kAudioDevicePropertyStreamConfiguration:
+            if (!isDirectional(scope))
+                return std::nullopt;
+            return bufferList(output ? s.output : s.input);
+        case kAudioDevicePropertyStreams:
+            if (!isDirectional(scope))
+                return std::nullopt;
+            return idList(output ? dev->outputStreams : dev->inputStreams);
+        case kAudioHardwareServiceDeviceProperty_VirtualMainVolume:
+            if (!output || !s.volume)
+                return std::nullopt;
+            return scalar<Float32>(*s.volume, true);
+        case kAudioDevicePropertyMute:
+            if (!output || !s.mute)
+                return std::nullopt;
+            return scalar<UInt32>(*s.mute ? 1 : 0, true);
+        case kAudioStreamPropertyVirtualFormat:
+            return scalar(floatFormat(s.sampleRate, s.output.empty() ? sum(s.input) : dev->outputChannels));
+        }
+        return std::nullopt;
+    }
+
+    if (auto it = aggregates.find(id); it != aggregates.end()) {
+        SimAggregate& a = it->second;
+        const std::vector<std::uint32_t> inputLayout(a.tapUUIDs.size(), 2);
+        switch (selector) {
+        case kAudioDevicePropertyDeviceUID:
+            return text(a.uid);
+        case kAudioObjectPropertyName:
+            return text(a.name);
+        case kAudioDevicePropertyTransportType:
+            return scalar<UInt32>(kAudioDeviceTransportTypeAggregate);
+        case kAudioDevicePropertyNominalSampleRate:
+            return scalar<Float64>(aggregateRate(a));
+        case kAudioDevicePropertyAvailableNominalSampleRates: {
+            const double rate = aggregateRate(a);
+            return scalar(AudioValueRange{rate, rate});
+        }
+        case kAudioDevicePropertyDeviceIsAlive:
+            return scalar<UInt32>(1);
+        case kAudioDevicePropertyStreamConfiguration:
+            if (!isDirectional(scope))
+                return std::nullopt;
+            return bufferList(output ? a.outputLayout : inputLayout);
+        case kAudioDevicePropertyStreams:
+            if (!isDirectional(scope))
+                return std::nullopt;
+            return idList(output ? a.outputStreams : a.inputStreams);
+        case kAudioStreamPropertyVirtualFormat:
+            return scalar(floatFormat(aggregateRate(a), sum(a.outputLayout)));
+        }
+        return std::nullopt;
+    }
+
+    if (auto it = streams.find(id); it != streams.end()) {
+        const SimStream& stream = it->second;
+        double rate = 48000;
+        if (const SimDevice* dev = device(stream.owner))
+            rate = dev->spec.sampleRate;
+        else if (auto agg = aggregates.find(stream.owner); agg != aggregates.end())
+            rate = aggregateRate(agg->second);
+        else
+            return std::nullopt;
+        if (selector == kAudioStreamPropertyVirtualFormat ||
+            (stream.isTapStream && selector == kAudioTapPropertyFormat))
+            return scalar(floatFormat(rate, stream.channels));
+        return std::nullopt;
+    }
+
+    if (auto it = processes.find(id); it != processes.end()) {
+        const SimProcess& p = it->second;
+        switch (selector) {
+        case kAudioProcessPropertyPID:
+            return scalar<SInt32>(p.spec.pid);
+        case kAudioProcessPropertyBundleID:
+            return text(p.spec.bundleID.value_or(QString()));
+        case kAudioProcessPropertyIsRunningOutput:
+            return scalar<UInt32>(p.spec.running && p.generator.isAudible() ? 1 : 0);
+        }
+        return std::nullopt;
+    }
+
+    if (auto it = taps.find(id); it != taps.end()) {
+        switch (selector) {
+        case kAudioTapPropertyFormat:
+            return scalar(floatFormat(tapRate(it->second), 2));
+        case kAudioTapPropertyUID:
+            return text(uuidText(it->second.description.uuid));
+        }
+    }
+    return std::nullopt;
+}
+
+bool SimulatedAudioHardware::hasProperty(AudioObjectID object, const AudioObjectPropertyAddress& address)
+{
+    std::lock_guard lock(d->mutex);
+    if (const PropertyOverride* o = d->findOverride(object, address))
+        return !o->removed;
+    return d->propertyValue(object, address).has_value();
+}
+
+OSStatus SimulatedAudioHardware::getPropertyDataSize(AudioObjectID object,
+                                                     const AudioObjectPropertyAddress& address,
+                                                     UInt32* outSize)
+{
+    if (!outSize)
+        return kAudio_ParamError;
+    std::lock_guard lock(d->mutex);
+    if (const PropertyOverride* o = d->findOverride(object, address)) {
+        if (o->removed)
+            return kAudioHardwareUnknownPropertyError;
+        *outSize = UInt32(o->bytes.size());
+        return noErr;
+    }
+    if (!d->objectExists(object))
+        return kAudioHardwareBadObjectError;
+    const std::optional<PropertyValue> value = d->propertyValue(object, address);
+    if (!value)
+        return kAudioHardwareUnknownPropertyError;
+    *outSize = value->text ? UInt32(sizeof(AudioStringRef)) : UInt32(value->bytes.size());
+    return noErr;
+}
+
+OSStatus SimulatedAudioHardware::getPropertyData(AudioObjectID object,
+                                                 const AudioObjectPropertyAddress& address, UInt32* ioSize,
+                                                 void* outData)
+{
+    if (!ioSize || !outData)
+        return kAudio_ParamError;
+    std::lock_guard lock(d->mutex);
+    if (const PropertyOverride* o = d->findOverride(object, address)) {
+        if (o->removed)
+            return kAudioHardwareUnknownPropertyError;
+        const UInt32 count = std::min(*ioSize, UInt32(o->bytes.size()));
+        std::memcpy(outData, o->bytes.constData(), count);
+        *ioSize = count;
+        return o->status;
+    }
+    if (!d->objectExists(object))
+        return kAudioHardwareBadObjectError;
+    std::optional<PropertyValue> value = d->propertyValue(object, address);
+    if (!value)
+        return kAudioHardwareUnknownPropertyError;
+
+    if (address.mSelector == kAudioDevicePropertyDeviceIsAlive) {
+        if (auto it = d->aggregates.find(object); it != d->aggregates.end()) {
+            const int poll = ++it->second.livenessPolls;
+            const bool alive = !d->aggregatesNeverAlive && poll > d->aggregateAliveAfterPolls;
+            value = scalar<UInt32>(alive ? 1 : 0);
+        }
+    }
+
+    if (value->text) {
+        if (*ioSize < sizeof(AudioStringRef))
+            return kAudioHardwareBadPropertySizeError;
+        const AudioStringRef ref = AudioStringCreate(*value->text);
+        std::memcpy(outData, &ref, sizeof(ref));
+        *ioSize = sizeof(ref);
+        return noErr;
+    }
+    const auto size = UInt32(value->bytes.size());
+    UInt32 count = size;
+    if (value->itemSize > 0) {
+        count = std::min(*ioSize, size) / UInt32(value->itemSize) * UInt32(value->itemSize);
+        if (count == 0 && size > 0)
+            return kAudioHardwareBadPropertySizeError;
+    } else if (*ioSize < size) {
+        return kAudioHardwareBadPropertySizeError;
+    }
+    std::memcpy(outData, value->bytes.constData(), count);
+    *ioSize = count;
+    return noErr;
+}
+
+OSStatus SimulatedAudioHardware::setPropertyData(AudioObjectID object,
+                                                 const AudioObjectPropertyAddress& address, UInt32 size,
+                                                 const void* data)
+{
+    AudioObjectPropertySelector changed = 0;
+    {
+        std::lock_guard lock(d->mutex);
+        if (auto status = d->fault(Call::SetPropertyData))
+            return *status;
+        if (!data)
+            return kAudio_ParamError;
+        if (const PropertyOverride* o = d->findOverride(object, address); o && o->removed)
+            return kAudioHardwareUnknownPropertyError;
+        if (!d->objectExists(object))
+            return kAudioHardwareBadObjectError;
+        const std::optional<PropertyValue> value = d->propertyValue(object, address);
+        if (!value)
+            return kAudioHardwareUnknownPropertyError;
+        if (!value->writable)
+            return kAudioHardwareIllegalOperationError;
+        if (size != UInt32(value->bytes.size()))
+            return kAudioHardwareBadPropertySizeError;
+
+        const auto selector = address.mSelector;
+        if (object == kAudioObjectSystemObject) {
+            AudioObjectID target = 0;
+            std::memcpy(&target, data, sizeof(target));
+            const SimDevice* dev = d->device(target);
+            if (!dev || dev->outputChannels == 0)
+                return kAudioHardwareIllegalOperationError;
+            auto& slot = selector == kAudioHardwarePropertyDefaultOutputDevice ? d->defaultOutput
+                                                                               : d->defaultSystemOutput;
+            if (slot != dev->spec.uid) {
+                slot = dev->spec.uid;
+                changed = selector;
+            }
+        } else if (SimDevice* dev = d->device(object)) {
+            if (selector == kAudioDevicePropertyNominalSampleRate) {
+                Float64 rate = 0;
+                std::memcpy(&rate, data, sizeof(rate));
+                if (!offersRate(dev->spec, rate))
+                    return kAudioHardwareIllegalOperationError;
+                if (rate != dev->spec.sampleRate) {
+                    dev->spec.sampleRate = rate;
+                    d->formatDevice(*dev);
+                    changed = selector;
+                }
+            } else if (selector == kAudioHardwareServiceDeviceProperty_VirtualMainVolume) {
+                Float32 volume = 0;
+                std::memcpy(&volume, data, sizeof(volume));
+                dev->spec.volume = std::clamp(volume, 0.0f, 1.0f);
+                changed = selector;
+            } else if (selector == kAudioDevicePropertyMute) {
+                UInt32 mute = 0;
+                std::memcpy(&mute, data, sizeof(mute));
+                dev->spec.mute = mute != 0;
+                changed = selector;
+            }
+        }
+    }
+    if (changed != 0)
+        d->notify(object, changed, address.mScope);
+    return noErr;
+}
+
+OSStatus SimulatedAudioHardware::addPropertyListener(AudioObjectID object,
+                                                     const AudioObjectPropertyAddress& address,
+                                                     DispatchQueueRef,
+                                                     AudioObjectPropertyListenerBlockRef block)
+{
+    if (!block)
+        return kAudio_ParamError;
+    {
+        std::lock_guard lock(d->mutex);
+        if (!d->objectExists(object))
+            return kAudioHardwareBadObjectError;
+    }
+    std::lock_guard lock(d->listeners->mutex);
+    d->listeners->entries.push_back({object, address, std::move(block)});
+    return noErr;
+}
+
+OSStatus SimulatedAudioHardware::removePropertyListener(AudioObjectID object,
+                                                        const AudioObjectPropertyAddress& address,
+                                                        DispatchQueueRef,
+                                                        AudioObjectPropertyListenerBlockRef block)
+{
+    std::lock_guard lock(d->listeners->mutex);
+    auto& entries = d->listeners->entries;
+    auto it = std::find_if(entries.begin(), entries.end(), [&](const ListenerEntry& e) {
+        return e.object == object && e.address == address && e.block == block;
+    });
+    if (it == entries.end())
+        return kAudioHardwareIllegalOperationError;
+    entries.erase(it);
+    return noErr;
+}
+
+void SimulatedAudioHardware::Impl::notify(AudioObjectID object, AudioObjectPropertySelector selector,
+                                          AudioObjectPropertyScope scope)
+{
+    const AudioObjectPropertyAddress address{selector, scope, kAudioObjectPropertyElementMain};
+    std::vector<AudioObjectPropertyListenerBlockRef> blocks;
+    {
+        std::lock_guard lock(listeners->mutex);
+        for (const ListenerEntry& e : listeners->entries) {
+            if (e.object == object && e.address == address)
+                blocks.push_back(e.block);
+        }
+    }
+    for (auto& block : blocks) {
+        MainQueue::post([table = std::weak_ptr<ListenerTable>(listeners), object, address, block] {
+            // A listener removed after the change was posted hears nothing more.
+            const std::shared_ptr<ListenerTable> live = table.lock();
+            if (!live)
+                return;
+            bool registered = false;
+            {
+                std::lock_guard lock(live->mutex);
+                for (const ListenerEntry& e : live->entries)
+                    registered =
+                        registered || (e.object == object && e.address == address && e.block == block);
+            }
+            if (registered)
+                (*block)(1, &address);
+        });
+    }
+}
+
+} // namespace sim

@@ -1,0 +1,238 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The inside of SimulatedAudioHardware, shared by its implementation files: the object model
+// (guarded by one mutex), the listener table, and the render buffers that are allocated when an
+// object is made so that a cycle never allocates.
+
+#include "CaptureRing.h"
+#include "SignalGenerator.h"
+#include "SimulatedAudioHardware.h"
+#include "WavFileWriter.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace sim {
+
+constexpr std::uint32_t kCycleFrames = 512;
+
+// Buffer `index` of a variable-length buffer list held in raw storage.
+inline coreaudio::AudioBuffer* bufferAt(void* list, std::size_t index)
+{
+    return reinterpret_cast<coreaudio::AudioBuffer*>(static_cast<std::byte*>(list) +
+                                                     offsetof(coreaudio::AudioBufferList, mBuffers) +
+                                                     index * sizeof(coreaudio::AudioBuffer));
+}
+
+// Channels of all buffers of a stream layout together.
+inline std::uint32_t sum(const std::vector<std::uint32_t>& layout)
+{
+    std::uint32_t total = 0;
+    for (std::uint32_t channels : layout)
+        total += channels;
+    return total;
+}
+
+using coreaudio::AudioObjectID;
+using coreaudio::AudioObjectPropertyAddress;
+using coreaudio::OSStatus;
+
+struct SimDevice {
+    AudioObjectID id = 0;
+    DeviceSpec spec;
+    std::vector<AudioObjectID> outputStreams;
+    std::vector<AudioObjectID> inputStreams;
+    std::uint32_t outputChannels = 0; // all output buffers together
+    std::vector<float> mix;           // one cycle, interleaved over outputChannels
+    std::vector<float> peaks;         // per channel, since the last clear
+    CaptureRing capture;
+    std::unique_ptr<WavFileWriter> recorder;
+};
+
+struct SimProcess {
+    AudioObjectID id = 0;
+    ProcessSpec spec;
+    SignalGenerator generator;
+    std::vector<float> stereo = std::vector<float>(2 * kCycleFrames);
+    bool mutedByTap = false; // this cycle
+};
+
+struct SimTap {
+    AudioObjectID id = 0;
+    coreaudio::CATapDescription description;
+    std::vector<float> stereo = std::vector<float>(2 * kCycleFrames);
+};
+
+struct SimAggregate {
+    AudioObjectID id = 0;
+    QVariantMap description;
+    QString uid;
+    QString name;
+    QString mainUID;
+    std::vector<QString> subDeviceUIDs;
+    std::vector<QUuid> tapUUIDs;
+    bool stacked = false;
+    bool isPrivate = false;
+    std::vector<std::uint32_t> outputLayout; // the main sub-device's, fixed at creation
+    double fallbackRate = 48000;
+    std::vector<AudioObjectID> outputStreams;
+    std::vector<AudioObjectID> inputStreams; // one stereo stream per tap
+    int livenessPolls = 0;
+};
+
+struct SimStream {
+    AudioObjectID owner = 0;
+    bool isInput = false;
+    std::uint32_t channels = 0;
+    bool isTapStream = false;
+};
+
+// One installed IO proc. Its buffers are sized for a full cycle when it is made; in real time
+// its own thread runs the block when the clock thread hands it a cycle.
+struct SimIOProc {
+    std::uintptr_t token = 0;
+    AudioObjectID device = 0;
+    coreaudio::DispatchQueueRef queue;
+    coreaudio::AudioDeviceIOBlockRef block;
+    bool started = false; // under the model mutex
+
+    std::vector<std::uint32_t> inputLayout;
+    std::vector<std::uint32_t> outputLayout;
+    std::vector<std::byte> inputListStorage;
+    std::vector<std::byte> outputListStorage;
+    std::vector<std::vector<float>> inputData;
+    std::vector<std::vector<float>> outputData;
+    std::vector<float> outputInterleaved;
+    std::uint32_t outputChannels = 0;
+    std::uint32_t cycleFrames = 0;
+    double sampleTime = 0;
+
+    coreaudio::AudioBufferList* inputList()
+    {
+        return reinterpret_cast<coreaudio::AudioBufferList*>(inputListStorage.data());
+    }
+    coreaudio::AudioBufferList* outputList()
+    {
+        return reinterpret_cast<coreaudio::AudioBufferList*>(outputListStorage.data());
+    }
+    void runBlock() noexcept;
+
+    // Real-time hand-over between the clock thread and this proc's thread.
+    std::thread thread;
+    std::mutex cycleMutex;
+    std::condition_variable cycleRequested;
+    std::condition_variable cycleDone;
+    std::uint64_t requested = 0;
+    std::uint64_t completed = 0;
+    bool quit = false;
+};
+
+struct ListenerEntry {
+    AudioObjectID object = 0;
+    AudioObjectPropertyAddress address;
+    coreaudio::AudioObjectPropertyListenerBlockRef block;
+};
+
+// Shared with the tasks posted to the main queue, so that a delivery after the hardware is gone
+// or after the listener was removed does nothing.
+struct ListenerTable {
+    std::mutex mutex;
+    std::vector<ListenerEntry> entries;
+};
+
+struct PropertyOverride {
+    AudioObjectID object = 0;
+    AudioObjectPropertyAddress address;
+    bool removed = false;
+    QByteArray bytes;
+    OSStatus status = coreaudio::noErr;
+};
+
+// A property's answer: raw bytes, or a text handed out as a fresh string reference.
+struct PropertyValue {
+    QByteArray bytes;
+    std::optional<QString> text;
+    std::size_t itemSize = 0; // lists: a short buffer takes whole items
+    bool writable = false;
+};
+
+struct SimulatedAudioHardware::Impl {
+    explicit Impl(ClockMode mode);
+
+    ClockMode mode;
+    mutable std::mutex mutex; // the object model and every render buffer outside IO procs
+    std::mutex renderMutex;   // one cycle at a time, whoever drives it
+
+    AudioObjectID nextID = 2;
+    std::uintptr_t nextProcToken = 1;
+    std::map<AudioObjectID, SimDevice> devices; // ids ascend in the order devices were added
+    std::map<AudioObjectID, SimProcess> processes;
+    std::map<AudioObjectID, SimTap> taps;
+    std::map<AudioObjectID, SimAggregate> aggregates;
+    std::map<AudioObjectID, SimStream> streams;
+    std::map<std::uintptr_t, std::shared_ptr<SimIOProc>> procs;
+    std::optional<QString> defaultOutput;
+    std::optional<QString> defaultSystemOutput;
+    bool captureDenied = false;
+
+    std::vector<PropertyOverride> overrides;
+    std::map<Call, OSStatus> faults;
+    std::map<Call, int> calls;
+    bool aggregatesNeverAlive = false;
+    int aggregateAliveAfterPolls = 0;
+
+    std::shared_ptr<ListenerTable> listeners = std::make_shared<ListenerTable>();
+
+    QString recordingDir;
+    bool recording = false;
+
+    // Render snapshot, reused every cycle.
+    std::vector<std::shared_ptr<SimIOProc>> cycleProcs;
+    std::vector<bool> cycleDispatched;
+
+    // Real-time clock thread.
+    std::thread clockThread;
+    std::mutex clockMutex;
+    std::condition_variable clockWake;
+    bool clockQuit = false;
+
+    // Object model helpers; the caller holds `mutex`.
+    AudioObjectID newID() { return nextID++; }
+    SimDevice* device(AudioObjectID id);
+    SimDevice* deviceByUID(const QString& uid, bool presentOnly = true);
+    SimAggregate* aggregateByUID(const QString& uid);
+    SimTap* tapByUUID(const QUuid& uuid);
+    SimProcess* processByPID(std::int32_t pid);
+    AudioObjectID addDeviceLocked(const DeviceSpec& spec);
+    AudioObjectID addProcessLocked(const ProcessSpec& spec);
+    void formatDevice(SimDevice& device); // sizes the mix, meters and capture for its format
+    double deviceRate(const QString& uid);
+    double processRate(const SimProcess& process);
+    double tapRate(const SimTap& tap);
+    double aggregateRate(const SimAggregate& aggregate);
+    bool objectExists(AudioObjectID id) const;
+    std::optional<PropertyValue> propertyValue(AudioObjectID id, const AudioObjectPropertyAddress& address);
+    const PropertyOverride* findOverride(AudioObjectID id, const AudioObjectPropertyAddress& address) const;
+    std::optional<OSStatus> fault(Call call); // counts the call; the injected status, if any
+    void openRecorder(SimDevice& device);
+    // Takes procs out of the model (stopping them first); the caller joins them unlocked.
+    std::vector<std::shared_ptr<SimIOProc>> takeProcsOf(AudioObjectID device);
+
+    // Listeners. Called with or without `mutex`; only posts to the main queue.
+    void notify(AudioObjectID object, coreaudio::AudioObjectPropertySelector selector,
+                coreaudio::AudioObjectPropertyScope scope = coreaudio::kAudioObjectPropertyScopeGlobal);
+
+    // Rendering.
+    void renderCycle(std::uint32_t frames);
+    void prepareCycle(std::uint32_t frames);
+    void finishCycle(std::uint32_t frames);
+    void runClock();
+    void startProcThread(const std::shared_ptr<SimIOProc>& proc);
+    static void stopProcThread(SimIOProc& proc); // without `mutex`
+};
+
+} // namespace sim
