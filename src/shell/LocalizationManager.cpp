@@ -22,27 +22,26 @@ AppLanguage initialLanguage(const UserDefaults& defaults, const QStringList& pre
     return systemDefaultAppLanguage(preferredLanguages);
 }
 
-QHash<QString, QString> parsedTable(AppLanguage language)
-{
-    const auto& tables = L10nTables::raw();
-    const auto found = tables.constFind(language);
-    return L10nTables::parse(found != tables.cend() ? *found : tables.value(AppLanguage::english));
-}
-
 } // namespace
 
 LocalizationManager& LocalizationManager::shared()
 {
     static LocalizationManager* const manager =
-        new LocalizationManager(UserDefaults::standard(), QLocale::system().uiLanguages());
+        new LocalizationManager(UserDefaults::standard(), QLocale::system().uiLanguages(), L10nTables::raw());
     return *manager;
 }
 
 LocalizationManager::LocalizationManager(UserDefaults& defaults, const QStringList& preferredLanguages,
-                                         QObject* parent)
-    : QObject(parent), m_defaults(defaults), m_language(initialLanguage(defaults, preferredLanguages)),
-      m_table(parsedTable(m_language))
+                                         const QHash<AppLanguage, QString>& tables, QObject* parent)
+    : QObject(parent), m_defaults(defaults), m_tables(tables),
+      m_language(initialLanguage(defaults, preferredLanguages)), m_table(parsedTable(m_language))
 {
+}
+
+QHash<QString, QString> LocalizationManager::parsedTable(AppLanguage language) const
+{
+    const auto found = m_tables.constFind(language);
+    return L10nTables::parse(found != m_tables.cend() ? *found : m_tables.value(AppLanguage::english));
 }
 
 void LocalizationManager::setLanguage(AppLanguage language)
@@ -62,6 +61,6 @@ QString LocalizationManager::t(const QString& key) const
         return *found;
     }
     // A miss happens only for a key that stands in no table, so the English table is not kept.
-    const QHash<QString, QString> english = L10nTables::parse(L10nTables::raw().value(AppLanguage::english));
+    const QHash<QString, QString> english = L10nTables::parse(m_tables.value(AppLanguage::english));
     return english.value(key, key);
 }

@@ -26,9 +26,11 @@ public:
     // The program's manager, over the standard user defaults and the system's preferred languages.
     static LocalizationManager& shared();
 
-    // `preferredLanguages`, most preferred first, decide when no language was picked.
+    // `preferredLanguages`, most preferred first, decide when no language was picked. `tables` holds
+    // the table text of each language (the built-in ones unless a test gives its own); a language
+    // without one reads the English table.
     LocalizationManager(UserDefaults& defaults, const QStringList& preferredLanguages,
-                        QObject* parent = nullptr);
+                        const QHash<AppLanguage, QString>& tables, QObject* parent = nullptr);
 
     AppLanguage language() const { return m_language; }
     // Switches the interface language and remembers the choice; picking the current language does
@@ -43,7 +45,10 @@ Q_SIGNALS:
     void languageChanged(AppLanguage language);
 
 private:
+    QHash<QString, QString> parsedTable(AppLanguage language) const;
+
     UserDefaults& m_defaults;
+    const QHash<AppLanguage, QString> m_tables;
     AppLanguage m_language;
     QHash<QString, QString> m_table;
 };
