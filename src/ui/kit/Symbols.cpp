@@ -88,6 +88,8 @@ QStringList Symbols::names()
         QDir(resourceFolder()).entryList({QStringLiteral("*.svg")}, QDir::Files, QDir::Name);
     for (const QString& file : files)
         result.append(file.chopped(4));
+    // Sorted by symbol name; the file names sort "waveform.path.svg" before "waveform.svg".
+    result.sort();
     return result;
 }
 
