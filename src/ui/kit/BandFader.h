@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// One equaliser band's vertical fader: its gain above, the track with a bar from the 0 dB line to
+// the thumb, and the band's frequency below. +18 dB is at the top of the track, −18 dB at the
+// bottom. Editing works whether or not the equaliser is on; an inactive fader is only dimmed. The
+// scroll wheel over the track moves the gain by 0.08 dB per unit of scroll.
+//
+// The gain lives with the owner behind a FloatBinding (read at paint time, edits written through
+// it); the owner calls update() when the gain changes elsewhere.
+
+#include "FloatBinding.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QVariantAnimation;
+
+class BandFader : public QWidget {
+    Q_OBJECT
+public:
+    // `trackHeight` is the height of the track area alone; the widget adds the two texts.
+    BandFader(int index, FloatBinding gain, bool isActive, qreal trackHeight, QWidget* parent = nullptr);
+
+    void setActive(bool active);
+    bool isActive() const { return m_active; }
+    void setOnEditingChanged(std::function<void(bool)> callback) { m_onEditingChanged = std::move(callback); }
+    bool isDragging() const { return m_dragging; }
+
+    // The track area in widget coordinates.
+    QRectF trackArea() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void paintColumn(QPainter& painter);
+    void setTrackHovered(bool hovered);
+    void dragTo(qreal y);
+    void setDragging(bool dragging);
+
+    int m_index;
+    FloatBinding m_gain;
+    bool m_active;
+    qreal m_trackHeight;
+    std::function<void(bool)> m_onEditingChanged;
+    bool m_dragging = false;
+    bool m_trackHovered = false;
+    qreal m_dragLook = 0.0;
+    QVariantAnimation* m_dragAnimation;
+};

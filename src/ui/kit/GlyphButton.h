@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// A borderless icon button: one symbol glyph in a frame 12 wider and 10 taller than the glyph, a
+// rounded hover fill, and an on state drawn in the accent (or a colour of the owner's choosing).
+// Clicking calls the owner's action; the button changes nothing by itself.
+
+#include <QAbstractButton>
+#include <QColor>
+
+#include <functional>
+#include <optional>
+
+class GlyphButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    // `size` is the glyph's size; `activeColor` none means the palette's accent; `help` none
+    // means no tooltip.
+    GlyphButton(QString systemName, qreal size, bool isActive, std::optional<QColor> activeColor,
+                std::optional<QString> help, std::function<void()> action, QWidget* parent = nullptr);
+
+    void setActive(bool active);
+    bool isActive() const { return m_active; }
+    void setActiveColor(std::optional<QColor> colour);
+    void setHelp(std::optional<QString> help);
+    bool isHovering() const { return m_hovering; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    QString m_systemName;
+    qreal m_size;
+    bool m_active;
+    std::optional<QColor> m_activeColor;
+    bool m_hovering = false;
+};

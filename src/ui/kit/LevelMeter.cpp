@@ -1,0 +1,113 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "LevelMeter.h"
+
+#include "Motion.h"
+#include "Palette.h"
+#include "RoundedShape.h"
+
+#include <QPainter>
+#include <QVariantAnimation>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr qreal barSpacing = 2.0;
+constexpr qreal segmentSpacing = 1.5;
+
+QColor mix(const QColor& from, const QColor& to, qreal t)
+{
+    const auto lerp = [t](float a, float b) { return float(a + (b - a) * t); };
+    return QColor::fromRgbF(lerp(from.redF(), to.redF()), lerp(from.greenF(), to.greenF()),
+                            lerp(from.blueF(), to.blueF()), lerp(from.alphaF(), to.alphaF()));
+}
+
+} // namespace
+
+LevelMeter::LevelMeter(StereoLevel level, qreal barWidth, qreal height, int segments, QWidget* parent)
+    : QWidget(parent), m_level(level), m_barWidth(barWidth), m_segments(std::max(segments, 0))
+{
+    setFixedSize(int(std::ceil(2.0 * barWidth + barSpacing)), int(std::ceil(height)));
+    m_bars[0].from = m_bars[0].to = litCount(level.left, m_segments);
+    m_bars[1].from = m_bars[1].to = litCount(level.right, m_segments);
+    for (Bar& bar : m_bars) {
+        bar.animation = new QVariantAnimation(this);
+        bar.animation->setDuration(Motion::meterMilliseconds);
+        bar.animation->setEasingCurve(QEasingCurve::Linear);
+        bar.animation->setStartValue(0.0);
+        bar.animation->setEndValue(1.0);
+        connect(bar.animation, &QVariantAnimation::valueChanged, this,
+                [this, &bar](const QVariant& progress) {
+                    bar.progress = progress.toReal();
+                    update();
+                });
+    }
+}
+
+int LevelMeter::litCount(float value, int segments)
+{
+    if (segments <= 0 || std::isnan(value))
+        return 0;
+    const double clamped = std::clamp(double(value), 0.0, 1.0);
+    return int(std::lround(std::pow(clamped, 0.55) * segments));
+}
+
+QColor LevelMeter::segmentColor(int position, int lit, int segments, const Palette& palette)
+{
+    if (position >= lit)
+        return Palette::withOpacity(palette.stroke, 0.65);
+    const double f = double(position) / std::max(segments - 1, 1);
+    if (f > 0.86)
+        return palette.meterHigh;
+    if (f > 0.68)
+        return palette.meterMid;
+    return palette.meterLow;
+}
+
+void LevelMeter::setLevel(StereoLevel level)
+{
+    m_level = level;
+    showLit(m_bars[0], litCount(level.left, m_segments));
+    showLit(m_bars[1], litCount(level.right, m_segments));
+}
+
+void LevelMeter::showLit(Bar& bar, int lit)
+{
+    if (lit == bar.to)
+        return;
+    bar.from = bar.to;
+    bar.to = lit;
+    bar.progress = 0.0;
+    bar.animation->stop();
+    bar.animation->start();
+    update();
+}
+
+void LevelMeter::paintEvent(QPaintEvent*)
+{
+    const Palette& palette = Palette::of(this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal left = (width() - (2.0 * m_barWidth + barSpacing)) / 2.0;
+    paintBar(painter, m_bars[0], left, palette);
+    paintBar(painter, m_bars[1], left + m_barWidth + barSpacing, palette);
+}
+
+void LevelMeter::paintBar(QPainter& painter, const Bar& bar, qreal left, const Palette& palette) const
+{
+    if (m_segments == 0)
+        return;
+    const qreal segmentHeight = std::max((height() - segmentSpacing * (m_segments - 1)) / m_segments, 1.0);
+    const qreal columnHeight = segmentHeight * m_segments + segmentSpacing * (m_segments - 1);
+    const qreal top = (height() - columnHeight) / 2.0;
+    for (int i = 0; i < m_segments; ++i) {
+        const int position = m_segments - 1 - i;
+        const QColor shown = segmentColor(position, bar.to, m_segments, palette);
+        const QColor colour = bar.progress >= 1.0 ? shown
+                                                  : mix(segmentColor(position, bar.from, m_segments, palette),
+                                                        shown, bar.progress);
+        const QRectF rect(left, top + i * (segmentHeight + segmentSpacing), m_barWidth, segmentHeight);
+        RoundedShape::continuous(rect, 0.8).fill(painter, colour);
+    }
+}

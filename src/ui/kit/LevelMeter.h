@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// A stereo level meter: two segmented bars, left channel first, lit from the bottom on a curve
+// (level^0.55) that gives quiet signals room, and coloured low, mid and high by height. A change of
+// lit count fades the changed segments over 0.06 s. There is no peak hold: the engine decays peaks.
+//
+// A new level repaints this meter only, never its neighbours, so it can follow the engine's
+// 20 updates a second.
+
+#include "audio/StereoLevel.h"
+
+#include <QColor>
+#include <QWidget>
+
+#include <array>
+
+class QVariantAnimation;
+struct Palette;
+
+class LevelMeter : public QWidget {
+    Q_OBJECT
+public:
+    LevelMeter(StereoLevel level, qreal barWidth, qreal height, int segments, QWidget* parent = nullptr);
+
+    void setLevel(StereoLevel level);
+    StereoLevel level() const { return m_level; }
+    int segments() const { return m_segments; }
+
+    // Segments lit for one channel's peak: the nearest integer to clamp(v, 0, 1)^0.55 · segments.
+    static int litCount(float value, int segments);
+    // The colour of the segment `position` places up from the bottom.
+    static QColor segmentColor(int position, int lit, int segments, const Palette& palette);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    // One bar's fade from the lit count it showed to the one it shows next.
+    struct Bar {
+        int from = 0;
+        int to = 0;
+        qreal progress = 1.0;
+        QVariantAnimation* animation = nullptr;
+    };
+
+    void showLit(Bar& bar, int lit);
+    void paintBar(QPainter& painter, const Bar& bar, qreal left, const Palette& palette) const;
+
+    StereoLevel m_level;
+    qreal m_barWidth;
+    int m_segments;
+    std::array<Bar, 2> m_bars;
+};
