@@ -16,6 +16,7 @@ protected:
         spec.pid = pid;
         spec.bundleID = std::move(bundleID);
         spec.running = running;
+        spec.signal.type = sim::SignalSpec::Type::Sine;
         return hardware->addProcess(spec);
     }
 };
