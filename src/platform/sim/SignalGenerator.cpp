@@ -2,6 +2,7 @@
 // render() runs on the simulated system's clock thread.
 #include "SignalGenerator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -30,17 +31,62 @@ bool SignalGenerator::isAudible() const
     return m_spec.type != SignalSpec::Type::Silence && m_spec.amplitude > 0;
 }
 
-float SignalGenerator::tuneSample(double sampleRate) noexcept
+void SignalGenerator::setStep(double frequency, double sampleRate) noexcept
 {
-    const double t = double(m_position) / sampleRate;
-    const auto noteIndex = std::size_t(t / kNoteSeconds) % std::size(kTuneNotes);
-    const double inNote = std::fmod(t, kNoteSeconds);
-    // A soft attack and an exponential decay make each note a gentle pluck without clicks.
-    const double envelope = std::min(1.0, inNote / 0.01) * std::exp(-5.0 * inNote) *
-                            std::min(1.0, (kNoteSeconds - inNote) / 0.01);
-    const double w = 2 * std::numbers::pi * kTuneNotes[noteIndex] * inNote;
-    ++m_position;
-    return float(m_spec.amplitude * envelope * (std::sin(w) + 0.25 * std::sin(2 * w)) / 1.25);
+    if (frequency == m_stepFrequency && sampleRate == m_stepRate)
+        return;
+    const double w = 2 * std::numbers::pi * frequency / sampleRate;
+    m_stepCos = std::cos(w);
+    m_stepSin = std::sin(w);
+    m_stepFrequency = frequency;
+    m_stepRate = sampleRate;
+}
+
+void SignalGenerator::renderSine(float* stereo, std::uint32_t frames, double sampleRate) noexcept
+{
+    setStep(m_spec.frequency, sampleRate);
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        const auto v = float(m_spec.amplitude * m_sin);
+        stereo[2 * i] = v;
+        stereo[2 * i + 1] = v;
+        const double c = m_cos * m_stepCos - m_sin * m_stepSin;
+        m_sin = m_sin * m_stepCos + m_cos * m_stepSin;
+        m_cos = c;
+    }
+    // Rounding would slowly change the phasor's length, and with it the amplitude.
+    const double length = std::sqrt(m_cos * m_cos + m_sin * m_sin);
+    m_cos /= length;
+    m_sin /= length;
+}
+
+void SignalGenerator::renderTune(float* stereo, std::uint32_t frames, double sampleRate) noexcept
+{
+    const auto noteFrames = std::uint64_t(kNoteSeconds * sampleRate);
+    const double edgeFrames = 0.01 * sampleRate;
+    const double decay = std::exp(-5.0 / sampleRate);
+    setStep(kTuneNotes[m_note], sampleRate);
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        if (m_inNote >= noteFrames) {
+            m_inNote = 0;
+            m_note = (m_note + 1) % std::size(kTuneNotes);
+            m_cos = 1;
+            m_sin = 0;
+            m_envelope = 1;
+            setStep(kTuneNotes[m_note], sampleRate);
+        }
+        // A soft attack, an exponential decay and a short release make each note a gentle
+        // pluck without clicks; the second harmonic (sin 2w = 2 sin w cos w) warms it.
+        const double edges =
+            std::min({1.0, double(m_inNote) / edgeFrames, double(noteFrames - m_inNote) / edgeFrames});
+        const auto v = float(m_spec.amplitude * edges * m_envelope * (m_sin + 0.5 * m_sin * m_cos) / 1.25);
+        stereo[2 * i] = v;
+        stereo[2 * i + 1] = v;
+        const double c = m_cos * m_stepCos - m_sin * m_stepSin;
+        m_sin = m_sin * m_stepCos + m_cos * m_stepSin;
+        m_cos = c;
+        m_envelope *= decay;
+        ++m_inNote;
+    }
 }
 
 void SignalGenerator::render(float* stereo, std::uint32_t frames, double sampleRate) noexcept
@@ -50,17 +96,9 @@ void SignalGenerator::render(float* stereo, std::uint32_t frames, double sampleR
         return;
     }
     switch (m_spec.type) {
-    case SignalSpec::Type::Sine: {
-        const double step = m_spec.frequency / sampleRate;
-        for (std::uint32_t i = 0; i < frames; ++i) {
-            const float v = float(m_spec.amplitude * std::sin(2 * std::numbers::pi * m_phase));
-            stereo[2 * i] = v;
-            stereo[2 * i + 1] = v;
-            m_phase += step;
-            m_phase -= std::floor(m_phase);
-        }
+    case SignalSpec::Type::Sine:
+        renderSine(stereo, frames, sampleRate);
         break;
-    }
     case SignalSpec::Type::Noise:
         for (std::uint32_t i = 0; i < 2 * frames; ++i) {
             // xorshift32: cheap, deterministic for a given seed.
@@ -72,11 +110,7 @@ void SignalGenerator::render(float* stereo, std::uint32_t frames, double sampleR
         }
         break;
     case SignalSpec::Type::Tune:
-        for (std::uint32_t i = 0; i < frames; ++i) {
-            const float v = tuneSample(sampleRate);
-            stereo[2 * i] = v;
-            stereo[2 * i + 1] = v;
-        }
+        renderTune(stereo, frames, sampleRate);
         break;
     case SignalSpec::Type::Silence:
         break;

@@ -24,11 +24,20 @@ public:
     void render(float* stereo, std::uint32_t frames, double sampleRate) noexcept;
 
 private:
-    float tuneSample(double sampleRate) noexcept;
+    void renderSine(float* stereo, std::uint32_t frames, double sampleRate) noexcept;
+    void renderTune(float* stereo, std::uint32_t frames, double sampleRate) noexcept;
+    void setStep(double frequency, double sampleRate) noexcept;
 
     SignalSpec m_spec;
-    double m_phase = 0;           // sine: fraction of a cycle
-    std::uint64_t m_position = 0; // tune: frames since the start
+    // A rotating phasor: one complex multiply per sample instead of a sine call, which matters
+    // with sixty processes playing at once.
+    double m_cos = 1, m_sin = 0;
+    double m_stepCos = 1, m_stepSin = 0;
+    double m_stepFrequency = -1, m_stepRate = -1;
+    // Tune: frames into the current note, which note, and its decaying envelope.
+    std::uint64_t m_inNote = 0;
+    std::size_t m_note = 0;
+    double m_envelope = 1;
     std::uint32_t m_noiseState;
 };
 

@@ -6,6 +6,9 @@
 // Each output device mixes what reaches it (untapped processes natively, aggregates), keeps peak
 // meters and a bounded capture of its recent audio, and can record to a WAV file.
 //
+// Private aggregates are not in the system's device list ("dev#"): they are the creating
+// program's plumbing, not devices for it to list. IO proc ids are opaque handles, never reused.
+//
 // Two clocks: RealTime runs the IO procs on threads of their own in 512-frame cycles paced by
 // the wall clock; Manual runs nothing until advance(frames), which renders every started IO
 // proc synchronously on the caller's thread.
@@ -67,7 +70,9 @@ public:
     void removeProcess(std::int32_t pid); // the process vanishes
 
     // Byte-level answers for tests: the property answers exactly these bytes (a shorter
-    // capacity truncates) with this status; or is absent altogether.
+    // capacity truncates) with this status; or is absent altogether. The size query of an
+    // overridden property answers the bytes' size with noErr, so the failing read itself is
+    // what a caller meets.
     void overrideProperty(coreaudio::AudioObjectID object,
                           const coreaudio::AudioObjectPropertyAddress& address, const QByteArray& bytes,
                           coreaudio::OSStatus status = coreaudio::noErr);
@@ -85,7 +90,9 @@ public:
     // Manual clock: renders `frames` frames of every device and every started IO proc.
     void advance(std::uint32_t frames);
 
-    // Observation.
+    // Observation. A device's capture and peaks hold what reaches it (native processes and
+    // aggregates, mixed), before its own volume and mute control, so that tests see the gains
+    // the program applied and nothing else.
     std::vector<float> capturedAudio(const QString& uid) const; // interleaved, most recent last
     void clearCapturedAudio();
     float peak(const QString& uid, int channel) const; // since the last clearCapturedAudio
