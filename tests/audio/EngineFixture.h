@@ -60,7 +60,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        hardware = std::make_shared<sim::SimulatedAudioHardware>(sim::SimulatedAudioHardware::ClockMode::Manual);
+        hardware =
+            std::make_shared<sim::SimulatedAudioHardware>(sim::SimulatedAudioHardware::ClockMode::Manual);
         m_previousBackend = coreaudio::installBackend(hardware);
         defaults = std::make_unique<UserDefaults>(defaultsPath());
         // The trace stays off whatever the user's own defaults say.
