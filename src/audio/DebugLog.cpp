@@ -65,7 +65,10 @@ void decideOnce()
     std::lock_guard lock(decisionMutex);
     if (decided.load(std::memory_order_relaxed))
         return;
-    adopt(choose(QCoreApplication::arguments(), UserDefaults::standard()));
+    // Outside a Qt program (benchmarks) there is no command line to read.
+    const QStringList arguments =
+        QCoreApplication::instance() ? QCoreApplication::arguments() : QStringList();
+    adopt(choose(arguments, UserDefaults::standard()));
 }
 
 int outputDescriptor()

@@ -7,30 +7,76 @@
 namespace {
 
 using Vec4 = float __attribute__((vector_size(16)));
-constexpr int vectorCount = StereoBiquadCascade::sectionCount / 2;
+using Vec8 = float __attribute__((vector_size(32)));
+template <int Width> struct VectorOf;
+template <> struct VectorOf<4> {
+    using type = Vec4;
+};
+template <> struct VectorOf<8> {
+    using type = Vec8;
+};
+
 // Below this a state value is inaudible (about −300 dB) and only a step away from denormals.
 constexpr float denormalFloor = 1e-15f;
 
-inline Vec4 load(const float* p) noexcept
+// Vectors travel by reference: an eight-wide vector passed by value outside an AVX2 function
+// would change the calling convention.
+template <typename V> [[gnu::always_inline]] inline void load(V& v, const float* p) noexcept
 {
-    Vec4 v;
     __builtin_memcpy(&v, p, sizeof v);
-    return v;
 }
 
-inline void store(float* p, Vec4 v) noexcept
+template <typename V> [[gnu::always_inline]] inline void store(float* p, const V& v) noexcept
 {
     __builtin_memcpy(p, &v, sizeof v);
 }
 
+// The input of vector j: the previous step's outputs shifted up by one section (two lanes), the
+// lowest two lanes coming from the vector below.
+template <int Width, typename V>
+[[gnu::always_inline]] inline void shiftedInput(V& x, const V& below, const V& own) noexcept
+{
+    if constexpr (Width == 4)
+        x = __builtin_shufflevector(below, own, 2, 3, 4, 5);
+    else
+        x = __builtin_shufflevector(below, own, 6, 7, 8, 9, 10, 11, 12, 13);
+}
+
+// The input of vector 0: the new frame in its two lowest lanes, then the outputs of its own
+// lower section. Built in registers; writing single lanes would go through memory.
+template <int Width, typename V>
+[[gnu::always_inline]] inline void firstInput(V& x, const V& frame, const V& own) noexcept
+{
+    if constexpr (Width == 4)
+        x = __builtin_shufflevector(frame, own, 0, 1, 4, 5);
+    else
+        x = __builtin_shufflevector(frame, own, 0, 1, 8, 9, 10, 11, 12, 13);
+}
+
 } // namespace
+
+bool StereoBiquadCascade::hasEightWideVectors() noexcept
+{
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool supported = __builtin_cpu_supports("avx2");
+    return supported;
+#else
+    return false;
+#endif
+}
 
 StereoBiquadCascade::StereoBiquadCascade() noexcept
 {
     Sections identities;
     identities.fill(BiquadCoefficients::identity());
+    // The padding sections beyond the tenth stay pass-through for good.
+    for (int lane = 0; lane < laneCapacity; ++lane) {
+        m_b0[lane] = 1.0f;
+        m_b1[lane] = m_b2[lane] = m_a1[lane] = m_a2[lane] = 0.0f;
+    }
     setSections(identities);
     clearState();
+    hasEightWideVectors();
 }
 
 void StereoBiquadCascade::setSections(const Sections& sections) noexcept
@@ -49,13 +95,13 @@ void StereoBiquadCascade::setSections(const Sections& sections) noexcept
 
 void StereoBiquadCascade::clearState() noexcept
 {
-    for (int lane = 0; lane < laneCount; ++lane)
+    for (int lane = 0; lane < laneCapacity; ++lane)
         m_s1[lane] = m_s2[lane] = 0.0f;
 }
 
 void StereoBiquadCascade::flushDenormalState() noexcept
 {
-    for (int lane = 0; lane < laneCount; ++lane) {
+    for (int lane = 0; lane < laneCapacity; ++lane) {
         if (std::fabs(m_s1[lane]) < denormalFloor)
             m_s1[lane] = 0.0f;
         if (std::fabs(m_s2[lane]) < denormalFloor)
@@ -85,11 +131,11 @@ void StereoBiquadCascade::processReference(float* left, float* right, std::int64
 
 // One pipeline step done lane by lane, for the steps at either end of a call where some
 // sections have no sample to work on yet (or any more). Section k works on sample step − k.
-void StereoBiquadCascade::edgeStep(float* left, float* right, std::int64_t frames, std::int64_t step,
-                                   float preamp, float* outputs) noexcept
+void StereoBiquadCascade::edgeStep(int pipelineSections, float* left, float* right, std::int64_t frames,
+                                   std::int64_t step, float preamp, float* outputs) noexcept
 {
     // Highest section first, so each reads its predecessor's output of the previous step.
-    for (int k = sectionCount - 1; k >= 0; --k) {
+    for (int k = pipelineSections - 1; k >= 0; --k) {
         const std::int64_t sample = step - k;
         if (sample < 0 || sample >= frames)
             continue;
@@ -102,63 +148,95 @@ void StereoBiquadCascade::edgeStep(float* left, float* right, std::int64_t frame
             m_s2[lane] = m_b2[lane] * x - m_a2[lane] * y;
             outputs[lane] = y;
         }
-        if (k == sectionCount - 1) {
-            left[sample] = outputs[laneCount - 2];
-            right[sample] = outputs[laneCount - 1];
+        if (k == pipelineSections - 1) {
+            left[sample] = outputs[2 * k];
+            right[sample] = outputs[2 * k + 1];
         }
     }
 }
 
-void StereoBiquadCascade::process(float* left, float* right, std::int64_t frames, float preamp) noexcept
+template <int Width>
+[[gnu::always_inline]] inline void
+StereoBiquadCascade::runPipeline(float* left, float* right, std::int64_t frames, float preamp) noexcept
 {
+    using V = typename VectorOf<Width>::type;
+    constexpr int vectorCount = (2 * sectionCount + Width - 1) / Width;
+    constexpr int pipelineSections = vectorCount * Width / 2;
+    constexpr std::int64_t depth = pipelineSections - 1;
+    static_assert(2 * pipelineSections <= laneCapacity);
     if (frames <= 0)
         return;
-    constexpr std::int64_t depth = sectionCount - 1;
     const std::int64_t lastStep = frames + depth; // one past the last step
     // Each lane's output of the previous step: the next section's input.
-    alignas(16) float outputs[laneCount] = {};
+    alignas(32) float outputs[laneCapacity] = {};
 
     std::int64_t step = 0;
     for (; step < depth && step < lastStep; ++step)
-        edgeStep(left, right, frames, step, preamp, outputs);
+        edgeStep(pipelineSections, left, right, frames, step, preamp, outputs);
 
     if (step < frames) {
-        Vec4 b0[vectorCount], b1[vectorCount], b2[vectorCount], a1[vectorCount], a2[vectorCount];
-        Vec4 s1[vectorCount], s2[vectorCount], y[vectorCount];
+        V b0[vectorCount], b1[vectorCount], b2[vectorCount], a1[vectorCount], a2[vectorCount];
+        V s1[vectorCount], s2[vectorCount], y[vectorCount];
+#pragma GCC unroll 8
         for (int j = 0; j < vectorCount; ++j) {
-            b0[j] = load(m_b0 + 4 * j);
-            b1[j] = load(m_b1 + 4 * j);
-            b2[j] = load(m_b2 + 4 * j);
-            a1[j] = load(m_a1 + 4 * j);
-            a2[j] = load(m_a2 + 4 * j);
-            s1[j] = load(m_s1 + 4 * j);
-            s2[j] = load(m_s2 + 4 * j);
-            y[j] = load(outputs + 4 * j);
+            load(b0[j], m_b0 + Width * j);
+            load(b1[j], m_b1 + Width * j);
+            load(b2[j], m_b2 + Width * j);
+            load(a1[j], m_a1 + Width * j);
+            load(a2[j], m_a2 + Width * j);
+            load(s1[j], m_s1 + Width * j);
+            load(s2[j], m_s2 + Width * j);
+            load(y[j], outputs + Width * j);
         }
-        const Vec4 gain{preamp, preamp, preamp, preamp};
         for (; step < frames; ++step) {
-            // Vector j holds sections 2j and 2j + 1, left and right: its input is the previous
-            // step's output of sections 2j − 1 and 2j.
-            Vec4 x[vectorCount];
-            const Vec4 input = Vec4{left[step], right[step], 0.0f, 0.0f} * gain;
-            x[0] = __builtin_shufflevector(input, y[0], 0, 1, 4, 5);
+            V x[vectorCount];
+            V frame{};
+            frame[0] = left[step] * preamp;
+            frame[1] = right[step] * preamp;
+            firstInput<Width>(x[0], frame, y[0]);
+#pragma GCC unroll 8
             for (int j = 1; j < vectorCount; ++j)
-                x[j] = __builtin_shufflevector(y[j - 1], y[j], 2, 3, 4, 5);
+                shiftedInput<Width>(x[j], y[j - 1], y[j]);
+#pragma GCC unroll 8
             for (int j = 0; j < vectorCount; ++j) {
                 y[j] = b0[j] * x[j] + s1[j];
                 s1[j] = b1[j] * x[j] - a1[j] * y[j] + s2[j];
                 s2[j] = b2[j] * x[j] - a2[j] * y[j];
             }
-            left[step - depth] = y[vectorCount - 1][2];
-            right[step - depth] = y[vectorCount - 1][3];
+            left[step - depth] = y[vectorCount - 1][Width - 2];
+            right[step - depth] = y[vectorCount - 1][Width - 1];
         }
+#pragma GCC unroll 8
         for (int j = 0; j < vectorCount; ++j) {
-            store(m_s1 + 4 * j, s1[j]);
-            store(m_s2 + 4 * j, s2[j]);
-            store(outputs + 4 * j, y[j]);
+            store(m_s1 + Width * j, s1[j]);
+            store(m_s2 + Width * j, s2[j]);
+            store(outputs + Width * j, y[j]);
         }
     }
 
     for (; step < lastStep; ++step)
-        edgeStep(left, right, frames, step, preamp, outputs);
+        edgeStep(pipelineSections, left, right, frames, step, preamp, outputs);
+}
+
+void StereoBiquadCascade::processFourWide(float* left, float* right, std::int64_t frames,
+                                          float preamp) noexcept
+{
+    runPipeline<4>(left, right, frames, preamp);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// No "fma" here on purpose: a fused multiply-add would round differently from the reference.
+[[gnu::target("avx2")]]
+#endif
+void StereoBiquadCascade::processEightWide(float* left, float* right, std::int64_t frames, float preamp) noexcept
+{
+    runPipeline<8>(left, right, frames, preamp);
+}
+
+void StereoBiquadCascade::process(float* left, float* right, std::int64_t frames, float preamp) noexcept
+{
+    if (hasEightWideVectors())
+        processEightWide(left, right, frames, preamp);
+    else
+        processFourWide(left, right, frames, preamp);
 }

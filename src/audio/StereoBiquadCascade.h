@@ -10,10 +10,13 @@
 //    sections in band order. It is the yardstick the fast kernel is tested and measured against.
 //  - process: the sections run as a pipeline. Each step of the loop moves every sample in flight
 //    one section further, so section k works on sample t − k while section 0 takes sample t.
-//    The twenty (section, channel) lanes then run side by side in five four-wide vectors instead
-//    of waiting on one another, and each lane does exactly the arithmetic the reference does, in
-//    the same order. The pipeline is filled and drained inside every call, so no sample is held
-//    back between cycles and the state after a call is the state the reference leaves.
+//    The twenty (section, channel) lanes then run side by side in vectors instead of waiting on
+//    one another: five four-wide vectors, or, where the processor has AVX2, three eight-wide ones
+//    (padded with two pass-through sections whose output is their input, bit for bit). Each lane
+//    does exactly the arithmetic the reference does, in the same order, so the two kernels agree
+//    to the bit wherever the compiler fuses no multiply-add. The pipeline is filled and drained
+//    inside every call, so no sample is held back between cycles and the state after a call is the
+//    state the reference leaves.
 
 #include "BiquadCoefficients.h"
 
@@ -38,17 +41,26 @@ public:
     void process(float* left, float* right, std::int64_t frames, float preamp) noexcept;
     void processReference(float* left, float* right, std::int64_t frames, float preamp) noexcept;
 
+    // The two vector widths process() picks between, open so each can be held against the
+    // reference; the eight-wide one needs hasEightWideVectors().
+    void processFourWide(float* left, float* right, std::int64_t frames, float preamp) noexcept;
+    void processEightWide(float* left, float* right, std::int64_t frames, float preamp) noexcept;
+    static bool hasEightWideVectors() noexcept;
+
 private:
-    static constexpr int laneCount = 2 * sectionCount; // lane 2·k + channel
+    // Lane 2·k + channel; room for the eight-wide pipeline's two pass-through sections.
+    static constexpr int laneCapacity = 24;
 
-    void edgeStep(float* left, float* right, std::int64_t frames, std::int64_t step, float preamp,
-                  float* outputs) noexcept;
+    template <int Width>
+    void runPipeline(float* left, float* right, std::int64_t frames, float preamp) noexcept;
+    void edgeStep(int pipelineSections, float* left, float* right, std::int64_t frames, std::int64_t step,
+                  float preamp, float* outputs) noexcept;
 
-    alignas(16) float m_b0[laneCount];
-    alignas(16) float m_b1[laneCount];
-    alignas(16) float m_b2[laneCount];
-    alignas(16) float m_a1[laneCount];
-    alignas(16) float m_a2[laneCount];
-    alignas(16) float m_s1[laneCount];
-    alignas(16) float m_s2[laneCount];
+    alignas(16) float m_b0[laneCapacity];
+    alignas(16) float m_b1[laneCapacity];
+    alignas(16) float m_b2[laneCapacity];
+    alignas(16) float m_a1[laneCapacity];
+    alignas(16) float m_a2[laneCapacity];
+    alignas(16) float m_s1[laneCapacity];
+    alignas(16) float m_s2[laneCapacity];
 };
