@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Built with ThreadSanitizer: one thread renders cycles through the IO block while the main
+// thread writes what it may write during a tap's life (gains, mute, the spectrum switch,
+// equaliser updates, peak decay, the saw-audio reset) and takes spectrum snapshots. Any data race
+// ends the program with a report.
+
+#include "audio/DebugLog.h"
+#include "audio/EQProcessor.h"
+#include "audio/TapRenderState.h"
+#include "audio/TapRenderer.h"
+#include "platform/system/UserDefaults.h"
+
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+int main()
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    DebugLog::configure({QStringLiteral("render_race_test")}, defaults);
+
+    auto render = std::make_shared<TapRenderState>(TapRenderState::defaultScratchCapacity, 48000);
+    auto eq = std::make_shared<EQProcessor>(48000);
+    const coreaudio::AudioDeviceIOBlockRef block = TapRenderer::makeIOBlock(render, eq);
+
+    constexpr int cycles = 3000;
+    std::atomic<bool> done{false};
+    std::thread io([&] {
+        std::vector<std::byte> inBytes(coreaudio::audioBufferListSize(1)),
+            outBytes(coreaudio::audioBufferListSize(1));
+        std::vector<float> inSamples(1024), outSamples(1024);
+        for (std::size_t i = 0; i < inSamples.size(); ++i)
+            inSamples[i] = (i % 50) / 50.0f - 0.5f;
+        auto* in = reinterpret_cast<coreaudio::AudioBufferList*>(inBytes.data());
+        auto* out = reinterpret_cast<coreaudio::AudioBufferList*>(outBytes.data());
+        in->mNumberBuffers = out->mNumberBuffers = 1;
+        in->mBuffers[0] = {2, 4096, inSamples.data()};
+        out->mBuffers[0] = {2, 4096, outSamples.data()};
+        for (int cycle = 0; cycle < cycles; ++cycle)
+            (*block)(nullptr, in, nullptr, out, nullptr);
+        done.store(true);
+    });
+
+    const EQSettings settings[] = {
+        {{6, -3, 2, 0, 1, 4, -6, 3, 2, 9}, -4, true},
+        {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, -2, true},
+        {{-12, 0, 0, 5, 0, 0, 0, 0, 0, 1}, 0, false},
+    };
+    long round = 0;
+    while (!done.load()) {
+        render->targetGain.store(round % 2 ? 0.2f : 1.8f, std::memory_order_relaxed);
+        render->isMuted.store(round % 5 == 0, std::memory_order_relaxed);
+        render->spectrumEnabled.store(round % 3 != 0, std::memory_order_relaxed);
+        eq->update(settings[round % 3]);
+        eq->update(settings[(round + 1) % 3]); // a second update while the first may be pending
+        render->peakL.store(render->peakL.load(std::memory_order_relaxed) * 0.9f, std::memory_order_relaxed);
+        render->peakR.store(render->peakR.load(std::memory_order_relaxed) * 0.9f, std::memory_order_relaxed);
+        render->sawAudio.store(false, std::memory_order_relaxed);
+        if (round % 4 == 0)
+            render->spectrum.snapshot();
+        ++round;
+    }
+    io.join();
+    std::printf("rendered %llu frames against %ld main-thread rounds\n",
+                static_cast<unsigned long long>(render->renderedFrames.load()), round);
+    return render->renderedFrames.load() == std::uint64_t(cycles) * 512 ? EXIT_SUCCESS : EXIT_FAILURE;
+}
