@@ -52,9 +52,6 @@ std::optional<LaunchOptions> LaunchOptions::parse(const QStringList& arguments, 
                 }
                 options.*option.field = arguments.at(++i);
                 matched = true;
-            } else if (argument.startsWith(name + QLatin1Char('='))) {
-                options.*option.field = argument.mid(name.size() + 1);
-                matched = true;
             }
         }
         if (!matched) {

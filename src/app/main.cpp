@@ -3,7 +3,10 @@
 #include "SimulatedAudioSystem.h"
 #include "UnixSignalWatcher.h"
 
+#include "audio/AudioEngine.h"
+#include "audio/DebugLog.h"
 #include "platform/system/Log.h"
+#include "platform/system/MainQueue.h"
 #include "platform/system/UserDefaults.h"
 
 #include <QCoreApplication>
@@ -57,7 +60,20 @@ int main(int argc, char** argv)
         QCoreApplication::quit();
     });
 
+    // Decide the developer trace now, on the main thread, so no IO thread ever has to.
+    DebugLog::isEnabled();
+
+    AudioEngine& engine = AudioEngine::shared();
+    MainQueue::post([&engine, noAudio = options->noAudio] {
+        if (noAudio)
+            engine.setTapsEnabled(false);
+        engine.start();
+    });
+
     const int status = app.exec();
+    // Every tap released first, so each application plays natively again, then the recordings
+    // finished and closed.
+    engine.stop();
     audio->shutdown();
     return status;
 }

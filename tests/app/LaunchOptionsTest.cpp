@@ -23,7 +23,7 @@ TEST(LaunchOptionsTest, DefaultsRunTheDemoWithAudio)
 
 TEST(LaunchOptionsTest, SwitchesAndValues)
 {
-    const auto options = parse({"--verbose", "--scenario", "a.json", "--sim-record=out", "--defaults", "d.json",
+    const auto options = parse({"--verbose", "--scenario", "a.json", "--sim-record", "out", "--defaults", "d.json",
                                 "--logfile", "trace.log", "--no-audio"});
     ASSERT_TRUE(options);
     EXPECT_TRUE(options->noAudio);
@@ -50,6 +50,7 @@ TEST(LaunchOptionsTest, BadCommandLinesNameTheProblem)
         {{"--scenario"}, "--scenario needs a value"},
         {{"--logfile", ""}, "--logfile needs a value"},
         {{"--colour"}, "unknown argument: --colour"},
+        {{"--scenario=demo.json"}, "unknown argument: --scenario=demo.json"},
     };
     for (const auto& [arguments, message] : cases) {
         QString error;

@@ -1,20 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the real program on the demo scenario and stops it the way a desktop session does.
 
+#include "ProgramRun.h"
 #include "WavFile.h"
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 
 namespace {
 
@@ -38,20 +35,6 @@ DemoDevices demoDevices()
     return devices;
 }
 
-// Waits for a condition of the running program, never for a fixed time.
-template <typename Condition>
-bool waitFor(QProcess& process, Condition condition)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (process.state() != QProcess::Running || timer.elapsed() > 30000)
-            return false;
-        process.waitForFinished(50);
-    }
-    return true;
-}
-
 TEST(ProgramRecordingTest, SigtermFinishesOneRecordingPerOutputDevice)
 {
     const DemoDevices demo = demoDevices();
@@ -61,22 +44,14 @@ TEST(ProgramRecordingTest, SigtermFinishesOneRecordingPerOutputDevice)
         ASSERT_TRUE(plainUID.match(uid).hasMatch()) << "demo UIDs are used as file names unescaped here";
 
     QTemporaryDir dir;
-    QProcess program;
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(QStringLiteral(QUILLMERE_PROGRAM),
-                  {"--scenario", QStringLiteral(QUILLMERE_SCENARIOS "/demo.json"), "--sim-record", dir.path(),
-                   "--defaults", dir.filePath("defaults.json")});
-    ASSERT_TRUE(program.waitForStarted());
-
     // About two seconds of stereo float audio at 48 kHz on the default device.
     const QString defaultFile = dir.filePath(demo.defaultOutput + ".wav");
-    ASSERT_TRUE(waitFor(program, [&] { return QFileInfo(defaultFile).size() > 2 * 48000 * 2 * 4; }))
+    ProgramRun program;
+    ASSERT_TRUE(program.runUntil({"--scenario", QStringLiteral(QUILLMERE_SCENARIOS "/demo.json"), "--sim-record",
+                                  dir.path(), "--defaults", dir.filePath("defaults.json")},
+                                 defaultFile, 2 * 48000 * 2 * 4))
         << "the program stopped or recorded nothing";
-
-    program.terminate(); // SIGTERM
-    ASSERT_TRUE(program.waitForFinished(30000));
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_TRUE(program.stoppedCleanly);
 
     for (const QString& uid : demo.outputUIDs) {
         SCOPED_TRACE(uid.toStdString());

@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QString>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -59,11 +62,13 @@ struct WavFile {
         return wav;
     }
 
-    float peak() const
+    // The largest magnitude over the frames [from, to) (the whole file by default).
+    float peak(std::size_t fromFrame = 0, std::size_t toFrame = SIZE_MAX) const
     {
+        const std::size_t frames = channels > 0 ? samples.size() / std::size_t(channels) : 0;
         float p = 0;
-        for (float s : samples)
-            p = std::max(p, std::abs(s));
+        for (std::size_t i = fromFrame * std::size_t(channels); i < std::min(toFrame, frames) * std::size_t(channels); ++i)
+            p = std::max(p, std::abs(samples[i]));
         return p;
     }
 };
