@@ -8,6 +8,7 @@
 #include "platform/system/Log.h"
 #include "platform/system/MainQueue.h"
 #include "platform/system/UserDefaults.h"
+#include "shell/LocalizationManager.h"
 
 #include <QCoreApplication>
 
@@ -63,6 +64,8 @@ int main(int argc, char** argv)
     // Decide the developer trace now, on the main thread, so no IO thread ever has to.
     DebugLog::isEnabled();
 
+    // The interface language also decides the order devices and applications are listed in.
+    LocalizationManager::shared();
     AudioEngine& engine = AudioEngine::shared();
     MainQueue::post([&engine, noAudio = options->noAudio] {
         if (noAudio)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/LocalizationManager.h"
 
+#include "audio/NameCollation.h"
 #include "platform/system/UserDefaults.h"
 #include "shell/L10nTables.h"
 
@@ -36,6 +37,8 @@ LocalizationManager::LocalizationManager(UserDefaults& defaults, const QStringLi
     : QObject(parent), m_defaults(defaults), m_tables(tables),
       m_language(initialLanguage(defaults, preferredLanguages)), m_table(parsedTable(m_language))
 {
+    // Device and application lists are ordered the way the interface language orders names.
+    NameCollation::setLocale(QLocale(rawValue(m_language)));
 }
 
 QHash<QString, QString> LocalizationManager::parsedTable(AppLanguage language) const
@@ -52,6 +55,7 @@ void LocalizationManager::setLanguage(AppLanguage language)
     m_language = language;
     m_table = parsedTable(language);
     m_defaults.setValue(storageKey, rawValue(language));
+    NameCollation::setLocale(QLocale(rawValue(language)));
     Q_EMIT languageChanged(language);
 }
 

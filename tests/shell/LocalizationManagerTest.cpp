@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/LocalizationManager.h"
+#include "audio/NameCollation.h"
 #include "platform/system/UserDefaults.h"
 #include "shell/L10nTables.h"
 
@@ -109,3 +110,13 @@ TEST_F(LocalizationManagerTest, BuiltInLookUpsLeaveThePlaceholderUnfilled)
 }
 
 } // namespace
+
+TEST_F(LocalizationManagerTest, NamesAreOrderedTheWayTheInterfaceLanguageOrdersThem)
+{
+    const auto manager = makeManager({"sv-SE", "de-DE"});
+    EXPECT_EQ(NameCollation::locale().language(), QLocale::German);
+    manager->setLanguage(AppLanguage::japanese);
+    EXPECT_EQ(NameCollation::locale().language(), QLocale::Japanese);
+    // Whatever the language, digit runs still compare as numbers.
+    EXPECT_TRUE(NameCollation::lessThan(QStringLiteral("Speakers 2"), QStringLiteral("speakers 10")));
+}
