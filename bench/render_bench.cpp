@@ -86,9 +86,14 @@ void BM_ReferenceEqualiser(benchmark::State& state)
 }
 BENCHMARK(BM_ReferenceEqualiser);
 
-// The pipelined kernel alone, over the same input.
+// The pipelined kernel alone, over the same input: argument 4 = four-wide vectors (any
+// processor), 8 = eight-wide (AVX2; what process() picks where it can).
 void BM_PipelinedEqualiser(benchmark::State& state)
 {
+    if (state.range(0) == 8 && !StereoBiquadCascade::hasEightWideVectors()) {
+        state.SkipWithError("no AVX2 on this processor");
+        return;
+    }
     const std::vector<float> input = noise(2 * framesPerCycle);
     std::vector<float> left(framesPerCycle), right(framesPerCycle);
     StereoBiquadCascade cascade;
@@ -96,13 +101,16 @@ void BM_PipelinedEqualiser(benchmark::State& state)
     for (auto _ : state) {
         std::memcpy(left.data(), input.data(), sizeof(float) * framesPerCycle);
         std::memcpy(right.data(), input.data() + framesPerCycle, sizeof(float) * framesPerCycle);
-        cascade.process(left.data(), right.data(), framesPerCycle, 0.63f);
+        if (state.range(0) == 8)
+            cascade.processEightWide(left.data(), right.data(), framesPerCycle, 0.63f);
+        else
+            cascade.processFourWide(left.data(), right.data(), framesPerCycle, 0.63f);
         benchmark::DoNotOptimize(left.data());
         benchmark::DoNotOptimize(right.data());
     }
     reportPerFrame(state, framesPerCycle);
 }
-BENCHMARK(BM_PipelinedEqualiser);
+BENCHMARK(BM_PipelinedEqualiser)->Arg(4)->Arg(8);
 
 // A whole cycle: de-interleave, spectrum (argument 1 = on), a gain that keeps ramping, ten
 // bands, peaks, interleave.
