@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/kit/Format.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace {
+
+const QString minusInfinity = QStringLiteral(u"\u2212\u221E");
+
+struct DecibelCase {
+    float gain;
+    QString full;
+    QString brief;
+};
+
+class FormatDecibels : public testing::TestWithParam<DecibelCase> {};
+
+TEST_P(FormatDecibels, LongAndShortForms)
+{
+    const DecibelCase& c = GetParam();
+    EXPECT_EQ(Format::decibels(c.gain), c.full);
+    EXPECT_EQ(Format::shortDecibels(c.gain), c.brief);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FormatDecibels,
+    testing::Values(DecibelCase{-95.0f, minusInfinity, minusInfinity},
+                    DecibelCase{-100.0f, minusInfinity, minusInfinity},
+                    DecibelCase{-94.99f, "-95.0 dB", "-95.0"}, DecibelCase{0.0f, "0.0 dB", "0.0"},
+                    DecibelCase{6.0f, "+6.0 dB", "+6.0"}, DecibelCase{-18.0f, "-18.0 dB", "-18.0"},
+                    DecibelCase{-3.0f, "-3.0 dB", "-3.0"},
+                    // The plus sign needs a gain above 0.05 in single precision.
+                    DecibelCase{0.05f, "0.1 dB", "0.1"}, DecibelCase{0.06f, "+0.1 dB", "+0.1"},
+                    DecibelCase{-0.03f, "-0.0 dB", "-0.0"}));
+
+TEST(Format, PercentRoundsHalvesAwayFromZero)
+{
+    const std::pair<float, QString> cases[] = {
+        {0.5f, "50%"}, {1.0f, "100%"}, {0.125f, "13%"}, {0.0f, "0%"}, {-0.125f, "-13%"}, {0.004f, "0%"},
+    };
+    for (const auto& [fraction, text] : cases)
+        EXPECT_EQ(Format::percent(fraction), text) << fraction;
+}
+
+TEST(Format, PercentOfUnrepresentableValuesIsStillText)
+{
+    for (float fraction : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                           -std::numeric_limits<float>::infinity(), 1e30f})
+        EXPECT_FALSE(Format::percent(fraction).isEmpty()) << fraction;
+}
+
+TEST(Format, SampleRate)
+{
+    const std::pair<double, QString> cases[] = {
+        {44100, "44.1 kHz"}, {48000, "48 kHz"}, {1000, "1 kHz"},     {11025, "11.025 kHz"},
+        {999, "999 Hz"},     {0, "0 Hz"},       {192000, "192 kHz"},
+    };
+    for (const auto& [hertz, text] : cases)
+        EXPECT_EQ(Format::sampleRate(hertz), text) << hertz;
+}
+
+} // namespace

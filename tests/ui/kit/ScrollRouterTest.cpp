@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/kit/ScrollRouter.h"
+
+#include "KitWidgetTesting.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+class WheelCounter : public QWidget {
+public:
+    int wheels = 0;
+
+protected:
+    void wheelEvent(QWheelEvent* event) override
+    {
+        ++wheels;
+        event->accept();
+    }
+};
+
+class ScrollRouterTest : public testing::Test {
+protected:
+    void TearDown() override { ScrollRouter::shared().setHandler(nullptr); }
+    WheelCounter view;
+    std::vector<double> deltas;
+};
+
+TEST_F(ScrollRouterTest, WithoutAHandlerWheelEventsReachTheViews)
+{
+    ScrollRouter::shared().beginHover([this](double dy) { deltas.push_back(dy); });
+    ScrollRouter::shared().setHandler(nullptr);
+    kittest::wheelPixels(view, {1, 1}, 4);
+    EXPECT_EQ(view.wheels, 1);
+    EXPECT_TRUE(deltas.empty());
+}
+
+TEST_F(ScrollRouterTest, AHandlerTakesEveryWheelEventAndNoViewSeesIt)
+{
+    ScrollRouter::shared().beginHover([this](double dy) { deltas.push_back(dy); });
+    EXPECT_TRUE(ScrollRouter::shared().isMonitoring());
+    kittest::wheelPixels(view, {1, 1}, -7);
+    kittest::wheelNotches(view, {1, 1}, 2);
+    EXPECT_EQ(view.wheels, 0);
+    // Pixel deltas pass as they are; wheel notches count as the desktop's lines per notch.
+    EXPECT_EQ(deltas, (std::vector<double>{-7.0, 2.0 * QApplication::wheelScrollLines()}));
+}
+
+TEST_F(ScrollRouterTest, ANewHoverReplacesTheHandler)
+{
+    int first = 0;
+    ScrollRouter::shared().beginHover([&first](double) { ++first; });
+    ScrollRouter::shared().beginHover([this](double dy) { deltas.push_back(dy); });
+    kittest::wheelPixels(view, {1, 1}, 3);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(deltas, std::vector<double>{3.0});
+}
+
+} // namespace
