@@ -29,9 +29,16 @@ std::optional<std::vector<QString>> uidsOf(const QVariant& list)
     std::vector<QString> uids;
     if (!list.isValid())
         return uids;
-    if (list.typeId() != QMetaType::QVariantList)
+    QVariantList entries;
+    if (list.typeId() == QMetaType::QVariantList) {
+        entries = list.toList();
+    } else if (list.metaType() == QMetaType::fromType<QList<QVariantMap>>()) {
+        for (const QVariantMap& map : list.value<QList<QVariantMap>>())
+            entries.append(map);
+    } else {
         return std::nullopt;
-    for (const QVariant& entry : list.toList()) {
+    }
+    for (const QVariant& entry : entries) {
         if (entry.typeId() != QMetaType::QVariantMap)
             return std::nullopt;
         const QVariant uid = entry.toMap().value(QStringLiteral("uid"));
