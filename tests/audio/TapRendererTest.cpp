@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using Buffer = BufferListFixture::Buffer;
@@ -238,15 +239,35 @@ TEST(TapRendererTest, PeaksSmoothAndSawAudioFloor)
     }
 }
 
-TEST(TapRendererTest, SpectrumIsFedOnlyWhenSwitchedOn)
+TEST(TapRendererTest, SpectrumSeesTheInputBeforeGainAndEqualiserThenTheEqualiserFollowsTheGain)
 {
     SteadyTap tap;
-    BufferListFixture input({{2, 1024}}), output({{2, 1024}});
+    BufferListFixture input({{2, 2048}}), output({{2, 2048}});
+    for (std::size_t s = 0; s < input.samples(0).size(); ++s)
+        input.samples(0)[s] = float(std::sin(double(s / 2) * 2.0 * M_PI * 3000.0 / 48000.0));
     tap.cycle(input, output);
     EXPECT_EQ(tap.render.spectrum.writeIndex(), 0);
+
+    // Muted: the output is silent, yet the spectrum still shows the tapped signal.
+    tap.render.isMuted.store(true);
+    tap.render.currentGain.store(0.0f);
     tap.render.spectrumEnabled.store(true);
     tap.cycle(input, output);
-    EXPECT_EQ(tap.render.spectrum.writeIndex(), 512);
+    EXPECT_EQ(tap.render.spectrum.writeIndex(), 1024);
+    EXPECT_EQ(output.samples(0), std::vector<float>(2048, 0.0f));
+    const std::vector<float> bars = tap.render.spectrum.snapshot();
+    EXPECT_GT(*std::max_element(bars.begin(), bars.end()), 0.5f);
+
+    // Gain 0.5, then a preamp of −6.0206 dB (one half): a quarter of the input.
+    tap.render.isMuted.store(false);
+    tap.render.currentGain.store(0.5f);
+    tap.render.targetGain.store(0.5f);
+    EQSettings halfPreamp = EQSettings::flat();
+    halfPreamp.preampDB = float(20.0 * std::log10(0.5));
+    tap.eq.update(halfPreamp);
+    tap.cycle(input, output);
+    for (std::size_t s = 0; s < 2048; s += 97)
+        EXPECT_NEAR(output.samples(0)[s], input.samples(0)[s] * 0.25f, 1e-6f) << s;
 }
 
 TEST(TapRendererTest, IOBlockWritesSilenceOnceItsStateIsGone)
