@@ -37,7 +37,7 @@ struct ProcessSpec {
     std::int32_t pid = 0;
     std::optional<QString> bundleID;
     QString executable;
-    bool running = false;
+    bool running = false; // a scenario file's process runs unless it says "running": false
     SignalSpec signal;
     std::optional<QString> device; // none: plays to the default output
 };
