@@ -37,11 +37,18 @@ qreal SectionHeader::titleWidth() const
     return QFontMetricsF(titleFont()).horizontalAdvance(m_shownTitle);
 }
 
+QSize SectionHeader::trailingSize() const
+{
+    if (!m_trailing)
+        return QSize(0, 0);
+    return m_trailing->sizeHint().expandedTo(m_trailing->minimumSize()).boundedTo(m_trailing->maximumSize());
+}
+
 QSize SectionHeader::minimumSizeHint() const
 {
-    const qreal trailing = m_trailing ? spacing + m_trailing->sizeHint().width() : 0.0;
+    const qreal trailing = m_trailing ? spacing + trailingSize().width() : 0.0;
     const qreal textHeight = QFontMetricsF(titleFont()).height();
-    const qreal height = std::max(textHeight, m_trailing ? qreal(m_trailing->sizeHint().height()) : 0.0);
+    const qreal height = std::max(textHeight, qreal(trailingSize().height()));
     return QSize(int(std::ceil(2 * sideInset + titleWidth() + spacing + trailing)), int(std::ceil(height)));
 }
 
@@ -50,20 +57,26 @@ QSize SectionHeader::sizeHint() const
     return minimumSizeHint();
 }
 
+QRectF SectionHeader::trailingRect() const
+{
+    if (!m_trailing)
+        return QRectF(width() - sideInset, 0.0, 0.0, height());
+    const QSize hint = trailingSize();
+    return QRectF(std::round(width() - sideInset - hint.width()), (height() - hint.height()) / 2,
+                  hint.width(), hint.height());
+}
+
 QRectF SectionHeader::ruleRect() const
 {
     const qreal left = sideInset + titleWidth() + spacing;
-    const qreal right = m_trailing ? m_trailing->geometry().left() - spacing : width() - sideInset;
+    const qreal right = m_trailing ? trailingRect().left() - spacing : trailingRect().left();
     return QRectF(left, std::floor(height() / 2.0), std::max(right - left, 0.0), 1.0);
 }
 
 void SectionHeader::resizeEvent(QResizeEvent*)
 {
-    if (!m_trailing)
-        return;
-    const QSize hint = m_trailing->sizeHint();
-    m_trailing->setGeometry(int(std::round(width() - sideInset - hint.width())),
-                            (height() - hint.height()) / 2, hint.width(), hint.height());
+    if (m_trailing)
+        m_trailing->setGeometry(trailingRect().toRect());
 }
 
 void SectionHeader::paintEvent(QPaintEvent*)

@@ -27,6 +27,9 @@ protected:
 
 private:
     qreal titleWidth() const;
+    // Where the trailing widget goes; an empty rectangle at the right inset when there is none.
+    QRectF trailingRect() const;
+    QSize trailingSize() const;
 
     QString m_shownTitle;
     QWidget* m_trailing;
