@@ -189,6 +189,9 @@ private:
     void sortApps(AppList& apps) const;
 
     // AudioEngineState.cpp: per-application settings and their storage.
+    // `value` within lower…upper; NaN gives `lower`, so a bad value from a view is never loud and
+    // never makes the stored states unwritable.
+    static float limited(float value, float lower, float upper);
     AppAudioState stateFor(const QString& id) const;
     template <typename Edit> const AppAudioState& mutate(const QString& id, Edit edit);
     void loadState();

@@ -123,7 +123,7 @@ void AudioEngine::setDeviceVolume(float volume, const QString& uid)
     const auto device = findOutputDevice(uid);
     if (!device)
         return;
-    const float v = std::clamp(volume, 0.0f, 1.0f);
+    const float v = limited(volume, 0.0f, 1.0f);
     DeviceVolume::setVolume(device->id, v);
     m_deviceVolumes.insert(uid, v);
     Q_EMIT deviceVolumesChanged();

@@ -26,6 +26,11 @@ bool isAudibleCurve(const EQSettings& eq)
 
 } // namespace
 
+float AudioEngine::limited(float value, float lower, float upper)
+{
+    return std::isnan(value) ? lower : std::clamp(value, lower, upper);
+}
+
 AppAudioState AudioEngine::stateFor(const QString& id) const
 {
     return m_appStates.value(id, AppAudioState{});
@@ -80,7 +85,7 @@ void AudioEngine::pushEQ(const QString& id)
 
 void AudioEngine::setVolume(float volume, const QString& id)
 {
-    const float v = std::clamp(volume, 0.0f, 1.0f);
+    const float v = limited(volume, 0.0f, 1.0f);
     const bool muted = mutate(id, [v](AppAudioState& state) {
                            state.volume = v;
                            state.isPinned = true;
@@ -108,7 +113,7 @@ void AudioEngine::setMuted(bool muted, const QString& id)
 
 void AudioEngine::setBoost(float boost, const QString& id)
 {
-    const float b = std::clamp(boost, 1.0f, 4.0f);
+    const float b = limited(boost, 1.0f, 4.0f);
     mutate(id, [b](AppAudioState& state) { state.boost = b; });
     pushGain(id);
 }
@@ -163,7 +168,7 @@ void AudioEngine::setEQGain(float gainDB, int band, const QString& id)
     mutate(id, [gainDB, band](AppAudioState& state) {
         if (band >= 0 && std::size_t(band) < state.eq.gains.size())
             state.eq.gains[std::size_t(band)] =
-                std::clamp(gainDB, EQBands::gainRange.lowerBound, EQBands::gainRange.upperBound);
+                limited(gainDB, EQBands::gainRange.lowerBound, EQBands::gainRange.upperBound);
         state.eq.isEnabled = true;
         state.eqPresetKey.reset();
     });
@@ -173,7 +178,7 @@ void AudioEngine::setEQGain(float gainDB, int band, const QString& id)
 void AudioEngine::setEQPreamp(float preampDB, const QString& id)
 {
     mutate(id, [preampDB](AppAudioState& state) {
-        state.eq.preampDB = std::clamp(preampDB, preampMinDB, preampMaxDB);
+        state.eq.preampDB = limited(preampDB, preampMinDB, preampMaxDB);
     });
     pushEQ(id);
 }

@@ -101,10 +101,12 @@ TEST_F(AudioEngineStateTest, LenientMembersReadBack)
 TEST_F(AudioEngineStateTest, VolumeClampsPinsAndUnmutes)
 {
     AudioEngine& e = startEngine();
-    for (const auto& [asked, kept] : {std::pair{-0.2f, 0.0f}, std::pair{1.7f, 1.0f}}) {
+    for (const auto& [asked, kept] : {std::pair{-0.2f, 0.0f}, std::pair{1.7f, 1.0f}, std::pair{NAN, 0.0f}}) {
         e.setVolume(asked, chat);
         EXPECT_EQ(stored(chat).volume, kept);
         EXPECT_TRUE(stored(chat).isPinned);
+        // Written out, so a bad value from a view never blocks the storing of later changes.
+        EXPECT_EQ(storedInDefaults().value(chat).volume, kept);
     }
 
     e.setMuted(true, player);
