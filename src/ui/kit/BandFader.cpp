@@ -76,7 +76,7 @@ void BandFader::paintEvent(QPaintEvent*)
         return;
     }
     // Dimmed as one layer, so the thumb does not show the track through it.
-    const qreal ratio = devicePixelRatioF();
+    const qreal ratio = painter.device()->devicePixelRatioF();
     QImage layer((size() * ratio), QImage::Format_ARGB32_Premultiplied);
     layer.setDevicePixelRatio(ratio);
     layer.fill(Qt::transparent);

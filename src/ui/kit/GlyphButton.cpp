@@ -63,7 +63,8 @@ void GlyphButton::paintEvent(QPaintEvent*)
         background.fill(painter, palette.surfaceHover);
 
     const int pixels = std::max(1, int(std::lround(m_size)));
-    const QImage glyph = Symbols::image(m_systemName, pixels, glyphColour, devicePixelRatioF());
+    const QImage glyph =
+        Symbols::image(m_systemName, pixels, glyphColour, painter.device()->devicePixelRatioF());
     if (!glyph.isNull())
         painter.drawImage(QPointF(frame.center().x() - pixels / 2.0, frame.center().y() - pixels / 2.0),
                           glyph);

@@ -60,7 +60,8 @@ void PillLabel::paintEvent(QPaintEvent*)
     const qreal contentWidth = (m_systemName ? glyphSize + glyphSpacing : 0.0) + textWidth;
     qreal x = (width() - contentWidth) / 2.0;
     if (m_systemName) {
-        const QImage glyph = Symbols::image(*m_systemName, int(glyphSize), foreground, devicePixelRatioF());
+        const QImage glyph =
+            Symbols::image(*m_systemName, int(glyphSize), foreground, painter.device()->devicePixelRatioF());
         if (!glyph.isNull())
             painter.drawImage(QPointF(x, (height() - glyphSize) / 2.0), glyph);
         x += glyphSize + glyphSpacing;
