@@ -3,6 +3,7 @@
 // and the engine's start and stop.
 #include "EngineFixture.h"
 
+#include <QFile>
 #include <QTimer>
 
 namespace {
@@ -239,6 +240,55 @@ TEST_F(AudioEngineAppsTest, MeterLevelsPeakAndSpectrum)
     e.setIgnored(true, player);
     e.setIgnored(false, player);
     EXPECT_TRUE(tapOf(player)->render().spectrumEnabled.load());
+}
+
+} // namespace
+
+namespace {
+
+class AudioEngineTraceTest : public EngineFixture {
+protected:
+    void TearDown() override
+    {
+        EngineFixture::TearDown();
+        DebugLog::reset();
+        DebugLog::configure({QStringLiteral("tests")}, *defaults);
+    }
+};
+
+TEST_F(AudioEngineTraceTest, TraceFollowsTheActivationAndEveryFortiethMeterTick)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("trace.log"));
+    DebugLog::configure({QStringLiteral("tests"), QStringLiteral("--logfile"), path}, *defaults);
+    AudioEngine& e = startEngine();
+    settle(0.1);
+    for (int i = 0; i < 80; ++i)
+        e.pollLevels();
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const auto tap = tapOf(player);
+    const QString objects = QStringLiteral("[\"%1:501\"]").arg(hardware->processObjectID(501));
+    EXPECT_TRUE(lines.contains(QStringLiteral("[Quillmere] tapping app=Player pid=501 objects=") + objects));
+    EXPECT_TRUE(lines.contains(QStringLiteral("[Quillmere] tapUID hal=%1 desc=%1")
+                                   .arg(tap->tapUUID().toString(QUuid::WithoutBraces).toUpper())));
+    EXPECT_TRUE(lines.contains(
+        QStringLiteral("[Quillmere] aggregate created %1 outCh=2 inCh=2").arg(tap->aggregateID())));
+    EXPECT_TRUE(lines.contains(QStringLiteral("[Quillmere] agg inStreams=[\"48000Hz/2ch\"] outStreams=1")));
+    EXPECT_EQ(
+        lines
+            .filter(QStringLiteral(
+                        "[Quillmere] activate OK app=Player tap=%1 agg=%2 rate=48000 outCh=2 inCh=2 tapFmt={")
+                        .arg(tap->tapID())
+                        .arg(tap->aggregateID()))
+            .size(),
+        1);
+    const QStringList meters = lines.filter(QStringLiteral("[Quillmere] meter "));
+    ASSERT_EQ(meters.size(), 2);
+    EXPECT_TRUE(meters[0].startsWith(QStringLiteral("[Quillmere] meter org.example.Player peak=")));
+    EXPECT_TRUE(meters[0].endsWith(QStringLiteral(" saw=true frames=4800")));
 }
 
 } // namespace
