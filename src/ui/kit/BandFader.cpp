@@ -154,13 +154,21 @@ void BandFader::leaveEvent(QEvent*)
     setTrackHovered(false);
 }
 
+void BandFader::hideEvent(QHideEvent*)
+{
+    setTrackHovered(false);
+}
+
 void BandFader::setTrackHovered(bool hovered)
 {
     if (hovered) {
         QPointer<BandFader> self(this);
         ScrollRouter::shared().beginHover([self](double deltaY) {
-            if (!self)
+            // Removed while under the pointer: no leave event came, so let the wheel go here.
+            if (!self) {
+                ScrollRouter::shared().setHandler(nullptr);
                 return;
+            }
             self->m_gain.set(std::clamp(self->m_gain.get() + float(deltaY) * 0.08f, lo, hi));
             self->update();
         });

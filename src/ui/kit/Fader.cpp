@@ -127,6 +127,19 @@ void Fader::enterEvent(QEnterEvent*)
 
 void Fader::leaveEvent(QEvent*)
 {
+    releaseWheel();
+}
+
+void Fader::hideEvent(QHideEvent*)
+{
+    releaseWheel();
+}
+
+void Fader::releaseWheel()
+{
+    if (!m_claimsWheel)
+        return;
+    m_claimsWheel = false;
     ScrollRouter::shared().setHandler(nullptr);
 }
 
@@ -145,9 +158,15 @@ void Fader::claimWheel()
 {
     QPointer<Fader> self(this);
     ScrollRouter::shared().beginHover([self](double deltaY) {
-        if (self)
-            self->wheel(deltaY);
+        // A fader removed while under the pointer gets no leave event; without this every later
+        // wheel event of the application would be swallowed.
+        if (!self) {
+            ScrollRouter::shared().setHandler(nullptr);
+            return;
+        }
+        self->wheel(deltaY);
     });
+    m_claimsWheel = true;
 }
 
 void Fader::wheel(double deltaY)

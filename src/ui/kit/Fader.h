@@ -44,10 +44,12 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
     void claimWheel();
+    void releaseWheel();
     void wheel(double deltaY);
     void dragTo(qreal x);
     void endDrag();
@@ -60,6 +62,7 @@ private:
     float m_step;
     std::function<void(bool)> m_onEditingChanged;
     bool m_dragging = false;
+    bool m_claimsWheel = false;
     // 0 at rest, 1 while dragging; drives the thumb's scale and shadow.
     qreal m_dragLook = 0.0;
     QVariantAnimation* m_dragAnimation;

@@ -103,6 +103,38 @@ TEST_F(FaderTest, TheWheelMovesByAQuarterStepOfTheRangePerUnitAndStopsAtTheEnds)
     EXPECT_EQ(writes, writesBefore);
 }
 
+// Rows are rebuilt while the pointer rests on them; a fader that goes away without a leave event must
+// not keep the wheel from the list.
+TEST_F(FaderTest, AFaderRemovedUnderThePointerLetsTheWheelGo)
+{
+    class List : public QWidget {
+    public:
+        int wheels = 0;
+
+    protected:
+        void wheelEvent(QWheelEvent* event) override
+        {
+            ++wheels;
+            event->accept();
+        }
+    } list;
+    auto fader = make(0.0f, 1.0f);
+    kittest::enter(*fader, centre);
+    fader.reset();
+    kittest::wheelPixels(list, {1, 1}, 4);
+    kittest::wheelPixels(list, {1, 1}, 4);
+    EXPECT_GE(list.wheels, 1);
+
+    auto hidden = make(0.0f, 1.0f);
+    hidden->show();
+    kittest::enter(*hidden, centre);
+    hidden->hide();
+    list.wheels = 0;
+    kittest::wheelPixels(list, {1, 1}, 4);
+    EXPECT_EQ(list.wheels, 1);
+    EXPECT_FLOAT_EQ(value, 0.25f);
+}
+
 // The wheel over a fader inside a scrolling list must never scroll the list, even when the fader
 // does not take it.
 TEST_F(FaderTest, ADisabledFaderChangesNothingButStillSwallowsTheWheel)
