@@ -79,6 +79,9 @@ void AudioEngine::ensureTap(const std::shared_ptr<AudioApp>& app)
     }
     m_controllers[id] = std::move(controller);
     m_retryAfter.remove(id);
+    // The silence count belongs to the tap: one left over from an earlier tap of the application
+    // (ignored and listed again, or quit and relaunched) must not shorten this one's grace.
+    m_silentTicks.remove(id);
 }
 
 void AudioEngine::pollLevels()

@@ -110,6 +110,21 @@ TEST_F(AudioEngineCaptureTest, RetryCountsSilenceOfExistingTapsFromZero)
     EXPECT_FALSE(tapOf(radio));
 }
 
+TEST_F(AudioEngineCaptureTest, ANewTapOfTheSameApplicationCountsFromZero)
+{
+    AudioEngine& e = startEngine();
+    tick(150);
+    e.setIgnored(true, player);
+    e.setIgnored(false, player);
+    ASSERT_TRUE(tapOf(player));
+    tick(200);
+    EXPECT_TRUE(tapOf(player));
+    EXPECT_FALSE(e.audioCaptureBlocked());
+    tick(1);
+    EXPECT_FALSE(tapOf(player));
+    EXPECT_TRUE(e.audioCaptureBlocked());
+}
+
 TEST_F(AudioEngineCaptureTest, ApplicationThatStopsPlayingIsNotCountedSilent)
 {
     AudioEngine& e = startEngine();
