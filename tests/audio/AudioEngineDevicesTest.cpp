@@ -2,6 +2,7 @@
 // Output devices: following the default output, routes to devices that vanish or are hidden, and
 // the device controls.
 #include "EngineFixture.h"
+#include "LogCapture.h"
 
 #include "audio/DeviceVolume.h"
 
@@ -50,6 +51,38 @@ TEST_F(AudioEngineDevicesTest, DefaultOutputChangeMovesTheTapsThatFollowItAndNot
     settle();
     EXPECT_NEAR(measure("usb"), 0.5f, 0.01f);
     EXPECT_NEAR(measure("speakers"), 0.25f, 0.01f);
+}
+
+TEST_F(AudioEngineDevicesTest, DefaultSystemOutputNotificationAlsoRereadsTheDefaultOutput)
+{
+    AudioEngine& e = startEngine();
+    const coreaudio::AudioObjectID usb = hardware->deviceID(QStringLiteral("usb"));
+    hardware->overrideProperty(coreaudio::kAudioObjectSystemObject,
+                               {coreaudio::kAudioHardwarePropertyDefaultOutputDevice},
+                               QByteArray(reinterpret_cast<const char*>(&usb), sizeof(usb)));
+    hardware->setDefaultSystemOutput(QStringLiteral("usb"));
+    runMainQueue();
+    EXPECT_EQ(e.defaultOutputUID(), "usb");
+    EXPECT_EQ(tapOf(player)->targetDeviceUIDs(), QStringList{"usb"});
+}
+
+TEST_F(AudioEngineDevicesTest, TapThatCannotFollowTheDefaultIsLoggedAndBuiltAgainLater)
+{
+    LogCapture log;
+    AudioEngine& e = startEngine();
+    hardware->failCall(sim::Call::CreateProcessTap, -50);
+    hardware->setDefaultOutput(QStringLiteral("usb"));
+    runMainQueue();
+    EXPECT_EQ(log.count(QStringLiteral("Failed to follow default device: Could not create the audio tap "
+                                       "(OSStatus -50).")),
+              1);
+    ASSERT_TRUE(tapOf(player));
+    EXPECT_FALSE(tapOf(player)->isActive());
+
+    hardware->clearFault(sim::Call::CreateProcessTap);
+    e.refreshApps();
+    ASSERT_TRUE(tapOf(player) && tapOf(player)->isActive());
+    EXPECT_EQ(tapOf(player)->targetDeviceUIDs(), QStringList{"usb"});
 }
 
 TEST_F(AudioEngineDevicesTest, DefaultChosenInTheProgramMovesFollowingTapsAtOnce)
