@@ -235,7 +235,7 @@ void AppTapController::traceCreated()
         QStringList objects;
         for (AudioObjectID object : m_app->processObjectIDs()) {
             const auto pid = props::readValue<SInt32>(object, kAudioProcessPropertyPID);
-            objects.append(QStringLiteral("%1:%2").arg(object).arg(pid.value_or(0)));
+            objects.append(QStringLiteral("%1:pid%2").arg(object).arg(pid.value_or(0)));
         }
         return QStringLiteral("tapping app=") + m_app->name() + QStringLiteral(" pid=") +
                QString::number(m_app->pid()) + QStringLiteral(" objects=") + DebugLog::formatList(objects);

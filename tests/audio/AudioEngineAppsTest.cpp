@@ -270,7 +270,7 @@ TEST_F(AudioEngineTraceTest, TraceFollowsTheActivationAndEveryFortiethMeterTick)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     const auto tap = tapOf(player);
-    const QString objects = QStringLiteral("[\"%1:501\"]").arg(hardware->processObjectID(501));
+    const QString objects = QStringLiteral("[\"%1:pid501\"]").arg(hardware->processObjectID(501));
     EXPECT_TRUE(lines.contains(QStringLiteral("[Quillmere] tapping app=Player pid=501 objects=") + objects));
     EXPECT_TRUE(lines.contains(QStringLiteral("[Quillmere] tapUID hal=%1 desc=%1")
                                    .arg(tap->tapUUID().toString(QUuid::WithoutBraces).toUpper())));
