@@ -276,6 +276,8 @@ AudioObjectID SimulatedAudioHardware::deviceID(const QString& uid) const
 void SimulatedAudioHardware::setDevicePresent(const QString& uid, bool present)
 {
     AudioObjectID id = 0;
+    bool isDefault = false;
+    bool isDefaultSystem = false;
     {
         std::lock_guard lock(d->mutex);
         SimDevice* dev = d->deviceByUID(uid, false);
@@ -283,9 +285,16 @@ void SimulatedAudioHardware::setDevicePresent(const QString& uid, bool present)
             return;
         dev->spec.present = present;
         id = dev->id;
+        isDefault = d->defaultOutput == uid;
+        isDefaultSystem = d->defaultSystemOutput == uid;
     }
     d->notify(id, kAudioDevicePropertyDeviceIsAlive);
     d->notify(kAudioObjectSystemObject, kAudioHardwarePropertyDevices);
+    // The defaults answer the device's id only while it is present, so their answers change too.
+    if (isDefault)
+        d->notify(kAudioObjectSystemObject, kAudioHardwarePropertyDefaultOutputDevice);
+    if (isDefaultSystem)
+        d->notify(kAudioObjectSystemObject, kAudioHardwarePropertyDefaultSystemOutputDevice);
 }
 
 void SimulatedAudioHardware::setDefaultOutput(const QString& uid)
