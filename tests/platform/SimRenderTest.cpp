@@ -93,6 +93,34 @@ TEST_F(SimRender, ATappedProcessIsHeardOnlyThroughTheTapsIOBlock)
     EXPECT_EQ(capturedPeak("usb", 0), 0.0f);
 }
 
+TEST_F(SimRender, AMutedWhenTappedProcessIsSilencedOnlyWhileItsTapIsRead)
+{
+    hw.setProcessRunning(502, false);
+    const auto speakersPeakAfterACycle = [&] {
+        hw.clearCapturedAudio();
+        hw.advance(4800);
+        return capturedPeak("speakers", 0);
+    };
+    for (const CATapMuteBehavior behavior : {CATapMutedWhenTapped, CATapMuted}) {
+        SCOPED_TRACE(int(behavior));
+        const CATapDescription tap = tapOf({player}, behavior);
+        AudioObjectID tapID = 0, aggregate = 0;
+        AudioDeviceIOProcID proc = nullptr;
+        ASSERT_EQ(hw.createProcessTap(tap, &tapID), noErr);
+        ASSERT_EQ(hw.createAggregateDevice(aggregateOf({"usb"}, {tap.uuid}), &aggregate), noErr);
+        ASSERT_EQ(hw.createIOProcID(&proc, aggregate, nullptr, passThrough(std::make_shared<BlockLog>(), 1)),
+                  noErr);
+        const float unread = behavior == CATapMuted ? 0.0f : 0.5f;
+        EXPECT_NEAR(speakersPeakAfterACycle(), unread, 1e-4) << "tap made, not yet read";
+        ASSERT_EQ(hw.startDevice(aggregate, proc), noErr);
+        EXPECT_EQ(speakersPeakAfterACycle(), 0.0f) << "read";
+        ASSERT_EQ(hw.stopDevice(aggregate, proc), noErr);
+        EXPECT_NEAR(speakersPeakAfterACycle(), unread, 1e-4) << "no longer read";
+        ASSERT_EQ(hw.destroyAggregateDevice(aggregate), noErr);
+        ASSERT_EQ(hw.destroyProcessTap(tapID), noErr);
+    }
+}
+
 TEST_F(SimRender, AnUnmutedTapLeavesTheProcessPlaying)
 {
     hw.setProcessRunning(502, false);

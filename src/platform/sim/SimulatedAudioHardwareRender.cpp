@@ -8,6 +8,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace sim {
@@ -111,6 +112,8 @@ void SimulatedAudioHardware::Impl::prepareCycle(std::uint32_t frames)
     for (const auto& [id, tap] : taps) {
         if (tap.description.muteBehavior == CATapUnmuted)
             continue;
+        if (tap.description.muteBehavior == CATapMutedWhenTapped && !isTapRead(tap))
+            continue;
         for (AudioObjectID processID : tap.description.processes) {
             if (auto it = processes.find(processID); it != processes.end())
                 it->second.mutedByTap = true;
@@ -171,6 +174,21 @@ void SimulatedAudioHardware::Impl::prepareCycle(std::uint32_t frames)
             header->mDataByteSize = UInt32(frames * p.outputLayout[k] * sizeof(float));
         }
     }
+}
+
+bool SimulatedAudioHardware::Impl::isTapRead(const SimTap& tap) const
+{
+    for (const auto& [token, proc] : procs) {
+        if (!proc->started)
+            continue;
+        const auto it = aggregates.find(proc->device);
+        if (it == aggregates.end())
+            continue;
+        const std::vector<QUuid>& read = it->second.tapUUIDs;
+        if (std::find(read.begin(), read.end(), tap.description.uuid) != read.end())
+            return true;
+    }
+    return false;
 }
 
 void SimulatedAudioHardware::Impl::finishCycle(std::uint32_t frames)

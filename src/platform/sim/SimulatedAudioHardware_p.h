@@ -229,6 +229,8 @@ struct SimulatedAudioHardware::Impl {
     // Rendering.
     void renderCycle(std::uint32_t frames);
     void prepareCycle(std::uint32_t frames);
+    // Whether a started IO proc reads the tap, which is when a "muted when tapped" tap mutes.
+    bool isTapRead(const SimTap& tap) const;
     void finishCycle(std::uint32_t frames);
     void runClock();
     void startProcThread(const std::shared_ptr<SimIOProc>& proc);
