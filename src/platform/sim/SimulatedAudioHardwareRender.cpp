@@ -90,9 +90,10 @@ void SimulatedAudioHardware::Impl::renderCycle(std::uint32_t frames)
                 continue;
             SimIOProc& proc = *cycleProcs[i];
             std::unique_lock lock(proc.cycleMutex);
-            // A block that overruns keeps its buffers; its output is left out of this cycle.
+            // A block that overruns keeps its buffers; its output is left out of this cycle. A proc
+            // stopped since it was handed the cycle may have no thread left to answer: stop waiting.
             cycleDispatched[i] = proc.cycleDone.wait_until(lock, deadline, [&] {
-                return proc.completed == proc.requested;
+                return proc.quit || proc.completed == proc.requested;
             }) && !proc.quit;
         }
     }
