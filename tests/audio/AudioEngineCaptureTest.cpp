@@ -56,7 +56,8 @@ TEST_F(AudioEngineCaptureTest, SilentTapOfAPlayingApplicationIsReleasedOnThe201s
     EXPECT_TRUE(tapOf(radio));
     EXPECT_TRUE(e.audioCaptureBlocked());
     EXPECT_EQ(log.count(blockedLine), 1);
-    EXPECT_EQ(log.count(QStringLiteral("released 1 tap(s)")), 1);
+    EXPECT_EQ(
+        log.count(QStringLiteral("Audio capture is blocked — released 1 tap(s) to restore native audio")), 1);
     EXPECT_EQ(e.apps().size(), 2); // still listed
     EXPECT_NEAR(measure("speakers"), 0.5f, 0.001f);
 
