@@ -263,13 +263,12 @@ void AppTapController::traceStarted(float rate)
                QStringLiteral(" outStreams=") + QString::number(outputStreams.size());
     });
     DebugLog::log([&] {
+        // One substitution pass, so a name that holds "%2" cannot pull in the values after it.
         return QStringLiteral("activate OK app=%1 tap=%2 agg=%3 rate=%4 outCh=%5 inCh=%6 tapFmt=%7")
-            .arg(m_app->name())
-            .arg(m_tapID)
-            .arg(m_aggregateID)
-            .arg(qint64(rate))
-            .arg(props::channelCount(m_aggregateID, kAudioObjectPropertyScopeOutput))
-            .arg(props::channelCount(m_aggregateID, kAudioObjectPropertyScopeInput))
-            .arg(formatText(props::readStreamFormat(m_tapID)));
+            .arg(m_app->name(), QString::number(m_tapID), QString::number(m_aggregateID),
+                 QString::number(qint64(rate)),
+                 QString::number(props::channelCount(m_aggregateID, kAudioObjectPropertyScopeOutput)),
+                 QString::number(props::channelCount(m_aggregateID, kAudioObjectPropertyScopeInput)),
+                 formatText(props::readStreamFormat(m_tapID)));
     });
 }

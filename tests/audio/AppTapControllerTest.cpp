@@ -4,6 +4,8 @@
 #include "EngineFixture.h"
 #include "LogCapture.h"
 
+#include <QFile>
+
 #include <cmath>
 
 namespace {
@@ -234,6 +236,36 @@ TEST_F(AppTapControllerTest, TeardownIsSafeToRepeatAndLeavesTheActiveFlagToTheOw
     EXPECT_EQ(tap->render().peakL.load(), 0.0f);
     EXPECT_EQ(tap->render().peakR.load(), 0.0f);
     EXPECT_TRUE(tap->isActive());
+}
+
+TEST_F(AppTapControllerTest, TraceLinesOfAnActivationCarryTheNameAsItIs)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("trace.log"));
+    DebugLog::configure({QStringLiteral("tests"), QStringLiteral("--logfile"), path}, *defaults);
+    const AudioObjectID process = hardware->processObjectID(501);
+    // Place markers in a name must reach the trace untouched.
+    const QString name = QStringLiteral("Mix 100%2 %1");
+    auto app = std::make_shared<AudioApp>(QString::fromLatin1(player), QString::fromLatin1(player), 501,
+                                          std::vector<AudioObjectID>{process}, name, true, *workspace);
+    AppTapController tap(app, {QStringLiteral("speakers")}, 48000, clock);
+    ASSERT_EQ(tap.activate(), std::nullopt);
+    const QString activated = QStringLiteral("[Quillmere] activate OK app=") + name +
+                              QStringLiteral(" tap=%1 agg=%2 rate=48000 outCh=2 inCh=2 tapFmt={")
+                                  .arg(tap.tapID())
+                                  .arg(tap.aggregateID());
+    tap.destroyResources();
+    DebugLog::configure({QStringLiteral("tests")}, *defaults);
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_TRUE(lines.contains(QStringLiteral("[Quillmere] tapping app=") + name +
+                               QStringLiteral(" pid=501 objects=[\"%1:pid501\"]").arg(process)))
+        << lines.join(QLatin1Char('\n')).toStdString();
+    const QStringList activateLines = lines.filter(QStringLiteral("[Quillmere] activate OK "));
+    ASSERT_EQ(activateLines.size(), 1);
+    EXPECT_TRUE(activateLines.front().startsWith(activated)) << activateLines.front().toStdString();
 }
 
 TEST(TapErrorTest, UserTexts)
