@@ -1,7 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Format.h"
 
+#include <charconv>
 #include <cmath>
+#include <system_error>
+
+namespace {
+
+// printf's "%.1f" or "%g" as the C library prints them in the C locale: correctly rounded from the
+// exact binary value (so 2.25 gives 2.2, as printf does) and keeping the sign of a negative zero.
+// QString::asprintf rounds such ties away from zero and drops that sign; std::snprintf would
+// follow the user's locale, which the application installs, and print a decimal comma.
+QString printed(double value, std::chars_format format, int precision)
+{
+    char buffer[64];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, format, precision);
+    return error == std::errc() ? QString::fromLatin1(buffer, end - buffer) : QString();
+}
+
+} // namespace
 
 QString Format::shortDecibels(float gain)
 {
@@ -9,7 +26,7 @@ QString Format::shortDecibels(float gain)
         return QStringLiteral(u"\u2212\u221E");
     // Compared in single precision: 0.05 itself must not earn a plus sign.
     const QString sign = gain > 0.05f ? QStringLiteral("+") : QString();
-    return sign + QString::asprintf("%.1f", double(gain));
+    return sign + printed(double(gain), std::chars_format::fixed, 1);
 }
 
 QString Format::decibels(float gain)
@@ -31,7 +48,8 @@ QString Format::percent(float fraction)
 
 QString Format::sampleRate(double hertz)
 {
+    // "%g": six significant digits, trailing zeros and a trailing point dropped.
     if (hertz >= 1000.0)
-        return QString::asprintf("%g kHz", hertz / 1000.0);
-    return QString::asprintf("%g Hz", hertz);
+        return printed(hertz / 1000.0, std::chars_format::general, 6) + QStringLiteral(" kHz");
+    return printed(hertz, std::chars_format::general, 6) + QStringLiteral(" Hz");
 }

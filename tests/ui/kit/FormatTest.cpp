@@ -33,7 +33,10 @@ INSTANTIATE_TEST_SUITE_P(
                     DecibelCase{-3.0f, "-3.0 dB", "-3.0"},
                     // The plus sign needs a gain above 0.05 in single precision.
                     DecibelCase{0.05f, "0.1 dB", "0.1"}, DecibelCase{0.06f, "+0.1 dB", "+0.1"},
-                    DecibelCase{-0.03f, "-0.0 dB", "-0.0"}));
+                    DecibelCase{-0.03f, "-0.0 dB", "-0.0"}, DecibelCase{-0.0f, "-0.0 dB", "-0.0"},
+                    // Ties round as printf does, from the exact binary value (to even).
+                    DecibelCase{2.25f, "+2.2 dB", "+2.2"}, DecibelCase{-0.25f, "-0.2 dB", "-0.2"},
+                    DecibelCase{-94.25f, "-94.2 dB", "-94.2"}, DecibelCase{2.75f, "+2.8 dB", "+2.8"}));
 
 TEST(Format, PercentRoundsHalvesAwayFromZero)
 {
@@ -55,7 +58,7 @@ TEST(Format, SampleRate)
 {
     const std::pair<double, QString> cases[] = {
         {44100, "44.1 kHz"}, {48000, "48 kHz"}, {1000, "1 kHz"},     {11025, "11.025 kHz"},
-        {999, "999 Hz"},     {0, "0 Hz"},       {192000, "192 kHz"},
+        {999, "999 Hz"},     {0, "0 Hz"},       {192000, "192 kHz"}, {100062.5, "100.062 kHz"},
     };
     for (const auto& [hertz, text] : cases)
         EXPECT_EQ(Format::sampleRate(hertz), text) << hertz;
