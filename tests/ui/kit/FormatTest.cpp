@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <ostream>
 
 namespace {
 
@@ -14,6 +15,12 @@ struct DecibelCase {
     QString full;
     QString brief;
 };
+
+// Names the case by its gain, so the test's name in CTest is readable and the same on every run.
+void PrintTo(const DecibelCase& c, std::ostream* out)
+{
+    *out << c.gain;
+}
 
 class FormatDecibels : public testing::TestWithParam<DecibelCase> {};
 
