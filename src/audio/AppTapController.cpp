@@ -149,10 +149,10 @@ std::optional<TapError> AppTapController::activate()
 
     m_isActive = true;
     traceStarted(rate);
+    // One substitution pass, so a name that holds "%2" cannot swallow the numbers after it.
     qCInfo(lcTap).noquote() << QStringLiteral("Tap active for %1 → %2 output(s) @ %3 Hz")
-                                   .arg(m_app->name())
-                                   .arg(outputs.size())
-                                   .arg(qint64(rate));
+                                   .arg(m_app->name(), QString::number(outputs.size()),
+                                        QString::number(qint64(rate)));
     return std::nullopt;
 }
 

@@ -268,6 +268,21 @@ TEST_F(AppTapControllerTest, TraceLinesOfAnActivationCarryTheNameAsItIs)
     EXPECT_TRUE(activateLines.front().startsWith(activated)) << activateLines.front().toStdString();
 }
 
+TEST_F(AppTapControllerTest, InfoLogCarriesTheNameAsItIs)
+{
+    LogCapture log;
+    const QString name = QStringLiteral("Mix %2 %1");
+    auto app = std::make_shared<AudioApp>(QString::fromLatin1(player), QString::fromLatin1(player), 501,
+                                          std::vector<AudioObjectID>{hardware->processObjectID(501)}, name,
+                                          true, *workspace);
+    AppTapController tap(app, {QStringLiteral("slow"), QStringLiteral("usb")}, 48000, clock);
+    ASSERT_EQ(tap.activate(), std::nullopt);
+    tap.destroyResources();
+    EXPECT_EQ(log.count(QStringLiteral("quillmere.tap: Tap active for Mix %2 %1 → 2 output(s) @ 44100 Hz")),
+              1)
+        << log.messages().join(QLatin1Char('\n')).toStdString();
+}
+
 TEST(TapErrorTest, UserTexts)
 {
     const std::vector<std::pair<TapError, const char*>> cases = {
