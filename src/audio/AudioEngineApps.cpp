@@ -95,7 +95,7 @@ void AudioEngine::refreshApps()
     }
 
     sortApps(list);
-    setApps(std::move(list));
+    setApps(list);
 
     for (auto it = m_controllers.begin(); it != m_controllers.end();) {
         if (listedIDs.contains(it->first)) {
@@ -107,7 +107,9 @@ void AudioEngine::refreshApps()
         it = m_controllers.erase(it);
     }
 
-    for (const auto& app : std::as_const(m_apps)) {
+    // Walks this pass's own list, not m_apps: a failed tap notifies observers, and one that lists
+    // the applications again would otherwise free the list under this loop.
+    for (const auto& app : std::as_const(list)) {
         if (app->isRunningOutput())
             ensureTap(app);
     }

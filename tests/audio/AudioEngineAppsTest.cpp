@@ -2,6 +2,7 @@
 // The application list: grouping, the listing rules, the order, the taps that follow the list,
 // and the engine's start and stop.
 #include "EngineFixture.h"
+#include "LogCapture.h"
 
 #include <QFile>
 #include <QTimer>
@@ -160,6 +161,27 @@ TEST_F(AudioEngineAppsTest, TapsFollowTheList)
     e.refreshApps();
     ASSERT_EQ(e.apps().size(), 1);
     EXPECT_NE(e.apps().first(), app);
+}
+
+TEST_F(AudioEngineAppsTest, ObserverThatListsAgainWhenATapFailsLeavesThePassWhole)
+{
+    addProcess(701, QStringLiteral("org.example.Other"), true);
+    install(QStringLiteral("org.example.Other"), QStringLiteral("Other"));
+    hardware->failCall(sim::Call::CreateProcessTap, -1);
+    LogCapture log;
+    AudioEngine& e = makeEngine();
+    int notifications = 0;
+    QObject::connect(&e, &AudioEngine::lastErrorMessageChanged, [&] {
+        if (notifications++ == 0)
+            e.refreshApps();
+    });
+    e.start();
+    EXPECT_EQ(notifications, 2);
+    EXPECT_EQ(
+        log.count(QStringLiteral("Tap failed for Other: Could not create the audio tap (OSStatus -1).")), 1);
+    EXPECT_EQ(
+        log.count(QStringLiteral("Tap failed for Player: Could not create the audio tap (OSStatus -1).")), 1);
+    EXPECT_EQ(listedIDs(), (QStringList{"org.example.Other", "org.example.Player"}));
 }
 
 TEST_F(AudioEngineAppsTest, StartOnceStopKeepsTheListAndEndsEverythingElse)
