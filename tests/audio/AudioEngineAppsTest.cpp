@@ -163,6 +163,23 @@ TEST_F(AudioEngineAppsTest, TapsFollowTheList)
     EXPECT_NE(e.apps().first(), app);
 }
 
+TEST_F(AudioEngineAppsTest, FailedRebuildIsLoggedAndTheApplicationStaysListed)
+{
+    AudioEngine& e = startEngine();
+    const auto app = e.apps().first();
+    hardware->failCall(sim::Call::CreateAggregateDevice, -66);
+    addProcess(601, QString::fromLatin1(player), false);
+    LogCapture log;
+    e.refreshApps();
+    EXPECT_EQ(log.count(QStringLiteral("quillmere.engine: Tap refresh failed for Player: Could not create "
+                                       "the aggregate device (OSStatus -66).")),
+              1);
+    ASSERT_EQ(e.apps().size(), 1);
+    EXPECT_EQ(e.apps().first(), app);
+    EXPECT_EQ(app->processObjectIDs().size(), 2u);
+    EXPECT_TRUE(nothingLeftInBackend());
+}
+
 TEST_F(AudioEngineAppsTest, ObserverThatListsAgainWhenATapFailsLeavesThePassWhole)
 {
     addProcess(701, QStringLiteral("org.example.Other"), true);
