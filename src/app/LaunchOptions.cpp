@@ -22,10 +22,8 @@ struct FlagOption {
 
 // Switches match the whole argument exactly, in this letter case.
 const FlagOption flagOptions[] = {
-    {"--no-audio", &LaunchOptions::noAudio},
-    {"--verbose", &LaunchOptions::verbose},
-    {"--help", &LaunchOptions::showHelp},
-    {"-h", &LaunchOptions::showHelp},
+    {"--no-audio", &LaunchOptions::noAudio},    {"--verbose", &LaunchOptions::verbose},
+    {"--help", &LaunchOptions::showHelp},       {"-h", &LaunchOptions::showHelp},
     {"--version", &LaunchOptions::showVersion},
 };
 

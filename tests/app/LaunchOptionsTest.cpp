@@ -8,7 +8,8 @@ namespace {
 std::optional<LaunchOptions> parse(const QStringList& arguments, QString* error = nullptr)
 {
     QString ignored;
-    return LaunchOptions::parse(QStringList{QStringLiteral("quillmere")} + arguments, error ? error : &ignored);
+    return LaunchOptions::parse(QStringList{QStringLiteral("quillmere")} + arguments,
+                                error ? error : &ignored);
 }
 
 TEST(LaunchOptionsTest, DefaultsRunTheDemoWithAudio)
@@ -23,8 +24,8 @@ TEST(LaunchOptionsTest, DefaultsRunTheDemoWithAudio)
 
 TEST(LaunchOptionsTest, SwitchesAndValues)
 {
-    const auto options = parse({"--verbose", "--scenario", "a.json", "--sim-record", "out", "--defaults", "d.json",
-                                "--logfile", "trace.log", "--no-audio"});
+    const auto options = parse({"--verbose", "--scenario", "a.json", "--sim-record", "out", "--defaults",
+                                "d.json", "--logfile", "trace.log", "--no-audio"});
     ASSERT_TRUE(options);
     EXPECT_TRUE(options->noAudio);
     EXPECT_TRUE(options->verbose);

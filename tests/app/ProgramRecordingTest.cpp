@@ -47,8 +47,8 @@ TEST(ProgramRecordingTest, SigtermFinishesOneRecordingPerOutputDevice)
     // About two seconds of stereo float audio at 48 kHz on the default device.
     const QString defaultFile = dir.filePath(demo.defaultOutput + ".wav");
     ProgramRun program;
-    ASSERT_TRUE(program.runUntil({"--scenario", QStringLiteral(QUILLMERE_SCENARIOS "/demo.json"), "--sim-record",
-                                  dir.path(), "--defaults", dir.filePath("defaults.json")},
+    ASSERT_TRUE(program.runUntil({"--scenario", QStringLiteral(QUILLMERE_SCENARIOS "/demo.json"),
+                                  "--sim-record", dir.path(), "--defaults", dir.filePath("defaults.json")},
                                  defaultFile, 2 * 48000 * 2 * 4))
         << "the program stopped or recorded nothing";
     EXPECT_TRUE(program.stoppedCleanly);
@@ -62,7 +62,8 @@ TEST(ProgramRecordingTest, SigtermFinishesOneRecordingPerOutputDevice)
     }
     const auto recorded = WavFile::read(defaultFile);
     ASSERT_TRUE(recorded);
-    EXPECT_GT(recorded->peak(), 0.05f) << "the demo's playing applications are not heard on the default device";
+    EXPECT_GT(recorded->peak(), 0.05f)
+        << "the demo's playing applications are not heard on the default device";
 }
 
 } // namespace

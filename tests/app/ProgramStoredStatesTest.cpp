@@ -53,8 +53,8 @@ TEST(ProgramStoredStatesTest, RecordingsCarryTheTappedApplicationsProcessedByThe
 
     const QString dacFile = dir.filePath("usb-dac.wav");
     ProgramRun program;
-    ASSERT_TRUE(program.runUntil({"--scenario", scenarioFile.fileName(), "--defaults", dir.filePath("defaults.json"),
-                                  "--sim-record", dir.path()},
+    ASSERT_TRUE(program.runUntil({"--scenario", scenarioFile.fileName(), "--defaults",
+                                  dir.filePath("defaults.json"), "--sim-record", dir.path()},
                                  dacFile, 2 * 48000 * 2 * 4));
     EXPECT_TRUE(program.stoppedCleanly);
 

@@ -67,7 +67,8 @@ struct WavFile {
     {
         const std::size_t frames = channels > 0 ? samples.size() / std::size_t(channels) : 0;
         float p = 0;
-        for (std::size_t i = fromFrame * std::size_t(channels); i < std::min(toFrame, frames) * std::size_t(channels); ++i)
+        for (std::size_t i = fromFrame * std::size_t(channels);
+             i < std::min(toFrame, frames) * std::size_t(channels); ++i)
             p = std::max(p, std::abs(samples[i]));
         return p;
     }

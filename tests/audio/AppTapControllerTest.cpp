@@ -2,7 +2,7 @@
 // The tap controller on its own: what it asks the audio system to build, how it fails, and how it
 // is rebuilt.
 #include "EngineFixture.h"
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 
 #include <QFile>
 

@@ -2,7 +2,7 @@
 // The application list: grouping, the listing rules, the order, the taps that follow the list,
 // and the engine's start and stop.
 #include "EngineFixture.h"
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 
 #include <QFile>
 #include <QTimer>

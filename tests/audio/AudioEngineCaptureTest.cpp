@@ -2,7 +2,7 @@
 // Denied audio capture: taps that stay silent while their application plays are released so the
 // application is heard natively, and the retry builds them again.
 #include "EngineFixture.h"
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 
 namespace {
 

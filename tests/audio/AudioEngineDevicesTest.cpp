@@ -2,7 +2,7 @@
 // Output devices: following the default output, routes to devices that vanish or are hidden, and
 // the device controls.
 #include "EngineFixture.h"
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 
 #include "audio/DeviceVolume.h"
 

@@ -2,7 +2,7 @@
 // A tap that cannot be built: the user text of the failing step, nothing left behind in the audio
 // system, and a 4 s hold-off before the application is tried again.
 #include "EngineFixture.h"
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 #include "ScopedEnvironmentVariable.h"
 
 #include "platform/system/ApplicationServices.h"

@@ -21,17 +21,19 @@ public:
     virtual OSStatus setPropertyData(AudioObjectID object, const AudioObjectPropertyAddress& address,
                                      UInt32 size, const void* data) = 0;
     virtual OSStatus addPropertyListener(AudioObjectID object, const AudioObjectPropertyAddress& address,
-                                         DispatchQueueRef queue, AudioObjectPropertyListenerBlockRef block) = 0;
+                                         DispatchQueueRef queue,
+                                         AudioObjectPropertyListenerBlockRef block) = 0;
     virtual OSStatus removePropertyListener(AudioObjectID object, const AudioObjectPropertyAddress& address,
-                                            DispatchQueueRef queue, AudioObjectPropertyListenerBlockRef block) = 0;
+                                            DispatchQueueRef queue,
+                                            AudioObjectPropertyListenerBlockRef block) = 0;
 
     virtual OSStatus createProcessTap(const CATapDescription& description, AudioObjectID* outTapID) = 0;
     virtual OSStatus destroyProcessTap(AudioObjectID tapID) = 0;
     virtual OSStatus createAggregateDevice(const QVariantMap& description, AudioObjectID* outDeviceID) = 0;
     virtual OSStatus destroyAggregateDevice(AudioObjectID deviceID) = 0;
 
-    virtual OSStatus createIOProcID(AudioDeviceIOProcID* outProcID, AudioObjectID device, DispatchQueueRef queue,
-                                    AudioDeviceIOBlockRef block) = 0;
+    virtual OSStatus createIOProcID(AudioDeviceIOProcID* outProcID, AudioObjectID device,
+                                    DispatchQueueRef queue, AudioDeviceIOBlockRef block) = 0;
     virtual OSStatus startDevice(AudioObjectID device, AudioDeviceIOProcID procID) = 0;
     virtual OSStatus stopDevice(AudioObjectID device, AudioDeviceIOProcID procID) = 0;
     virtual OSStatus destroyIOProcID(AudioObjectID device, AudioDeviceIOProcID procID) = 0;

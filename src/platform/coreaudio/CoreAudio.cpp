@@ -95,8 +95,8 @@ OSStatus AudioObjectGetPropertyDataSize(AudioObjectID inObjectID, const AudioObj
     return b->getPropertyDataSize(inObjectID, *inAddress, outDataSize);
 }
 
-OSStatus AudioObjectGetPropertyData(AudioObjectID inObjectID, const AudioObjectPropertyAddress* inAddress, UInt32,
-                                    const void*, UInt32* ioDataSize, void* outData)
+OSStatus AudioObjectGetPropertyData(AudioObjectID inObjectID, const AudioObjectPropertyAddress* inAddress,
+                                    UInt32, const void*, UInt32* ioDataSize, void* outData)
 {
     auto b = backend();
     if (!b || !inAddress || !ioDataSize)
@@ -104,8 +104,8 @@ OSStatus AudioObjectGetPropertyData(AudioObjectID inObjectID, const AudioObjectP
     return b->getPropertyData(inObjectID, *inAddress, ioDataSize, outData);
 }
 
-OSStatus AudioObjectSetPropertyData(AudioObjectID inObjectID, const AudioObjectPropertyAddress* inAddress, UInt32,
-                                    const void*, UInt32 inDataSize, const void* inData)
+OSStatus AudioObjectSetPropertyData(AudioObjectID inObjectID, const AudioObjectPropertyAddress* inAddress,
+                                    UInt32, const void*, UInt32 inDataSize, const void* inData)
 {
     auto b = backend();
     if (!b || !inAddress)
@@ -113,7 +113,8 @@ OSStatus AudioObjectSetPropertyData(AudioObjectID inObjectID, const AudioObjectP
     return b->setPropertyData(inObjectID, *inAddress, inDataSize, inData);
 }
 
-OSStatus AudioObjectAddPropertyListenerBlock(AudioObjectID inObjectID, const AudioObjectPropertyAddress* inAddress,
+OSStatus AudioObjectAddPropertyListenerBlock(AudioObjectID inObjectID,
+                                             const AudioObjectPropertyAddress* inAddress,
                                              DispatchQueueRef inDispatchQueue,
                                              AudioObjectPropertyListenerBlockRef inListener)
 {
@@ -131,7 +132,8 @@ OSStatus AudioObjectRemovePropertyListenerBlock(AudioObjectID inObjectID,
     auto b = backend();
     if (!b || !inAddress || !inListener)
         return kAudio_ParamError;
-    return b->removePropertyListener(inObjectID, *inAddress, std::move(inDispatchQueue), std::move(inListener));
+    return b->removePropertyListener(inObjectID, *inAddress, std::move(inDispatchQueue),
+                                     std::move(inListener));
 }
 
 OSStatus AudioHardwareCreateProcessTap(const CATapDescription& inDescription, AudioObjectID* outTapID)
@@ -191,9 +193,9 @@ OSStatus AudioDeviceDestroyIOProcID(AudioObjectID inDevice, AudioDeviceIOProcID 
 
 std::uint64_t AudioGetCurrentHostTime() noexcept
 {
-    return std::uint64_t(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count());
+    return std::uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                             std::chrono::steady_clock::now().time_since_epoch())
+                             .count());
 }
 
 } // namespace coreaudio

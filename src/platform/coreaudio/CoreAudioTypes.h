@@ -193,10 +193,9 @@ using AudioObjectPropertyListenerBlock =
 // The pointer is the block's identity: removal must pass the very object that was added.
 using AudioObjectPropertyListenerBlockRef = std::shared_ptr<AudioObjectPropertyListenerBlock>;
 
-using AudioDeviceIOBlock =
-    std::function<void(const AudioTimeStamp* inNow, const AudioBufferList* inInputData,
-                       const AudioTimeStamp* inInputTime, AudioBufferList* outOutputData,
-                       const AudioTimeStamp* inOutputTime)>;
+using AudioDeviceIOBlock = std::function<void(
+    const AudioTimeStamp* inNow, const AudioBufferList* inInputData, const AudioTimeStamp* inInputTime,
+    AudioBufferList* outOutputData, const AudioTimeStamp* inOutputTime)>;
 using AudioDeviceIOBlockRef = std::shared_ptr<AudioDeviceIOBlock>;
 
 struct AudioDeviceIOProc;

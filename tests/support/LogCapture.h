@@ -2,7 +2,8 @@
 #pragma once
 
 // Collects the program's log messages while it lives, so a test can check what was logged and
-// how often.
+// how often. Built without a category it keeps every message as "category: message"; built
+// with one it keeps only that category's messages, as they were logged.
 
 #include <QString>
 #include <QStringList>
@@ -10,7 +11,12 @@
 
 class LogCapture {
 public:
-    LogCapture() : m_previous(qInstallMessageHandler(&LogCapture::handle)) { current() = this; }
+    LogCapture() : LogCapture(nullptr) {}
+    explicit LogCapture(const char* category) : m_category(category)
+    {
+        current() = this;
+        m_previous = qInstallMessageHandler(&LogCapture::handle);
+    }
     ~LogCapture()
     {
         qInstallMessageHandler(m_previous);
@@ -36,11 +42,17 @@ private:
     }
     static void handle(QtMsgType, const QMessageLogContext& context, const QString& message)
     {
-        if (LogCapture* capture = current())
-            capture->m_messages.append(QString::fromLatin1(context.category ? context.category : "") +
-                                       QStringLiteral(": ") + message);
+        LogCapture* capture = current();
+        if (!capture)
+            return;
+        const char* category = context.category ? context.category : "";
+        if (!capture->m_category)
+            capture->m_messages.append(QString::fromLatin1(category) + QStringLiteral(": ") + message);
+        else if (qstrcmp(category, capture->m_category) == 0)
+            capture->m_messages.append(message);
     }
 
-    QtMessageHandler m_previous;
+    const char* m_category;
+    QtMessageHandler m_previous = nullptr;
     QStringList m_messages;
 };
