@@ -107,17 +107,7 @@ TEST_F(FaderTest, TheWheelMovesByAQuarterStepOfTheRangePerUnitAndStopsAtTheEnds)
 // not keep the wheel from the list.
 TEST_F(FaderTest, AFaderRemovedUnderThePointerLetsTheWheelGo)
 {
-    class List : public QWidget {
-    public:
-        int wheels = 0;
-
-    protected:
-        void wheelEvent(QWheelEvent* event) override
-        {
-            ++wheels;
-            event->accept();
-        }
-    } list;
+    kittest::WheelCounter list;
     auto fader = make(0.0f, 1.0f);
     kittest::enter(*fader, centre);
     fader.reset();
@@ -139,17 +129,7 @@ TEST_F(FaderTest, AFaderRemovedUnderThePointerLetsTheWheelGo)
 // does not take it.
 TEST_F(FaderTest, ADisabledFaderChangesNothingButStillSwallowsTheWheel)
 {
-    class List : public QWidget {
-    public:
-        int wheels = 0;
-
-    protected:
-        void wheelEvent(QWheelEvent* event) override
-        {
-            ++wheels;
-            event->accept();
-        }
-    } list;
+    kittest::WheelCounter list;
     auto* layout = new QVBoxLayout(&list);
     auto owned = make(0.0f, 1.0f);
     Fader* fader = owned.release();

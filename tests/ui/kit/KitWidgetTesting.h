@@ -127,6 +127,20 @@ inline void wheelNotches(QWidget& widget, QPointF position, int notches)
 
 // Drives every Qt animation from a clock the test advances, so timed looks are checked without
 // waiting. Installed for its lifetime.
+// A view that counts the wheel events that reach it, standing in for the scrolling list around
+// a control.
+class WheelCounter : public QWidget {
+public:
+    int wheels = 0;
+
+protected:
+    void wheelEvent(QWheelEvent* event) override
+    {
+        ++wheels;
+        event->accept();
+    }
+};
+
 class ManualAnimationDriver : public QAnimationDriver {
 public:
     ManualAnimationDriver() { install(); }

@@ -9,22 +9,10 @@
 
 namespace {
 
-class WheelCounter : public QWidget {
-public:
-    int wheels = 0;
-
-protected:
-    void wheelEvent(QWheelEvent* event) override
-    {
-        ++wheels;
-        event->accept();
-    }
-};
-
 class ScrollRouterTest : public testing::Test {
 protected:
     void TearDown() override { ScrollRouter::shared().setHandler(nullptr); }
-    WheelCounter view;
+    kittest::WheelCounter view;
     std::vector<double> deltas;
 };
 
