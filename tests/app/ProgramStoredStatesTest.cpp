@@ -3,6 +3,7 @@
 // play.
 
 #include "ProgramRun.h"
+#include "ToneScenario.h"
 #include "WavFile.h"
 
 #include "audio/AppAudioState.h"
@@ -10,32 +11,15 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QTemporaryDir>
 
 namespace {
 
-const char* const scenario = R"({
-  "devices": [
-    { "uid": "speakers", "name": "Speakers", "transport": "bltn", "sampleRate": 48000, "output": [2] },
-    { "uid": "usb-dac", "name": "DAC", "transport": "usb ", "sampleRate": 48000, "output": [2] }
-  ],
-  "defaultOutput": "speakers",
-  "processes": [
-    { "pid": 100, "bundleID": "org.example.Tone", "executable": "/usr/bin/tone", "running": true,
-      "signal": { "type": "sine", "frequency": 1000, "amplitude": 0.5 } },
-    { "pid": 200, "bundleID": "org.example.Quiet", "executable": "/usr/bin/quiet", "running": true,
-      "signal": { "type": "sine", "frequency": 440, "amplitude": 0.5 } }
-  ]
-})";
-
 TEST(ProgramStoredStatesTest, RecordingsCarryTheTappedApplicationsProcessedByTheirStoredStates)
 {
     QTemporaryDir dir;
-    QFile scenarioFile(dir.filePath("scenario.json"));
-    ASSERT_TRUE(scenarioFile.open(QIODevice::WriteOnly));
-    scenarioFile.write(scenario);
-    scenarioFile.close();
+    const QString scenarioFile = dir.filePath("scenario.json");
+    ASSERT_TRUE(ToneScenario::writeTo(scenarioFile));
 
     // Tone: half volume (a quarter of the amplitude), +6.02 dB at 1 kHz (twice it), routed to the
     // DAC. Quiet: muted.
@@ -53,9 +37,9 @@ TEST(ProgramStoredStatesTest, RecordingsCarryTheTappedApplicationsProcessedByThe
 
     const QString dacFile = dir.filePath("usb-dac.wav");
     ProgramRun program;
-    ASSERT_TRUE(program.runUntil({"--scenario", scenarioFile.fileName(), "--defaults",
-                                  dir.filePath("defaults.json"), "--sim-record", dir.path()},
-                                 dacFile, 2 * 48000 * 2 * 4));
+    ASSERT_TRUE(program.runUntil(
+        {"--scenario", scenarioFile, "--defaults", dir.filePath("defaults.json"), "--sim-record", dir.path()},
+        dacFile, ToneScenario::twoSecondsOfAudio));
     EXPECT_TRUE(program.stoppedCleanly);
 
     // Judge a stretch after start-up (native audio plays until the taps are built) and before the

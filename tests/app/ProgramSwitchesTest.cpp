@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The program's own switches: --no-audio leaves every application native, --logfile writes the
+// developer trace.
+
+#include "ProgramRun.h"
+#include "ToneScenario.h"
+#include "WavFile.h"
+
+#include "audio/AppAudioState.h"
+#include "platform/system/UserDefaults.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+class ProgramSwitchesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ToneScenario::writeTo(scenario));
+        // Stored states the switches must not lose: Quiet muted.
+        AppAudioState quiet;
+        quiet.isMuted = true;
+        UserDefaults(defaults).setValue(QStringLiteral("Quillmere.appStates.v1"),
+                                        *AppAudioState::encode({{"org.example.Quiet", quiet}}));
+    }
+
+    QStringList arguments(const QStringList& more) const
+    {
+        return QStringList{"--scenario", scenario, "--defaults", defaults, "--sim-record", dir.path()} + more;
+    }
+
+    QTemporaryDir dir;
+    QString scenario = dir.filePath("scenario.json");
+    QString defaults = dir.filePath("defaults.json");
+    QString speakers = dir.filePath("speakers.wav");
+};
+
+TEST_F(ProgramSwitchesTest, NoAudioTapsNothingAndKeepsTheStoredStates)
+{
+    ProgramRun program;
+    ASSERT_TRUE(program.runUntil(arguments({"--no-audio"}), speakers, ToneScenario::twoSecondsOfAudio));
+    EXPECT_TRUE(program.stoppedCleanly);
+
+    // Both sines play natively, the muted application included: 0.5 + 0.5 at their peaks.
+    const auto recorded = WavFile::read(speakers);
+    ASSERT_TRUE(recorded);
+    EXPECT_GT(recorded->peak(48000, 72000), 0.9f);
+    EXPECT_TRUE(AppAudioState::decode(UserDefaults(defaults).value("Quillmere.appStates.v1").toByteArray())
+                    ->value("org.example.Quiet")
+                    .isMuted);
+}
+
+TEST_F(ProgramSwitchesTest, LogfileReceivesTheDeveloperTraceOfEachTap)
+{
+    const QString trace = dir.filePath("trace.log");
+    ProgramRun program;
+    ASSERT_TRUE(program.runUntil(arguments({"--logfile", trace}), speakers, ToneScenario::twoSecondsOfAudio));
+    EXPECT_TRUE(program.stoppedCleanly);
+
+    QFile file(trace);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    for (const QString& line : lines)
+        EXPECT_TRUE(line.startsWith("[Quillmere] ")) << line.toStdString();
+    EXPECT_TRUE(lines.filter("tapping app=Tone").size() == 1) << "no trace of the Tone tap's activation";
+}
+
+} // namespace
