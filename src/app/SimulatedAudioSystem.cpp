@@ -34,8 +34,15 @@ SimulatedAudioSystem::~SimulatedAudioSystem()
 
 void SimulatedAudioSystem::shutdown()
 {
+    if (!m_hardware)
+        return;
     if (m_recording) {
         m_hardware->stopRecording();
         m_recording = false;
     }
+    // The installed backend is the hardware's last owner: letting go of it here joins the clock
+    // thread now, instead of leaving it rendering until static destruction after main returns.
+    if (coreaudio::installedBackend() == m_hardware)
+        coreaudio::installBackend(nullptr);
+    m_hardware.reset();
 }
