@@ -136,7 +136,7 @@ AudioObjectID SimulatedAudioHardware::Impl::addDeviceLocked(const DeviceSpec& sp
     const AudioObjectID id = dev.id;
     SimDevice& stored = devices[id] = std::move(dev);
     if (recording)
-        openRecorder(stored);
+        openRecorder(stored, nullptr); // a device that cannot be recorded still plays
     return id;
 }
 
@@ -186,15 +186,17 @@ std::optional<OSStatus> SimulatedAudioHardware::Impl::fault(Call call)
     return std::nullopt;
 }
 
-void SimulatedAudioHardware::Impl::openRecorder(SimDevice& dev)
+bool SimulatedAudioHardware::Impl::openRecorder(SimDevice& dev, QString* error)
 {
     if (dev.outputChannels == 0 || dev.recorder)
-        return;
+        return true;
     auto writer = std::make_unique<WavFileWriter>();
     const QString path = QDir(recordingDir).filePath(WavFileWriter::escapedFileName(dev.spec.uid) + ".wav");
-    if (writer->open(path, std::uint32_t(std::lround(dev.spec.sampleRate)), std::uint16_t(dev.outputChannels),
-                     nullptr))
-        dev.recorder = std::move(writer);
+    if (!writer->open(path, std::uint32_t(std::lround(dev.spec.sampleRate)),
+                      std::uint16_t(dev.outputChannels), error))
+        return false;
+    dev.recorder = std::move(writer);
+    return true;
 }
 
 std::vector<std::shared_ptr<SimIOProc>> SimulatedAudioHardware::Impl::takeProcsOf(AudioObjectID deviceID)
@@ -504,18 +506,12 @@ bool SimulatedAudioHardware::startRecording(const QString& dir, QString* error)
     d->recordingDir = dir;
     d->recording = true;
     for (auto& [id, dev] : d->devices) {
-        if (dev.outputChannels == 0 || dev.recorder)
-            continue;
-        auto writer = std::make_unique<WavFileWriter>();
-        const QString path = QDir(dir).filePath(WavFileWriter::escapedFileName(dev.spec.uid) + ".wav");
-        if (!writer->open(path, std::uint32_t(std::lround(dev.spec.sampleRate)),
-                          std::uint16_t(dev.outputChannels), error)) {
+        if (!d->openRecorder(dev, error)) {
             d->recording = false;
             for (auto& [otherID, other] : d->devices)
                 other.recorder.reset();
             return false;
         }
-        dev.recorder = std::move(writer);
     }
     return true;
 }

@@ -218,7 +218,8 @@ struct SimulatedAudioHardware::Impl {
     std::optional<PropertyValue> propertyValue(AudioObjectID id, const AudioObjectPropertyAddress& address);
     const PropertyOverride* findOverride(AudioObjectID id, const AudioObjectPropertyAddress& address) const;
     std::optional<OSStatus> fault(Call call); // counts the call; the injected status, if any
-    void openRecorder(SimDevice& device);
+    // Opens the device's WAV file in recordingDir unless it has one or no output; false on failure.
+    bool openRecorder(SimDevice& device, QString* error);
     // Takes procs out of the model (stopping them first); the caller joins them unlocked.
     std::vector<std::shared_ptr<SimIOProc>> takeProcsOf(AudioObjectID device);
 
