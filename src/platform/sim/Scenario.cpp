@@ -148,36 +148,43 @@ std::vector<coreaudio::AudioValueRange> readRates(const QJsonValue& value, const
     return ranges;
 }
 
+void requireMember(const QJsonObject& o, const QString& path, const char* name)
+{
+    if (!o.contains(QLatin1String(name)))
+        fail(path, QStringLiteral("missing member \"%1\"").arg(QLatin1String(name)));
+}
+
+// Sets `field` from the member `name` when the object has it; `read` checks its type.
+template <typename Field, typename Read>
+void readMember(const QJsonObject& o, const QString& path, const char* name, Field& field, Read read)
+{
+    const QLatin1String key(name);
+    if (o.contains(key))
+        field = read(o.value(key), member(path, key));
+}
+
+std::int32_t asPid(const QJsonValue& value, const QString& path)
+{
+    return std::int32_t(asWholeNumber(value, path, 1, std::numeric_limits<std::int32_t>::max()));
+}
+
 DeviceSpec readDevice(const QJsonObject& o, const QString& path)
 {
     refuseUnknownMembers(o, path,
                          {"uid", "name", "transport", "sampleRate", "sampleRates", "output", "input",
                           "volume", "mute", "present"});
     DeviceSpec d;
-    if (!o.contains(QLatin1String("uid")))
-        fail(path, QStringLiteral("missing member \"uid\""));
-    d.uid = asString(o.value(QLatin1String("uid")), member(path, QStringLiteral("uid")));
-    if (o.contains(QLatin1String("name")))
-        d.name = asString(o.value(QLatin1String("name")), member(path, QStringLiteral("name")));
-    if (o.contains(QLatin1String("transport")))
-        d.transport =
-            asFourCharCode(o.value(QLatin1String("transport")), member(path, QStringLiteral("transport")));
-    if (o.contains(QLatin1String("sampleRate")))
-        d.sampleRate = asPositiveNumber(o.value(QLatin1String("sampleRate")),
-                                        member(path, QStringLiteral("sampleRate")));
-    if (o.contains(QLatin1String("sampleRates")))
-        d.sampleRates =
-            readRates(o.value(QLatin1String("sampleRates")), member(path, QStringLiteral("sampleRates")));
-    if (o.contains(QLatin1String("output")))
-        d.output = readLayout(o.value(QLatin1String("output")), member(path, QStringLiteral("output")));
-    if (o.contains(QLatin1String("input")))
-        d.input = readLayout(o.value(QLatin1String("input")), member(path, QStringLiteral("input")));
-    if (o.contains(QLatin1String("volume")))
-        d.volume = asAmplitude(o.value(QLatin1String("volume")), member(path, QStringLiteral("volume")));
-    if (o.contains(QLatin1String("mute")))
-        d.mute = asBool(o.value(QLatin1String("mute")), member(path, QStringLiteral("mute")));
-    if (o.contains(QLatin1String("present")))
-        d.present = asBool(o.value(QLatin1String("present")), member(path, QStringLiteral("present")));
+    requireMember(o, path, "uid");
+    readMember(o, path, "uid", d.uid, asString);
+    readMember(o, path, "name", d.name, asString);
+    readMember(o, path, "transport", d.transport, asFourCharCode);
+    readMember(o, path, "sampleRate", d.sampleRate, asPositiveNumber);
+    readMember(o, path, "sampleRates", d.sampleRates, readRates);
+    readMember(o, path, "output", d.output, readLayout);
+    readMember(o, path, "input", d.input, readLayout);
+    readMember(o, path, "volume", d.volume, asAmplitude);
+    readMember(o, path, "mute", d.mute, asBool);
+    readMember(o, path, "present", d.present, asBool);
     return d;
 }
 
@@ -185,9 +192,9 @@ SignalSpec readSignal(const QJsonObject& o, const QString& path)
 {
     refuseUnknownMembers(o, path, {"type", "frequency", "amplitude"});
     SignalSpec s;
-    if (!o.contains(QLatin1String("type")))
-        fail(path, QStringLiteral("missing member \"type\""));
-    const QString type = asString(o.value(QLatin1String("type")), member(path, QStringLiteral("type")));
+    requireMember(o, path, "type");
+    QString type;
+    readMember(o, path, "type", type, asString);
     if (type == QLatin1String("sine"))
         s.type = SignalSpec::Type::Sine;
     else if (type == QLatin1String("noise"))
@@ -199,12 +206,8 @@ SignalSpec readSignal(const QJsonObject& o, const QString& path)
     else
         fail(member(path, QStringLiteral("type")),
              QStringLiteral("unknown signal \"%1\" (sine, noise, tune or silence)").arg(type));
-    if (o.contains(QLatin1String("frequency")))
-        s.frequency =
-            asPositiveNumber(o.value(QLatin1String("frequency")), member(path, QStringLiteral("frequency")));
-    if (o.contains(QLatin1String("amplitude")))
-        s.amplitude =
-            asAmplitude(o.value(QLatin1String("amplitude")), member(path, QStringLiteral("amplitude")));
+    readMember(o, path, "frequency", s.frequency, asPositiveNumber);
+    readMember(o, path, "amplitude", s.amplitude, asAmplitude);
     return s;
 }
 
@@ -212,25 +215,17 @@ ProcessSpec readProcess(const QJsonObject& o, const QString& path)
 {
     refuseUnknownMembers(o, path, {"pid", "bundleID", "executable", "running", "signal", "device"});
     ProcessSpec p;
-    if (!o.contains(QLatin1String("pid")))
-        fail(path, QStringLiteral("missing member \"pid\""));
-    p.pid = std::int32_t(asWholeNumber(o.value(QLatin1String("pid")), member(path, QStringLiteral("pid")), 1,
-                                       std::numeric_limits<std::int32_t>::max()));
-    if (o.contains(QLatin1String("bundleID")))
-        p.bundleID = asString(o.value(QLatin1String("bundleID")), member(path, QStringLiteral("bundleID")));
-    if (o.contains(QLatin1String("executable")))
-        p.executable =
-            asString(o.value(QLatin1String("executable")), member(path, QStringLiteral("executable")));
+    requireMember(o, path, "pid");
+    readMember(o, path, "pid", p.pid, asPid);
+    readMember(o, path, "bundleID", p.bundleID, asString);
+    readMember(o, path, "executable", p.executable, asString);
     // A process listed in a scenario is running unless it says otherwise.
     p.running = true;
-    if (o.contains(QLatin1String("running")))
-        p.running = asBool(o.value(QLatin1String("running")), member(path, QStringLiteral("running")));
-    if (o.contains(QLatin1String("signal"))) {
-        const QString at = member(path, QStringLiteral("signal"));
-        p.signal = readSignal(asObject(o.value(QLatin1String("signal")), at), at);
-    }
-    if (o.contains(QLatin1String("device")))
-        p.device = asString(o.value(QLatin1String("device")), member(path, QStringLiteral("device")));
+    readMember(o, path, "running", p.running, asBool);
+    readMember(o, path, "signal", p.signal, [](const QJsonValue& value, const QString& at) {
+        return readSignal(asObject(value, at), at);
+    });
+    readMember(o, path, "device", p.device, asString);
     return p;
 }
 
@@ -238,16 +233,11 @@ InstalledAppSpec readInstalledApp(const QJsonObject& o, const QString& path)
 {
     refuseUnknownMembers(o, path, {"bundleID", "path", "displayName", "icon"});
     InstalledAppSpec a;
-    if (!o.contains(QLatin1String("bundleID")))
-        fail(path, QStringLiteral("missing member \"bundleID\""));
-    a.bundleID = asString(o.value(QLatin1String("bundleID")), member(path, QStringLiteral("bundleID")));
-    if (o.contains(QLatin1String("path")))
-        a.path = asString(o.value(QLatin1String("path")), member(path, QStringLiteral("path")));
-    if (o.contains(QLatin1String("displayName")))
-        a.displayName =
-            asString(o.value(QLatin1String("displayName")), member(path, QStringLiteral("displayName")));
-    if (o.contains(QLatin1String("icon")))
-        a.icon = asString(o.value(QLatin1String("icon")), member(path, QStringLiteral("icon")));
+    requireMember(o, path, "bundleID");
+    readMember(o, path, "bundleID", a.bundleID, asString);
+    readMember(o, path, "path", a.path, asString);
+    readMember(o, path, "displayName", a.displayName, asString);
+    readMember(o, path, "icon", a.icon, asString);
     return a;
 }
 
@@ -255,17 +245,11 @@ RunningAppSpec readRunningApp(const QJsonObject& o, const QString& path)
 {
     refuseUnknownMembers(o, path, {"pid", "bundleID", "localizedName", "icon"});
     RunningAppSpec a;
-    if (!o.contains(QLatin1String("pid")))
-        fail(path, QStringLiteral("missing member \"pid\""));
-    a.pid = std::int32_t(asWholeNumber(o.value(QLatin1String("pid")), member(path, QStringLiteral("pid")), 1,
-                                       std::numeric_limits<std::int32_t>::max()));
-    if (o.contains(QLatin1String("bundleID")))
-        a.bundleID = asString(o.value(QLatin1String("bundleID")), member(path, QStringLiteral("bundleID")));
-    if (o.contains(QLatin1String("localizedName")))
-        a.localizedName =
-            asString(o.value(QLatin1String("localizedName")), member(path, QStringLiteral("localizedName")));
-    if (o.contains(QLatin1String("icon")))
-        a.icon = asString(o.value(QLatin1String("icon")), member(path, QStringLiteral("icon")));
+    requireMember(o, path, "pid");
+    readMember(o, path, "pid", a.pid, asPid);
+    readMember(o, path, "bundleID", a.bundleID, asString);
+    readMember(o, path, "localizedName", a.localizedName, asString);
+    readMember(o, path, "icon", a.icon, asString);
     return a;
 }
 
@@ -291,17 +275,12 @@ Scenario readScenario(const QJsonObject& root)
                           "runningApps", "captureDenied"});
     Scenario s;
     s.devices = readList<DeviceSpec>(root, "devices", readDevice);
-    if (root.contains(QLatin1String("defaultOutput")))
-        s.defaultOutput =
-            asString(root.value(QLatin1String("defaultOutput")), QStringLiteral("defaultOutput"));
-    if (root.contains(QLatin1String("defaultSystemOutput")))
-        s.defaultSystemOutput =
-            asString(root.value(QLatin1String("defaultSystemOutput")), QStringLiteral("defaultSystemOutput"));
+    readMember(root, QString(), "defaultOutput", s.defaultOutput, asString);
+    readMember(root, QString(), "defaultSystemOutput", s.defaultSystemOutput, asString);
     s.processes = readList<ProcessSpec>(root, "processes", readProcess);
     s.installedApps = readList<InstalledAppSpec>(root, "installedApps", readInstalledApp);
     s.runningApps = readList<RunningAppSpec>(root, "runningApps", readRunningApp);
-    if (root.contains(QLatin1String("captureDenied")))
-        s.captureDenied = asBool(root.value(QLatin1String("captureDenied")), QStringLiteral("captureDenied"));
+    readMember(root, QString(), "captureDenied", s.captureDenied, asBool);
     return s;
 }
 
