@@ -209,21 +209,20 @@ void SimulatedAudioHardware::Impl::finishCycle(std::uint32_t frames)
             }
             firstChannel += channels;
         }
-        const auto playOn = [&](const QString& uid) {
-            if (SimDevice* dev = deviceByUID(uid))
+        const auto playOn = [&](SimDevice* dev) {
+            if (dev)
                 mixInto(dev->mix.data(), dev->outputChannels, p.outputInterleaved.data(), p.outputChannels,
                         frames);
         };
         if (auto it = aggregates.find(p.device); it != aggregates.end()) {
             if (it->second.stacked) {
                 for (const QString& uid : it->second.subDeviceUIDs)
-                    playOn(uid);
+                    playOn(deviceByUID(uid));
             } else {
-                playOn(it->second.mainUID);
+                playOn(deviceByUID(it->second.mainUID));
             }
-        } else if (SimDevice* dev = device(p.device)) {
-            mixInto(dev->mix.data(), dev->outputChannels, p.outputInterleaved.data(), p.outputChannels,
-                    frames);
+        } else {
+            playOn(device(p.device));
         }
     }
     for (auto& [id, dev] : devices) {
