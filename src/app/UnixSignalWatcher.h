@@ -6,8 +6,6 @@
 
 #include <QObject>
 
-class QSocketNotifier;
-
 class UnixSignalWatcher : public QObject {
     Q_OBJECT
 public:
@@ -19,6 +17,4 @@ Q_SIGNALS:
 
 private:
     void readSignal();
-
-    QSocketNotifier* m_notifier = nullptr;
 };
