@@ -17,11 +17,8 @@ std::unique_ptr<SimulatedAudioSystem> SimulatedAudioSystem::start(const QString&
         std::make_shared<sim::SimulatedAudioHardware>(sim::SimulatedAudioHardware::ClockMode::RealTime);
     if (!system->m_hardware->load(*scenario, error))
         return nullptr;
-    if (!recordDir.isEmpty()) {
-        if (!system->m_hardware->startRecording(recordDir, error))
-            return nullptr;
-        system->m_recording = true;
-    }
+    if (!recordDir.isEmpty() && !system->m_hardware->startRecording(recordDir, error))
+        return nullptr;
     coreaudio::installBackend(system->m_hardware);
     Workspace::installShared(std::make_shared<sim::SimulatedWorkspace>(*scenario));
     return system;
@@ -36,10 +33,7 @@ void SimulatedAudioSystem::shutdown()
 {
     if (!m_hardware)
         return;
-    if (m_recording) {
-        m_hardware->stopRecording();
-        m_recording = false;
-    }
+    m_hardware->stopRecording(); // nothing to finish when it never recorded
     // The installed backend is the hardware's last owner: letting go of it here joins the clock
     // thread now, instead of leaving it rendering until static destruction after main returns.
     if (coreaudio::installedBackend() == m_hardware)

@@ -28,5 +28,4 @@ private:
     SimulatedAudioSystem() = default;
 
     std::shared_ptr<sim::SimulatedAudioHardware> m_hardware;
-    bool m_recording = false;
 };
