@@ -16,7 +16,6 @@ namespace props = CoreAudioProperties;
 namespace {
 
 constexpr double aggregateReadyTimeoutSeconds = 2.0;
-constexpr float fallbackSampleRate = 48000.0f;
 constexpr float rampTimeConstantSeconds = 0.02f;
 
 QString uuidText(const QUuid& uuid)
@@ -121,8 +120,7 @@ std::optional<TapError> AppTapController::activate()
     if (!props::waitUntilReady(m_aggregateID, aggregateReadyTimeoutSeconds, *m_clock))
         return fail(TapError::aggregateNotReady());
 
-    const auto nominalRate = props::readValue<Float64>(m_aggregateID, kAudioDevicePropertyNominalSampleRate);
-    const float rate = nominalRate && *nominalRate > 0 ? float(*nominalRate) : fallbackSampleRate;
+    const float rate = props::nominalSampleRate(m_aggregateID);
 
     // No IO block is installed yet, so the fields the IO thread otherwise owns are ours to set.
     m_render->rampCoefficient.store(1.0f - std::exp(-1.0f / (rampTimeConstantSeconds * rate)),
@@ -130,7 +128,7 @@ std::optional<TapError> AppTapController::activate()
     m_render->currentGain.store(0.0f, std::memory_order_relaxed);
     m_render->isFadingIn.store(true, std::memory_order_relaxed);
     m_render->targetGain.store(m_desiredGain, std::memory_order_relaxed);
-    if (rate > 0 && rate != m_eq->sampleRate()) {
+    if (rate != m_eq->sampleRate()) {
         m_eq->setSampleRate(rate);
         m_eq->update(m_eq->lastSettings());
     }

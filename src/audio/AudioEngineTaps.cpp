@@ -14,20 +14,13 @@ namespace props = CoreAudioProperties;
 
 namespace {
 
-constexpr float fallbackSampleRate = 48000.0f;
 constexpr float peakDecayPerTick = 0.9f;
 constexpr qint64 meterTracePeriod = 40;
 
 // The nominal rate of the first output, which the tap's equaliser and analyser start at.
 float sampleRateOf(const QString& uid)
 {
-    const AudioObjectID device = AppTapController::findDevice(uid);
-    if (device == 0)
-        return fallbackSampleRate;
-    const auto rate = props::readValue<Float64>(device, kAudioDevicePropertyNominalSampleRate);
-    if (!rate || !(float(*rate) > 0.0f))
-        return fallbackSampleRate;
-    return float(*rate);
+    return props::nominalSampleRate(AppTapController::findDevice(uid));
 }
 
 } // namespace

@@ -83,6 +83,15 @@ std::vector<AudioObjectID> readObjectList(AudioObjectID object, AudioObjectPrope
     return ids;
 }
 
+float nominalSampleRate(AudioObjectID device)
+{
+    constexpr float fallbackSampleRate = 48000.0f;
+    if (device == 0)
+        return fallbackSampleRate;
+    const auto rate = readValue<Float64>(device, kAudioDevicePropertyNominalSampleRate);
+    return rate && float(*rate) > 0.0f ? float(*rate) : fallbackSampleRate;
+}
+
 std::int64_t channelCount(AudioObjectID object, AudioObjectPropertyScope scope)
 {
     const auto address =

@@ -46,6 +46,10 @@ readObjectList(AudioObjectID object, AudioObjectPropertySelector selector,
                AudioObjectPropertyScope scope = coreaudio::kAudioObjectPropertyScopeGlobal,
                AudioObjectPropertyElement element = coreaudio::kAudioObjectPropertyElementMain);
 
+// The device's nominal sample rate; 48000 Hz for no device (0) or a rate that cannot be read or
+// is not positive, so the equaliser and analyser always have a rate to design for.
+float nominalSampleRate(AudioObjectID device);
+
 // Sum of the channels of every buffer in the object's stream configuration for the scope.
 std::int64_t channelCount(AudioObjectID object, AudioObjectPropertyScope scope);
 

@@ -59,6 +59,22 @@ TEST_F(CoreAudioPropertiesTest, ValueNeedsExactSizeAndSuccess)
               std::nullopt);
 }
 
+TEST_F(CoreAudioPropertiesTest, NominalRateFallsBackTo48000WhenUnusable)
+{
+    const AudioObjectID device = addDevice("spk", "Speakers", kAudioDeviceTransportTypeBuiltIn);
+    const auto rate = address(kAudioDevicePropertyNominalSampleRate);
+
+    hardware->overrideProperty(device, rate, bytesOf(Float64(96000)));
+    EXPECT_EQ(CoreAudioProperties::nominalSampleRate(device), 96000.0f);
+    hardware->overrideProperty(device, rate, bytesOf(Float64(0)));
+    EXPECT_EQ(CoreAudioProperties::nominalSampleRate(device), 48000.0f);
+    hardware->overrideProperty(device, rate, bytesOf(Float64(-44100)));
+    EXPECT_EQ(CoreAudioProperties::nominalSampleRate(device), 48000.0f);
+    hardware->removeProperty(device, rate);
+    EXPECT_EQ(CoreAudioProperties::nominalSampleRate(device), 48000.0f);
+    EXPECT_EQ(CoreAudioProperties::nominalSampleRate(0), 48000.0f);
+}
+
 TEST_F(CoreAudioPropertiesTest, StringReadsTextAndTurnsNullOrMissingIntoNone)
 {
     const AudioObjectID device = addDevice("spk-uid", "Speakers", kAudioDeviceTransportTypeBuiltIn);
