@@ -4,7 +4,6 @@
 #include "FaderThumb.h"
 #include "Format.h"
 #include "KitFont.h"
-#include "Motion.h"
 #include "Palette.h"
 #include "RoundedShape.h"
 #include "ScrollRouter.h"
@@ -14,7 +13,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
@@ -42,17 +40,11 @@ qreal bandTextHeight()
 
 BandFader::BandFader(int index, FloatBinding gain, bool isActive, qreal trackHeight, QWidget* parent)
     : QWidget(parent), m_index(index), m_gain(std::move(gain)), m_active(isActive),
-      m_trackHeight(trackHeight), m_dragAnimation(new QVariantAnimation(this))
+      m_trackHeight(trackHeight), m_dragLook(this)
 {
     setFixedSize(int(columnWidth),
                  int(std::ceil(valueTextHeight + spacing + trackHeight + spacing + bandTextHeight())));
     setMouseTracking(true);
-    m_dragAnimation->setDuration(Motion::valueMilliseconds);
-    m_dragAnimation->setEasingCurve(Motion::easeOut());
-    connect(m_dragAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& look) {
-        m_dragLook = look.toReal();
-        update();
-    });
 }
 
 void BandFader::setActive(bool active)
@@ -121,7 +113,7 @@ void BandFader::paintColumn(QPainter& painter)
     FaderThumb{.rect = QRectF(centreX - 9.5, mid + d - 4.5, 19.0, 9.0),
                .cornerRadius = 2.5,
                .borderOpacity = 0.4,
-               .shadowBlur = 1.5 + 2.5 * m_dragLook,
+               .shadowBlur = 1.5 + 2.5 * m_dragLook.value(),
                .shadowOffset = QPointF(0.0, 0.0)}
         .paint(painter, palette);
 }
@@ -197,8 +189,5 @@ void BandFader::dragTo(qreal pointerY)
 void BandFader::setDragging(bool dragging)
 {
     m_dragging = dragging;
-    m_dragAnimation->stop();
-    m_dragAnimation->setStartValue(m_dragLook);
-    m_dragAnimation->setEndValue(dragging ? 1.0 : 0.0);
-    m_dragAnimation->start();
+    m_dragLook.animateTo(dragging);
 }

@@ -9,13 +9,12 @@
 // The gain lives with the owner behind a FloatBinding (read at paint time, edits written through
 // it); the owner calls update() when the gain changes elsewhere.
 
+#include "DragLook.h"
 #include "FloatBinding.h"
 
 #include <QWidget>
 
 #include <functional>
-
-class QVariantAnimation;
 
 class BandFader : public QWidget {
     Q_OBJECT
@@ -52,6 +51,5 @@ private:
     std::function<void(bool)> m_onEditingChanged;
     bool m_dragging = false;
     bool m_trackHovered = false;
-    qreal m_dragLook = 0.0;
-    QVariantAnimation* m_dragAnimation;
+    DragLook m_dragLook;
 };

@@ -2,7 +2,6 @@
 #include "Fader.h"
 
 #include "FaderThumb.h"
-#include "Motion.h"
 #include "Palette.h"
 #include "RoundedShape.h"
 #include "ScrollRouter.h"
@@ -11,7 +10,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
@@ -27,17 +25,11 @@ constexpr qreal tickHeight = 9.0;
 Fader::Fader(FloatBinding value, float lowerBound, float upperBound, std::optional<QColor> accent, float step,
              qreal height, QWidget* parent)
     : QWidget(parent), m_value(std::move(value)), m_lower(lowerBound), m_upper(upperBound),
-      m_accent(std::move(accent)), m_step(step), m_dragAnimation(new QVariantAnimation(this))
+      m_accent(std::move(accent)), m_step(step), m_dragLook(this)
 {
     setFixedHeight(int(std::ceil(height)));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setMouseTracking(true);
-    m_dragAnimation->setDuration(Motion::valueMilliseconds);
-    m_dragAnimation->setEasingCurve(Motion::easeOut());
-    connect(m_dragAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& look) {
-        m_dragLook = look.toReal();
-        update();
-    });
 }
 
 void Fader::setRange(float lowerBound, float upperBound)
@@ -93,9 +85,9 @@ void Fader::paintEvent(QPaintEvent*)
     FaderThumb{.rect = QRectF(frac * usable, 0.0, knobWidth, h),
                .cornerRadius = 3.0,
                .borderOpacity = 0.35,
-               .shadowBlur = 2.0 + 3.0 * m_dragLook,
+               .shadowBlur = 2.0 + 3.0 * m_dragLook.value(),
                .shadowOffset = QPointF(0.0, 1.0),
-               .scale = 1.0 + 0.06 * m_dragLook}
+               .scale = 1.0 + 0.06 * m_dragLook.value()}
         .paint(painter, palette);
 }
 
@@ -209,8 +201,5 @@ void Fader::endDrag()
 void Fader::setDragging(bool dragging)
 {
     m_dragging = dragging;
-    m_dragAnimation->stop();
-    m_dragAnimation->setStartValue(m_dragLook);
-    m_dragAnimation->setEndValue(dragging ? 1.0 : 0.0);
-    m_dragAnimation->start();
+    m_dragLook.animateTo(dragging);
 }

@@ -10,6 +10,7 @@
 // paints and writes edits through it, then repaints itself. When the value changes elsewhere the
 // owner calls update().
 
+#include "DragLook.h"
 #include "FloatBinding.h"
 
 #include <QColor>
@@ -17,8 +18,6 @@
 
 #include <functional>
 #include <optional>
-
-class QVariantAnimation;
 
 class Fader : public QWidget {
     Q_OBJECT
@@ -63,7 +62,6 @@ private:
     std::function<void(bool)> m_onEditingChanged;
     bool m_dragging = false;
     bool m_claimsWheel = false;
-    // 0 at rest, 1 while dragging; drives the thumb's scale and shadow.
-    qreal m_dragLook = 0.0;
-    QVariantAnimation* m_dragAnimation;
+    // Drives the thumb's scale and shadow.
+    DragLook m_dragLook;
 };
