@@ -12,7 +12,6 @@
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
@@ -154,15 +153,9 @@ void BandFader::hideEvent(QHideEvent*)
 void BandFader::setTrackHovered(bool hovered)
 {
     if (hovered) {
-        QPointer<BandFader> self(this);
-        ScrollRouter::shared().beginHover([self](double deltaY) {
-            // Removed while under the pointer: no leave event came, so let the wheel go here.
-            if (!self) {
-                ScrollRouter::shared().setHandler(nullptr);
-                return;
-            }
-            self->m_gain.set(std::clamp(self->m_gain.get() + float(deltaY) * 0.08f, lo, hi));
-            self->update();
+        ScrollRouter::shared().beginHover(this, [this](double deltaY) {
+            m_gain.set(std::clamp(m_gain.get() + float(deltaY) * 0.08f, lo, hi));
+            update();
         });
     } else if (m_trackHovered) {
         ScrollRouter::shared().setHandler(nullptr);

@@ -9,7 +9,6 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
@@ -148,16 +147,7 @@ void Fader::changeEvent(QEvent* event)
 
 void Fader::claimWheel()
 {
-    QPointer<Fader> self(this);
-    ScrollRouter::shared().beginHover([self](double deltaY) {
-        // A fader removed while under the pointer gets no leave event; without this every later
-        // wheel event of the application would be swallowed.
-        if (!self) {
-            ScrollRouter::shared().setHandler(nullptr);
-            return;
-        }
-        self->wheel(deltaY);
-    });
+    ScrollRouter::shared().beginHover(this, [this](double deltaY) { wheel(deltaY); });
     m_claimsWheel = true;
 }
 

@@ -2,6 +2,7 @@
 #include "ScrollRouter.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QWheelEvent>
 
 ScrollRouter& ScrollRouter::shared()
@@ -18,6 +19,17 @@ void ScrollRouter::beginHover(Handler handler)
         qApp->installEventFilter(this);
         m_monitoring = true;
     }
+}
+
+void ScrollRouter::beginHover(const QObject* control, Handler handler)
+{
+    beginHover([control = QPointer<const QObject>(control), handler = std::move(handler)](double deltaY) {
+        if (!control) {
+            shared().setHandler(nullptr);
+            return;
+        }
+        handler(deltaY);
+    });
 }
 
 bool ScrollRouter::eventFilter(QObject* watched, QEvent* event)

@@ -23,6 +23,10 @@ public:
 
     // Makes `handler` the current one and installs the application-wide event filter the first time.
     void beginHover(Handler handler);
+    // The same for a control that may be deleted while under the pointer, and so never see its
+    // leave event: the first wheel event after that clears the handler (and is swallowed) instead
+    // of every later wheel event of the application going to a control that is gone.
+    void beginHover(const QObject* control, Handler handler);
 
     const Handler& handler() const { return m_handler; }
     void setHandler(Handler handler) { m_handler = std::move(handler); }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -44,6 +45,20 @@ TEST_F(ScrollRouterTest, ANewHoverReplacesTheHandler)
     kittest::wheelPixels(view, {1, 1}, 3);
     EXPECT_EQ(first, 0);
     EXPECT_EQ(deltas, std::vector<double>{3.0});
+}
+
+// A row rebuilt under the pointer deletes its control without a leave event.
+TEST_F(ScrollRouterTest, AControlDeletedUnderThePointerTakesOneMoreWheelEventAndThenLetsGo)
+{
+    auto control = std::make_unique<QObject>();
+    ScrollRouter::shared().beginHover(control.get(), [this](double dy) { deltas.push_back(dy); });
+    kittest::wheelPixels(view, {1, 1}, 2);
+    control.reset();
+    kittest::wheelPixels(view, {1, 1}, 3);
+    EXPECT_FALSE(ScrollRouter::shared().handler());
+    kittest::wheelPixels(view, {1, 1}, 4);
+    EXPECT_EQ(deltas, std::vector<double>{2.0});
+    EXPECT_EQ(view.wheels, 1);
 }
 
 } // namespace
