@@ -163,7 +163,9 @@ void renderBuffer(TapRenderState& render, EQProcessor& eq, const AudioBufferList
 {
     if (!output || output->mNumberBuffers == 0)
         return;
-    if (render.renderedFrames.load(std::memory_order_relaxed) == 0 && DebugLog::isEnabled())
+    const bool traceFirstCycle =
+        render.renderedFrames.load(std::memory_order_relaxed) == 0 && DebugLog::isEnabled();
+    if (traceFirstCycle)
         DebugLog::log(RenderTrace::firstCallback(input, output));
 
     const AudioBuffer& first = output->mBuffers[0];
@@ -176,8 +178,6 @@ void renderBuffer(TapRenderState& render, EQProcessor& eq, const AudioBufferList
     float* right = render.scratchR();
 
     readInput(input, left, right, n);
-    const bool traceFirstCycle =
-        render.renderedFrames.load(std::memory_order_relaxed) == 0 && DebugLog::isEnabled();
     const float inputPeakL = traceFirstCycle ? VectorOps::maxMagnitude(left, n) : 0.0f;
     const float inputPeakR = traceFirstCycle ? VectorOps::maxMagnitude(right, n) : 0.0f;
 
