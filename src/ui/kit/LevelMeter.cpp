@@ -86,28 +86,45 @@ void LevelMeter::showLit(Bar& bar, int lit)
 
 void LevelMeter::paintEvent(QPaintEvent*)
 {
+    if (size() != m_laidOutSize)
+        layOutSegments();
     const Palette& palette = Palette::of(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const qreal left = (width() - (2.0 * m_barWidth + barSpacing)) / 2.0;
-    paintBar(painter, m_bars[0], left, palette);
-    paintBar(painter, m_bars[1], left + m_barWidth + barSpacing, palette);
+    paintBar(painter, m_bars[0], m_segmentPaths[0], palette);
+    paintBar(painter, m_bars[1], m_segmentPaths[1], palette);
 }
 
-void LevelMeter::paintBar(QPainter& painter, const Bar& bar, qreal left, const Palette& palette) const
+void LevelMeter::layOutSegments()
 {
+    m_laidOutSize = size();
+    for (std::vector<QPainterPath>& paths : m_segmentPaths)
+        paths.clear();
     if (m_segments == 0)
         return;
     const qreal segmentHeight = std::max((height() - segmentSpacing * (m_segments - 1)) / m_segments, 1.0);
     const qreal columnHeight = segmentHeight * m_segments + segmentSpacing * (m_segments - 1);
     const qreal top = (height() - columnHeight) / 2.0;
-    for (int i = 0; i < m_segments; ++i) {
+    const qreal left = (width() - (2.0 * m_barWidth + barSpacing)) / 2.0;
+    const std::array<qreal, 2> barLefts{left, left + m_barWidth + barSpacing};
+    for (std::size_t bar = 0; bar < barLefts.size(); ++bar) {
+        for (int i = 0; i < m_segments; ++i) {
+            const QRectF rect(barLefts[bar], top + i * (segmentHeight + segmentSpacing), m_barWidth,
+                              segmentHeight);
+            m_segmentPaths[bar].push_back(RoundedShape::continuous(rect, 0.8).path());
+        }
+    }
+}
+
+void LevelMeter::paintBar(QPainter& painter, const Bar& bar, const std::vector<QPainterPath>& segments,
+                          const Palette& palette) const
+{
+    for (int i = 0; i < int(segments.size()); ++i) {
         const int position = m_segments - 1 - i;
         const QColor shown = segmentColor(position, bar.to, m_segments, palette);
         const QColor colour = bar.progress >= 1.0 ? shown
                                                   : mix(segmentColor(position, bar.from, m_segments, palette),
                                                         shown, bar.progress);
-        const QRectF rect(left, top + i * (segmentHeight + segmentSpacing), m_barWidth, segmentHeight);
-        RoundedShape::continuous(rect, 0.8).fill(painter, colour);
+        painter.fillPath(segments[std::size_t(i)], colour);
     }
 }

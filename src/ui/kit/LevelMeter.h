@@ -11,9 +11,11 @@
 #include "audio/StereoLevel.h"
 
 #include <QColor>
+#include <QPainterPath>
 #include <QWidget>
 
 #include <array>
+#include <vector>
 
 class QVariantAnimation;
 struct Palette;
@@ -45,10 +47,16 @@ private:
     };
 
     void showLit(Bar& bar, int lit);
-    void paintBar(QPainter& painter, const Bar& bar, qreal left, const Palette& palette) const;
+    void layOutSegments();
+    void paintBar(QPainter& painter, const Bar& bar, const std::vector<QPainterPath>& segments,
+                  const Palette& palette) const;
 
     StereoLevel m_level;
     qreal m_barWidth;
     int m_segments;
     std::array<Bar, 2> m_bars;
+    // Each bar's segment outlines, top to bottom, for the size they were laid out at: the meter
+    // repaints many times a second and its geometry only changes with its size.
+    std::array<std::vector<QPainterPath>, 2> m_segmentPaths;
+    QSize m_laidOutSize;
 };
