@@ -65,15 +65,16 @@ void AudioEngine::refreshApps()
     AppList list;
     list.reserve(qsizetype(groups.size()));
     for (const ProcessGroup& group : groups) {
-        const QString name = AudioProcessCatalog::displayName(group.pid, group.bundleID, *m_workspace);
         if (group.bundleID && hiddenBundleIDs.contains(*group.bundleID))
-            continue;
-        if (name.isEmpty())
             continue;
         const AppAudioState state = stateFor(group.id);
         if (state.isIgnored)
             continue;
         if (state.isUntouched() && !state.routeDeviceUIDs && !state.isPinned && !group.running)
+            continue;
+        // Naming asks the workspace and may read the application's bundle: only for what is listed.
+        const QString name = AudioProcessCatalog::displayName(group.pid, group.bundleID, *m_workspace);
+        if (name.isEmpty())
             continue;
         listedIDs.insert(group.id);
 
