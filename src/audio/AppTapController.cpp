@@ -161,11 +161,9 @@ void AppTapController::destroyResources()
             AudioDeviceStop(m_aggregateID, m_ioProcID);
             AudioDeviceDestroyIOProcID(m_aggregateID, m_ioProcID);
         }
-        m_ioProcID = nullptr;
         AudioHardwareDestroyAggregateDevice(m_aggregateID);
-    } else {
-        m_ioProcID = nullptr;
     }
+    m_ioProcID = nullptr;
     m_aggregateID = 0;
     if (m_tapID != 0)
         AudioHardwareDestroyProcessTap(m_tapID);
