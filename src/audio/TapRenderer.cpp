@@ -139,13 +139,12 @@ void applyGain(TapRenderState& render, float* left, float* right, std::int64_t n
             left[i] *= gain;
             right[i] *= gain;
         }
-    } else if (target != gain) {
-        VectorOps::scale(left, n, target);
-        VectorOps::scale(right, n, target);
+    } else {
         gain = target;
-    } else if (gain != 1.0f) {
-        VectorOps::scale(left, n, gain);
-        VectorOps::scale(right, n, gain);
+        if (gain != 1.0f) {
+            VectorOps::scale(left, n, gain);
+            VectorOps::scale(right, n, gain);
+        }
     }
     render.currentGain.store(gain, std::memory_order_relaxed);
 }
