@@ -210,6 +210,13 @@ OSStatus SimulatedAudioHardware::createIOProcID(AudioDeviceIOProcID* outProcID, 
     return noErr;
 }
 
+std::map<std::uintptr_t, std::shared_ptr<SimIOProc>>::iterator
+SimulatedAudioHardware::Impl::findProc(AudioObjectID device, AudioDeviceIOProcID procID)
+{
+    auto it = procs.find(reinterpret_cast<std::uintptr_t>(procID));
+    return it != procs.end() && it->second->device == device ? it : procs.end();
+}
+
 OSStatus SimulatedAudioHardware::startDevice(AudioObjectID device, AudioDeviceIOProcID procID)
 {
     std::lock_guard lock(d->mutex);
@@ -217,8 +224,8 @@ OSStatus SimulatedAudioHardware::startDevice(AudioObjectID device, AudioDeviceIO
         return *status;
     if (!d->aggregates.count(device) && !d->device(device))
         return kAudioHardwareBadDeviceError;
-    auto it = d->procs.find(reinterpret_cast<std::uintptr_t>(procID));
-    if (it == d->procs.end() || it->second->device != device)
+    auto it = d->findProc(device, procID);
+    if (it == d->procs.end())
         return kAudioHardwareIllegalOperationError;
     if (!it->second->started) {
         it->second->started = true;
@@ -235,8 +242,8 @@ OSStatus SimulatedAudioHardware::stopDevice(AudioObjectID device, AudioDeviceIOP
         std::lock_guard lock(d->mutex);
         if (auto status = d->fault(Call::DeviceStop))
             return *status;
-        auto it = d->procs.find(reinterpret_cast<std::uintptr_t>(procID));
-        if (it == d->procs.end() || it->second->device != device)
+        auto it = d->findProc(device, procID);
+        if (it == d->procs.end())
             return kAudioHardwareIllegalOperationError;
         if (!it->second->started)
             return noErr;
@@ -255,8 +262,8 @@ OSStatus SimulatedAudioHardware::destroyIOProcID(AudioObjectID device, AudioDevi
         std::lock_guard lock(d->mutex);
         if (auto status = d->fault(Call::DestroyIOProcID))
             return *status;
-        auto it = d->procs.find(reinterpret_cast<std::uintptr_t>(procID));
-        if (it == d->procs.end() || it->second->device != device)
+        auto it = d->findProc(device, procID);
+        if (it == d->procs.end())
             return kAudioHardwareIllegalOperationError;
         proc = it->second;
         proc->started = false;

@@ -220,6 +220,9 @@ struct SimulatedAudioHardware::Impl {
     std::optional<OSStatus> fault(Call call); // counts the call; the injected status, if any
     // Opens the device's WAV file in recordingDir unless it has one or no output; false on failure.
     bool openRecorder(SimDevice& device, QString* error);
+    // The IO proc an id names, when it exists and belongs to `device`; under the model lock.
+    std::map<std::uintptr_t, std::shared_ptr<SimIOProc>>::iterator
+    findProc(coreaudio::AudioObjectID device, coreaudio::AudioDeviceIOProcID procID);
     // Takes procs out of the model (stopping them first); the caller joins them unlocked.
     std::vector<std::shared_ptr<SimIOProc>> takeProcsOf(AudioObjectID device);
 
