@@ -3,8 +3,8 @@
 // 200 process objects in 60 applications (every one tapped already, as in steady use), and one
 // meter tick over 50 taps. Reported per pass; the list pass should stay under 2 ms.
 
-#include "audio/AudioEngine.h"
-#include "audio/DebugLog.h"
+#include "audio/engine/AudioEngine.h"
+#include "audio/common/DebugLog.h"
 #include "platform/coreaudio/Backend.h"
 #include "platform/sim/SimulatedAudioHardware.h"
 #include "platform/sim/SimulatedWorkspace.h"

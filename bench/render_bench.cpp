@@ -2,12 +2,12 @@
 // The cost of one tap's IO cycle per frame, against the plain scalar equaliser measured in the
 // same run: ten transposed direct form II sections per channel, one channel after the other.
 
-#include "audio/BiquadCoefficients.h"
-#include "audio/EQBands.h"
-#include "audio/EQProcessor.h"
-#include "audio/StereoBiquadCascade.h"
-#include "audio/TapRenderState.h"
-#include "audio/TapRenderer.h"
+#include "audio/eq/BiquadCoefficients.h"
+#include "audio/eq/EQBands.h"
+#include "audio/dsp/EQProcessor.h"
+#include "audio/dsp/StereoBiquadCascade.h"
+#include "audio/render/TapRenderState.h"
+#include "audio/render/TapRenderer.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,8 +3,8 @@
 #include "SimulatedAudioSystem.h"
 #include "UnixSignalWatcher.h"
 
-#include "audio/AudioEngine.h"
-#include "audio/DebugLog.h"
+#include "audio/engine/AudioEngine.h"
+#include "audio/common/DebugLog.h"
 #include "platform/system/Log.h"
 #include "platform/system/MainQueue.h"
 #include "platform/system/UserDefaults.h"

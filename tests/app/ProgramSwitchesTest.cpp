@@ -6,7 +6,7 @@
 #include "ToneScenario.h"
 #include "WavFile.h"
 
-#include "audio/AppAudioState.h"
+#include "audio/engine/AppAudioState.h"
 #include "platform/system/UserDefaults.h"
 
 #include <gtest/gtest.h>

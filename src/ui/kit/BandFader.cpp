@@ -7,7 +7,7 @@
 #include "Palette.h"
 #include "RoundedShape.h"
 #include "ScrollRouter.h"
-#include "audio/EQBands.h"
+#include "audio/eq/EQBands.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>

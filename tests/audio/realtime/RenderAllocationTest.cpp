@@ -3,10 +3,10 @@
 // functions with counting ones and renders cycles of every buffer layout through the IO block,
 // with the gain, mute, spectrum and equaliser changing between cycles.
 
-#include "audio/DebugLog.h"
-#include "audio/EQProcessor.h"
-#include "audio/TapRenderState.h"
-#include "audio/TapRenderer.h"
+#include "audio/common/DebugLog.h"
+#include "audio/dsp/EQProcessor.h"
+#include "audio/render/TapRenderState.h"
+#include "audio/render/TapRenderer.h"
 #include "platform/system/UserDefaults.h"
 
 #include <QTemporaryDir>

@@ -4,10 +4,10 @@
 // equaliser updates, peak decay, the saw-audio reset) and takes spectrum snapshots. Any data race
 // ends the program with a report.
 
-#include "audio/DebugLog.h"
-#include "audio/EQProcessor.h"
-#include "audio/TapRenderState.h"
-#include "audio/TapRenderer.h"
+#include "audio/common/DebugLog.h"
+#include "audio/dsp/EQProcessor.h"
+#include "audio/render/TapRenderState.h"
+#include "audio/render/TapRenderer.h"
 #include "platform/system/UserDefaults.h"
 
 #include <QTemporaryDir>

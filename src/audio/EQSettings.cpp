@@ -1,9 +1,0 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
-#include "EQSettings.h"
-
-#include "EQBands.h"
-
-EQSettings EQSettings::flat()
-{
-    return EQSettings{std::vector<float>(EQBands::count, 0.0f), 0.0f, true};
-}

@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Lists the system's output and input devices, rebuilt from scratch on every call (the engine
+// reads them every 1.5 s, so nothing is cached). A device whose reads fail midway is skipped.
+
+#include "audio/devices/AudioDevice.h"
+#include "audio/devices/AudioInputDevice.h"
+
+#include <QSet>
+#include <QString>
+
+#include <vector>
+
+namespace AudioDeviceReader {
+
+// Devices with at least one output channel and a UID, ordered by transport sort key, then by name
+// (NameCollation); devices whose UID is in `hiddenUIDs` stay in the list, flagged.
+std::vector<AudioDevice> outputDevices(const QSet<QString>& hiddenUIDs = {});
+
+// Devices with at least one input channel and a UID, ordered by name alone.
+std::vector<AudioInputDevice> inputDevices();
+
+// The device's connection kind; `unknown` when unreadable.
+AudioTransport transport(coreaudio::AudioObjectID device);
+
+} // namespace AudioDeviceReader

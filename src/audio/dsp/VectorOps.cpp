@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Runs on the IO thread: no allocation, no lock, no system call.
+#include "audio/dsp/VectorOps.h"
+
+#include <cmath>
+
+namespace VectorOps {
+
+namespace {
+using Vec4 = float __attribute__((vector_size(16)));
+} // namespace
+
+float maxMagnitude(const float* data, std::int64_t n) noexcept
+{
+    // Four independent maxima so the loop is not one long dependency chain; the compiler keeps
+    // them in one vector register.
+    Vec4 best{0, 0, 0, 0};
+    std::int64_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        Vec4 v;
+        __builtin_memcpy(&v, data + i, sizeof v);
+        const Vec4 magnitude = v < 0 ? -v : v;
+        best = magnitude > best ? magnitude : best;
+    }
+    float result = std::fmax(std::fmax(best[0], best[1]), std::fmax(best[2], best[3]));
+    for (; i < n; ++i)
+        result = std::fmax(result, std::fabs(data[i]));
+    return result;
+}
+
+void scale(float* data, std::int64_t n, float factor) noexcept
+{
+    for (std::int64_t i = 0; i < n; ++i)
+        data[i] *= factor;
+}
+
+void multiply(const float* a, const float* b, float* out, std::int64_t n) noexcept
+{
+    for (std::int64_t i = 0; i < n; ++i)
+        out[i] = a[i] * b[i];
+}
+
+} // namespace VectorOps

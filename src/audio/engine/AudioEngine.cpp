@@ -1,0 +1,144 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The engine's life: construction, the shared instance, start and stop, the two loops and the
+// published setters. The other concerns live in AudioEngineApps/Devices/State/Taps.cpp.
+#include "audio/engine/AudioEngine.h"
+
+#include "audio/tap/AppTapController.h"
+#include "audio/devices/AudioPropertyListener.h"
+#include "platform/system/Log.h"
+#include "platform/system/UserDefaults.h"
+#include "platform/workspace/Workspace.h"
+
+#include <QTimer>
+
+AudioEngine::AudioEngine(UserDefaults& defaults, std::shared_ptr<Clock> clock,
+                         std::shared_ptr<Workspace> workspace, QObject* parent)
+    : QObject(parent), m_defaults(defaults), m_clock(std::move(clock)), m_workspace(std::move(workspace))
+{
+}
+
+AudioEngine::~AudioEngine()
+{
+    // An engine that is dropped while taps run must not leave aggregates and IO blocks behind.
+    stop();
+}
+
+AudioEngine& AudioEngine::shared()
+{
+    // Lives until the process ends, past the application object; the program stops it at quit.
+    static AudioEngine* const engine =
+        new AudioEngine(UserDefaults::standard(), Clock::system(), Workspace::shared());
+    return *engine;
+}
+
+void AudioEngine::start()
+{
+    if (m_isReady)
+        return;
+    loadState();
+    reloadDevices();
+    installDeviceListeners();
+    refreshApps();
+    startPolling();
+    m_isReady = true;
+    Q_EMIT isReadyChanged();
+    qCInfo(lcEngine).noquote()
+        << QStringLiteral("Quillmere engine started with %1 output devices").arg(m_outputDevices.size());
+}
+
+void AudioEngine::stop()
+{
+    cancelLoops();
+    m_deviceListeners.clear();
+    for (auto& [id, controller] : m_controllers) {
+        if (controller->isActive())
+            tearDown(*controller);
+    }
+    m_controllers.clear();
+}
+
+void AudioEngine::tearDown(AppTapController& controller)
+{
+    controller.destroyResources();
+    controller.setActive(false);
+}
+
+void AudioEngine::startPolling()
+{
+    m_pollTask = startLoop("pollTask", pollInterval, &AudioEngine::pollPass);
+    m_meterTask = startLoop("meterTask", meterInterval, &AudioEngine::pollLevels);
+}
+
+// A loop is a single-shot timer that sleeps before each pass and is re-armed after it, so a pass
+// that blocks (building a tap) delays the next one instead of queueing passes up. The timer is a
+// child of the engine: it dies with it and never calls into a destroyed engine.
+QTimer* AudioEngine::startLoop(const char* name, std::chrono::milliseconds interval,
+                               void (AudioEngine::*pass)())
+{
+    auto* timer = new QTimer(this);
+    timer->setObjectName(QString::fromLatin1(name));
+    timer->setSingleShot(true);
+    timer->setInterval(interval);
+    connect(timer, &QTimer::timeout, this, [this, timer, pass] {
+        if (timer != m_pollTask && timer != m_meterTask)
+            return; // cancelled
+        (this->*pass)();
+        if (timer == m_pollTask || timer == m_meterTask)
+            timer->start();
+    });
+    timer->start();
+    return timer;
+}
+
+void AudioEngine::pollPass()
+{
+    reloadDevices();
+    refreshApps();
+}
+
+void AudioEngine::cancelLoops()
+{
+    for (QTimer** task : {&m_pollTask, &m_meterTask}) {
+        if (*task) {
+            (*task)->stop();
+            (*task)->deleteLater();
+            *task = nullptr;
+        }
+    }
+}
+
+void AudioEngine::setApps(AppList apps)
+{
+    m_apps = std::move(apps);
+    Q_EMIT appsChanged();
+}
+
+void AudioEngine::setAppStates(AppStateMap states)
+{
+    m_appStates = std::move(states);
+    Q_EMIT appStatesChanged();
+}
+
+void AudioEngine::setMeterLevels(LevelMap levels)
+{
+    m_meterLevels = std::move(levels);
+    Q_EMIT meterLevelsChanged();
+}
+
+void AudioEngine::setLastErrorMessage(const QString& message)
+{
+    m_lastErrorMessage = message;
+    Q_EMIT lastErrorMessageChanged();
+}
+
+void AudioEngine::setAudioCaptureBlocked(bool blocked)
+{
+    m_audioCaptureBlocked = blocked;
+    Q_EMIT audioCaptureBlockedChanged();
+}
+
+void AudioEngine::setDefaultOutputUIDField(const std::optional<QString>& uid)
+{
+    m_defaultOutputUID = uid;
+    Q_EMIT defaultOutputUIDChanged();
+}

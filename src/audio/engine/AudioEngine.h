@@ -1,0 +1,249 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The one owner of the program's audio state: the listed applications, the output and input
+// devices with their volumes and mutes, the per-application settings (stored in the user
+// defaults), the live meter levels, the per-application taps and the flags the interface shows.
+// Every change the user makes to audio goes through its operations; views observe its published
+// fields and never change them.
+//
+// Published fields notify through their change signal on every assignment, also when the value
+// is unchanged: the application list every 1.5 s, the meter levels every 50 ms while any tap
+// exists. Device fields are only assigned when they change. Signals are emitted after the field
+// holds its new value.
+//
+// Life: constructed idle (no input or output); start() loads the stored states, reads the
+// devices, listens for default-output changes, lists the applications (tapping those that play)
+// and starts two main-thread loops: every 1.5 s the devices and the application list are read
+// again, every 50 ms the taps' meters are read. stop() ends the loops and releases every tap but
+// leaves the engine ready, so the engine runs at most once per object.
+//
+// Tap policy: an application that plays gets a tap on its route (or the default output) unless
+// taps are off, capture is considered blocked, it is ignored, or its last tap failed less than
+// 4 s ago. A tap that stays silent for 201 meter ticks while its application plays is taken for
+// denied capture: it is released so the application plays natively again, and
+// audioCaptureBlocked is set until retryAudioCapture().
+//
+// Everything runs on the main thread; building a tap blocks it while the new aggregate device
+// comes alive (up to about 2 s).
+
+#include "audio/engine/AppAudioState.h"
+#include "audio/apps/AudioApp.h"
+#include "audio/devices/AudioDevice.h"
+#include "audio/devices/AudioInputDevice.h"
+#include "audio/eq/EQSettings.h"
+#include "audio/engine/StereoLevel.h"
+#include "platform/system/Clock.h"
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class AppTapController;
+class AudioPropertyListener;
+class QTimer;
+class UserDefaults;
+class Workspace;
+struct EQPreset;
+
+class AudioEngine : public QObject {
+    Q_OBJECT
+
+public:
+    using AppList = QList<std::shared_ptr<AudioApp>>;
+    using AppStateMap = AppAudioState::Map;
+    using LevelMap = QMap<QString, StereoLevel>;
+    using ControllerMap = std::map<QString, std::shared_ptr<AppTapController>>;
+
+    // User-defaults keys: the per-application states (JSON as data) and the hidden device UIDs.
+    static constexpr const char* storageKey = "Quillmere.appStates.v1";
+    static constexpr const char* hiddenDevicesKey = "Quillmere.hiddenDevices.v1";
+    // How long an application whose tap failed is left alone.
+    static constexpr std::chrono::seconds retryHoldOff{4};
+    // Consecutive silent meter ticks a playing tap may have before it counts as capture-blocked.
+    static constexpr qint64 silentTicksBeforeRelease = 200;
+    static constexpr std::chrono::milliseconds pollInterval{1500};
+    static constexpr std::chrono::milliseconds meterInterval{50};
+
+    // The audio backend is the one installed with coreaudio::installBackend.
+    AudioEngine(UserDefaults& defaults, std::shared_ptr<Clock> clock, std::shared_ptr<Workspace> workspace,
+                QObject* parent = nullptr);
+    ~AudioEngine() override;
+
+    // The program's engine over the standard defaults, the system clock and the shared workspace;
+    // created on first use.
+    static AudioEngine& shared();
+
+    // ---- Published state -------------------------------------------------------------------
+    const AppList& apps() const { return m_apps; }
+    const QList<AudioDevice>& outputDevices() const { return m_outputDevices; }
+    const QList<AudioInputDevice>& inputDevices() const { return m_inputDevices; }
+    const std::optional<QString>& defaultOutputUID() const { return m_defaultOutputUID; }
+    const QMap<QString, float>& deviceVolumes() const { return m_deviceVolumes; }
+    const QMap<QString, bool>& deviceMutes() const { return m_deviceMutes; }
+    // An application without an entry has the default AppAudioState.
+    const AppStateMap& appStates() const { return m_appStates; }
+    const LevelMap& meterLevels() const { return m_meterLevels; }
+    // The user text of the last failed tap or route change; never cleared.
+    const std::optional<QString>& lastErrorMessage() const { return m_lastErrorMessage; }
+    bool audioCaptureBlocked() const { return m_audioCaptureBlocked; }
+    bool isReady() const { return m_isReady; }
+    // The application whose equaliser editor is open.
+    const std::optional<QString>& expandedAppID() const { return m_expandedAppID; }
+
+    // False: no tap is ever built (the --no-audio launch option sets this before start()).
+    bool tapsEnabled() const { return m_tapsEnabled; }
+    void setTapsEnabled(bool enabled) { m_tapsEnabled = enabled; }
+
+    // ---- Life --------------------------------------------------------------------------------
+    void start();
+    void stop();
+    // One pass of the application list: re-reads the processes, lists and sorts the applications,
+    // rebuilds taps whose processes changed, releases the taps of applications no longer listed
+    // and requests a tap for every listed application that plays.
+    void refreshApps();
+    // One meter tick: publishes each tap's peaks, decays them and counts silent taps. The meter
+    // loop calls it every 50 ms.
+    void pollLevels();
+    // The listed applications that produce sound now, in list order.
+    AppList playingApps() const;
+
+    // ---- Per-application settings (each stores all states at once) ---------------------------
+    void setVolume(float volume, const QString& id);
+    void setMuted(bool muted, const QString& id);
+    void setBoost(float boost, const QString& id);
+    void setPinned(bool pinned, const QString& id);
+    void setIgnored(bool ignored, const QString& id);
+    void setEQ(const EQSettings& settings, const QString& id, const std::optional<QString>& presetKey);
+    void applyPreset(const EQPreset& preset, const QString& id);
+    void setEQBandsEnabled(bool enabled, const QString& id);
+    void setEQGain(float gainDB, int band, const QString& id);
+    void setEQPreamp(float preampDB, const QString& id);
+    // None: follow the default output; an empty list: play nowhere.
+    void setRoute(const std::optional<QStringList>& route, const QString& id);
+    void toggleRouteDevice(const QString& deviceUID, const QString& id);
+    // Forgets every application's settings; live taps return to unity gain, unmuted and flat, and
+    // playing ones to the default output.
+    void resetAllAppStates();
+
+    // ---- Devices -----------------------------------------------------------------------------
+    // Re-reads devices, default output, volumes and mutes; republishes what changed. A new default
+    // output moves the taps of the applications that follow it.
+    void reloadDevices();
+    void setDeviceVolume(float volume, const QString& uid);
+    void toggleDeviceMute(const QString& uid);
+    // Makes the device the system default and moves the taps that follow the default at once.
+    void setDefaultOutput(const QString& uid);
+    // Hiding also clears every stored route that names the device.
+    void hideDevice(const QString& uid);
+    void unhideDevice(const QString& uid);
+    // The present devices the user hid, read afresh.
+    QList<AudioDevice> hiddenDevices() const;
+
+    // ---- Taps and views ----------------------------------------------------------------------
+    void retryAudioCapture();
+    void setExpandedApp(const std::optional<QString>& id);
+    // The loudest channel over all meter levels; 0 without levels.
+    float peakLevel() const;
+    // The 40 spectrum bars of the application's tap, or empty when it has none.
+    std::vector<float> spectrumSnapshot(const QString& id);
+
+    // The taps, for diagnostics and tests: each tapped application's controller, active or not.
+    const ControllerMap& controllers() const { return m_controllers; }
+    // Whether the two loops run.
+    bool isPolling() const { return m_pollTask != nullptr && m_meterTask != nullptr; }
+
+Q_SIGNALS:
+    void appsChanged();
+    void outputDevicesChanged();
+    void inputDevicesChanged();
+    void defaultOutputUIDChanged();
+    void deviceVolumesChanged();
+    void deviceMutesChanged();
+    void appStatesChanged();
+    void meterLevelsChanged();
+    void lastErrorMessageChanged();
+    void audioCaptureBlockedChanged();
+    void isReadyChanged();
+    void expandedAppIDChanged();
+
+private:
+    // AudioEngine.cpp: life and loops.
+    void startPolling();
+    QTimer* startLoop(const char* name, std::chrono::milliseconds interval, void (AudioEngine::*pass)());
+    void pollPass();
+    void cancelLoops();
+    void tearDown(AppTapController& controller);
+
+    // AudioEngineApps.cpp: the application list.
+    std::shared_ptr<AudioApp> listedApp(const QString& id) const;
+    void sortApps(AppList& apps) const;
+
+    // AudioEngineState.cpp: per-application settings and their storage.
+    // `value` within lower…upper; NaN gives `lower`, so a bad value from a view is never loud and
+    // never makes the stored states unwritable.
+    static float limited(float value, float lower, float upper);
+    AppAudioState stateFor(const QString& id) const;
+    template <typename Edit> const AppAudioState& mutate(const QString& id, Edit edit);
+    void loadState();
+    void saveState();
+    void pushGain(const QString& id);
+    void pushEQ(const QString& id);
+    AppTapController* controllerFor(const QString& id) const;
+
+    // AudioEngineDevices.cpp: devices and the default output.
+    QSet<QString> storedHiddenUIDs() const;
+    void storeHiddenUIDs(const QSet<QString>& uids);
+    void installDeviceListeners();
+    void handleDefaultDeviceChange(const std::optional<QString>& newDefault);
+    std::optional<AudioDevice> findOutputDevice(const QString& uid) const;
+
+    // AudioEngineTaps.cpp: tap policy, meters and capture-blocked detection.
+    void ensureTap(const std::shared_ptr<AudioApp>& app);
+    void releaseBlockedTaps(const QStringList& ids);
+    void traceMeters(const LevelMap& levels) const;
+
+    // Published setters: assign and notify.
+    void setApps(AppList apps);
+    void setAppStates(AppStateMap states);
+    void setMeterLevels(LevelMap levels);
+    void setLastErrorMessage(const QString& message);
+    void setAudioCaptureBlocked(bool blocked);
+    void setDefaultOutputUIDField(const std::optional<QString>& uid);
+
+    UserDefaults& m_defaults;
+    std::shared_ptr<Clock> m_clock;
+    std::shared_ptr<Workspace> m_workspace;
+
+    AppList m_apps;
+    QList<AudioDevice> m_outputDevices;
+    QList<AudioInputDevice> m_inputDevices;
+    std::optional<QString> m_defaultOutputUID;
+    QMap<QString, float> m_deviceVolumes;
+    QMap<QString, bool> m_deviceMutes;
+    AppStateMap m_appStates;
+    LevelMap m_meterLevels;
+    std::optional<QString> m_lastErrorMessage;
+    bool m_audioCaptureBlocked = false;
+    bool m_isReady = false;
+    std::optional<QString> m_expandedAppID;
+    bool m_tapsEnabled = true;
+
+    ControllerMap m_controllers;
+    QMap<QString, Clock::TimePoint> m_retryAfter;
+    QMap<QString, qint64> m_silentTicks;
+    qint64 m_levelLogTick = 0;
+    QSet<QString> m_blockedApps;
+    QTimer* m_pollTask = nullptr;
+    QTimer* m_meterTask = nullptr;
+    std::vector<std::unique_ptr<AudioPropertyListener>> m_deviceListeners;
+};

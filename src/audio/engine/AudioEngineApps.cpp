@@ -1,0 +1,153 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The application list: process objects grouped into applications, filtered, sorted and matched
+// with the taps.
+#include "audio/engine/AudioEngine.h"
+
+#include "audio/tap/AppTapController.h"
+#include "audio/apps/AudioProcessCatalog.h"
+#include "audio/apps/AudioProcessFilter.h"
+#include "audio/common/NameCollation.h"
+#include "platform/system/Log.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace {
+
+struct ProcessGroup {
+    QString id;
+    std::int32_t pid = 0;
+    std::optional<QString> bundleID;
+    std::vector<coreaudio::AudioObjectID> processes;
+    bool running = false;
+};
+
+// One group per application id, in the order their first process object was listed.
+std::vector<ProcessGroup> groupProcesses(const std::vector<AudioProcessCatalog::Entry>& entries)
+{
+    std::vector<ProcessGroup> groups;
+    QHash<QString, std::size_t> index;
+    for (const auto& entry : entries) {
+        const QString id = entry.bundleID && !entry.bundleID->isEmpty()
+                               ? *entry.bundleID
+                               : QStringLiteral("pid:") + QString::number(entry.pid);
+        const auto found = index.constFind(id);
+        if (found == index.cend()) {
+            index.insert(id, groups.size());
+            groups.push_back({id, entry.pid, entry.bundleID, {entry.processObjectID}, entry.isRunningOutput});
+        } else {
+            ProcessGroup& group = groups[*found];
+            group.processes.push_back(entry.processObjectID);
+            group.running = group.running || entry.isRunningOutput;
+        }
+    }
+    return groups;
+}
+
+bool sameProcessSet(std::vector<coreaudio::AudioObjectID> a, std::vector<coreaudio::AudioObjectID> b)
+{
+    std::sort(a.begin(), a.end());
+    a.erase(std::unique(a.begin(), a.end()), a.end());
+    std::sort(b.begin(), b.end());
+    b.erase(std::unique(b.begin(), b.end()), b.end());
+    return a == b;
+}
+
+} // namespace
+
+void AudioEngine::refreshApps()
+{
+    const auto groups = groupProcesses(AudioProcessCatalog::entries());
+    const QSet<QString>& hiddenBundleIDs = AudioProcessFilter::hiddenBundleIDs();
+
+    QSet<QString> listedIDs;
+    AppList list;
+    list.reserve(qsizetype(groups.size()));
+    for (const ProcessGroup& group : groups) {
+        if (group.bundleID && hiddenBundleIDs.contains(*group.bundleID))
+            continue;
+        const AppAudioState state = stateFor(group.id);
+        if (state.isIgnored)
+            continue;
+        if (state.isUntouched() && !state.routeDeviceUIDs && !state.isPinned && !group.running)
+            continue;
+        // Naming asks the workspace and may read the application's bundle: only for what is listed.
+        const QString name = AudioProcessCatalog::displayName(group.pid, group.bundleID, *m_workspace);
+        if (name.isEmpty())
+            continue;
+        listedIDs.insert(group.id);
+
+        if (std::shared_ptr<AudioApp> app = listedApp(group.id)) {
+            const bool processesChanged = !sameProcessSet(app->processObjectIDs(), group.processes);
+            app->merge(group.processes, name, group.running, group.pid);
+            const auto controller = m_controllers.find(group.id);
+            if (processesChanged && controller != m_controllers.end() && controller->second->isActive()) {
+                if (const auto error = controller->second->refreshProcesses()) {
+                    qCCritical(lcEngine).noquote()
+                        << QStringLiteral("Tap refresh failed for %1: %2").arg(name, error->userText());
+                }
+            }
+            list.append(std::move(app));
+        } else {
+            list.append(std::make_shared<AudioApp>(group.id, group.bundleID, group.pid, group.processes, name,
+                                                   group.running, *m_workspace));
+        }
+    }
+
+    sortApps(list);
+    setApps(list);
+
+    for (auto it = m_controllers.begin(); it != m_controllers.end();) {
+        if (listedIDs.contains(it->first)) {
+            ++it;
+            continue;
+        }
+        if (it->second->isActive())
+            tearDown(*it->second);
+        it = m_controllers.erase(it);
+    }
+
+    // Walks this pass's own list, not m_apps: a failed tap notifies observers, and one that lists
+    // the applications again would otherwise free the list under this loop.
+    for (const auto& app : std::as_const(list)) {
+        if (app->isRunningOutput())
+            ensureTap(app);
+    }
+}
+
+void AudioEngine::sortApps(AppList& apps) const
+{
+    auto isPinned = [this](const AudioApp& app) {
+        const auto state = m_appStates.constFind(app.id());
+        return state != m_appStates.cend() && state->isPinned;
+    };
+    std::stable_sort(apps.begin(), apps.end(), [&](const auto& a, const auto& b) {
+        const bool pinnedA = isPinned(*a);
+        const bool pinnedB = isPinned(*b);
+        if (pinnedA != pinnedB)
+            return pinnedA;
+        if (a->isRunningOutput() != b->isRunningOutput())
+            return a->isRunningOutput();
+        return NameCollation::lessThan(a->name(), b->name());
+    });
+}
+
+AudioEngine::AppList AudioEngine::playingApps() const
+{
+    AppList playing;
+    for (const auto& app : m_apps) {
+        if (app->isRunningOutput())
+            playing.append(app);
+    }
+    return playing;
+}
+
+std::shared_ptr<AudioApp> AudioEngine::listedApp(const QString& id) const
+{
+    for (const auto& app : m_apps) {
+        if (app->id() == id)
+            return app;
+    }
+    return nullptr;
+}

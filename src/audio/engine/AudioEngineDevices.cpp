@@ -1,0 +1,219 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Output devices: the engine's picture of them, the default output and the taps that follow it,
+// volume, mute, default and the user's hidden list.
+#include "audio/engine/AudioEngine.h"
+
+#include "audio/tap/AppTapController.h"
+#include "audio/devices/AudioDeviceReader.h"
+#include "audio/devices/AudioPropertyListener.h"
+#include "audio/devices/CoreAudioProperties.h"
+#include "audio/devices/DeviceVolume.h"
+#include "platform/coreaudio/CoreAudio.h"
+#include "platform/system/Log.h"
+#include "platform/system/MainQueue.h"
+#include "platform/system/UserDefaults.h"
+
+#include <QPointer>
+
+using namespace coreaudio;
+namespace props = CoreAudioProperties;
+
+namespace {
+
+std::optional<QString> readDefaultOutputUID()
+{
+    const auto device =
+        props::readValue<UInt32>(kAudioObjectSystemObject, kAudioHardwarePropertyDefaultOutputDevice);
+    if (!device || *device == 0)
+        return std::nullopt;
+    return props::readString(*device, kAudioDevicePropertyDeviceUID);
+}
+
+} // namespace
+
+void AudioEngine::reloadDevices()
+{
+    const QSet<QString> hidden = storedHiddenUIDs();
+
+    const auto read = AudioDeviceReader::outputDevices(hidden);
+    const QList<AudioDevice> devices(read.begin(), read.end());
+    if (devices != m_outputDevices) {
+        m_outputDevices = devices;
+        Q_EMIT outputDevicesChanged();
+    }
+
+    const auto inputs = AudioDeviceReader::inputDevices();
+    const bool inputsChanged =
+        !std::equal(inputs.begin(), inputs.end(), m_inputDevices.begin(), m_inputDevices.end(),
+                    [](const AudioInputDevice& a, const AudioInputDevice& b) { return a.uid == b.uid; });
+    if (inputsChanged) {
+        m_inputDevices = QList<AudioInputDevice>(inputs.begin(), inputs.end());
+        Q_EMIT inputDevicesChanged();
+    }
+
+    const std::optional<QString> newDefault = readDefaultOutputUID();
+    if (newDefault != m_defaultOutputUID) {
+        setDefaultOutputUIDField(newDefault);
+        handleDefaultDeviceChange(newDefault);
+    }
+
+    QMap<QString, float> volumes;
+    QMap<QString, bool> mutes;
+    for (const AudioDevice& device : devices) {
+        if (const auto volume = DeviceVolume::volume(device.id))
+            volumes.insert(device.uid, *volume);
+        if (const auto muted = DeviceVolume::isMuted(device.id))
+            mutes.insert(device.uid, *muted);
+    }
+    if (volumes != m_deviceVolumes) {
+        m_deviceVolumes = volumes;
+        Q_EMIT deviceVolumesChanged();
+    }
+    if (mutes != m_deviceMutes) {
+        m_deviceMutes = mutes;
+        Q_EMIT deviceMutesChanged();
+    }
+}
+
+void AudioEngine::handleDefaultDeviceChange(const std::optional<QString>& newDefault)
+{
+    if (!newDefault)
+        return;
+    for (auto& [id, controller] : m_controllers) {
+        const auto state = m_appStates.constFind(id);
+        const bool followsDefault = state == m_appStates.cend() || !state->routeDeviceUIDs;
+        if (!followsDefault)
+            continue;
+        if (const auto error = controller->switchOutputs(QStringList{*newDefault})) {
+            qCCritical(lcEngine).noquote()
+                << QStringLiteral("Failed to follow default device: %1").arg(error->userText());
+        }
+    }
+}
+
+void AudioEngine::installDeviceListeners()
+{
+    for (AudioObjectPropertySelector selector :
+         {kAudioHardwarePropertyDefaultOutputDevice, kAudioHardwarePropertyDefaultSystemOutputDevice}) {
+        QPointer<AudioEngine> engine(this);
+        auto listener =
+            AudioPropertyListener::create(kAudioObjectSystemObject, selector, kAudioObjectPropertyScopeGlobal,
+                                          kAudioObjectPropertyElementMain, dispatchMainQueue(), [engine] {
+                                              MainQueue::post([engine] {
+                                                  if (engine)
+                                                      engine->reloadDevices();
+                                              });
+                                          });
+        if (listener)
+            m_deviceListeners.push_back(std::move(listener));
+    }
+}
+
+std::optional<AudioDevice> AudioEngine::findOutputDevice(const QString& uid) const
+{
+    for (const AudioDevice& device : m_outputDevices) {
+        if (device.uid == uid)
+            return device;
+    }
+    return std::nullopt;
+}
+
+void AudioEngine::setDeviceVolume(float volume, const QString& uid)
+{
+    const auto device = findOutputDevice(uid);
+    if (!device)
+        return;
+    const float v = limited(volume, 0.0f, 1.0f);
+    DeviceVolume::setVolume(device->id, v);
+    m_deviceVolumes.insert(uid, v);
+    Q_EMIT deviceVolumesChanged();
+}
+
+void AudioEngine::toggleDeviceMute(const QString& uid)
+{
+    const auto device = findOutputDevice(uid);
+    if (!device)
+        return;
+    const auto known = m_deviceMutes.constFind(uid);
+    const bool muted = known == m_deviceMutes.cend() || !*known;
+    DeviceVolume::setMuted(device->id, muted);
+    m_deviceMutes.insert(uid, muted);
+    Q_EMIT deviceMutesChanged();
+}
+
+void AudioEngine::setDefaultOutput(const QString& uid)
+{
+    const auto device = findOutputDevice(uid);
+    if (!device)
+        return;
+    const AudioObjectPropertyAddress address{kAudioHardwarePropertyDefaultOutputDevice,
+                                             kAudioObjectPropertyScopeGlobal,
+                                             kAudioObjectPropertyElementMain};
+    const AudioObjectID id = device->id;
+    AudioObjectSetPropertyData(kAudioObjectSystemObject, &address, 0, nullptr, sizeof(id), &id);
+    const bool changed = m_defaultOutputUID != uid;
+    setDefaultOutputUIDField(uid);
+    // The system's notification will find the default already published and move nothing, so a
+    // default chosen here moves the following taps now rather than never.
+    if (changed)
+        handleDefaultDeviceChange(uid);
+}
+
+QSet<QString> AudioEngine::storedHiddenUIDs() const
+{
+    const QVariant stored = m_defaults.value(QString::fromLatin1(hiddenDevicesKey));
+    if (stored.typeId() != QMetaType::QStringList)
+        return {};
+    const QStringList uids = stored.toStringList();
+    return QSet<QString>(uids.begin(), uids.end());
+}
+
+void AudioEngine::storeHiddenUIDs(const QSet<QString>& uids)
+{
+    m_defaults.setValue(QString::fromLatin1(hiddenDevicesKey), QStringList(uids.begin(), uids.end()));
+}
+
+void AudioEngine::hideDevice(const QString& uid)
+{
+    QSet<QString> hidden = storedHiddenUIDs();
+    hidden.insert(uid);
+    storeHiddenUIDs(hidden);
+    reloadDevices();
+
+    AppStateMap states = m_appStates;
+    bool cleared = false;
+    for (auto it = states.begin(); it != states.end(); ++it) {
+        if (!it->routeDeviceUIDs || !it->routeDeviceUIDs->contains(uid))
+            continue;
+        // The whole route goes back to the default output, not just the hidden device.
+        it->routeDeviceUIDs.reset();
+        cleared = true;
+        AppTapController* controller = controllerFor(it.key());
+        if (controller && m_defaultOutputUID)
+            (void)controller->switchOutputs(QStringList{*m_defaultOutputUID});
+    }
+    if (cleared)
+        setAppStates(std::move(states));
+    saveState();
+}
+
+void AudioEngine::unhideDevice(const QString& uid)
+{
+    QSet<QString> hidden = storedHiddenUIDs();
+    hidden.remove(uid);
+    storeHiddenUIDs(hidden);
+    reloadDevices();
+}
+
+QList<AudioDevice> AudioEngine::hiddenDevices() const
+{
+    const QSet<QString> hidden = storedHiddenUIDs();
+    if (hidden.isEmpty())
+        return {};
+    QList<AudioDevice> devices;
+    for (const AudioDevice& device : AudioDeviceReader::outputDevices()) {
+        if (hidden.contains(device.uid))
+            devices.append(device);
+    }
+    return devices;
+}

@@ -1,0 +1,250 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Per-application settings: every edit goes through mutate(), which stores the whole map in the
+// user defaults before anything reaches a live tap.
+#include "audio/engine/AudioEngine.h"
+
+#include "audio/tap/AppTapController.h"
+#include "audio/eq/EQBands.h"
+#include "audio/eq/EQPreset.h"
+#include "platform/system/UserDefaults.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr float preampMinDB = -24.0f;
+constexpr float preampMaxDB = 12.0f;
+
+// A curve the user would hear: applying it pins the application.
+bool isAudibleCurve(const EQSettings& eq)
+{
+    if (eq.preampDB != 0.0f)
+        return true;
+    return std::any_of(eq.gains.begin(), eq.gains.end(), [](float gain) { return std::fabs(gain) >= 0.01f; });
+}
+
+} // namespace
+
+float AudioEngine::limited(float value, float lower, float upper)
+{
+    return std::isnan(value) ? lower : std::clamp(value, lower, upper);
+}
+
+AppAudioState AudioEngine::stateFor(const QString& id) const
+{
+    return m_appStates.value(id, AppAudioState{});
+}
+
+AppTapController* AudioEngine::controllerFor(const QString& id) const
+{
+    const auto it = m_controllers.find(id);
+    return it == m_controllers.end() ? nullptr : it->second.get();
+}
+
+template <typename Edit> const AppAudioState& AudioEngine::mutate(const QString& id, Edit edit)
+{
+    AppStateMap states = m_appStates;
+    AppAudioState state = states.value(id, AppAudioState{});
+    edit(state);
+    states.insert(id, state);
+    setAppStates(std::move(states));
+    saveState();
+    return *m_appStates.constFind(id);
+}
+
+void AudioEngine::loadState()
+{
+    const QVariant stored = m_defaults.value(QString::fromLatin1(storageKey));
+    if (stored.typeId() != QMetaType::QByteArray)
+        return;
+    if (auto states = AppAudioState::decode(stored.toByteArray()))
+        setAppStates(std::move(*states));
+}
+
+void AudioEngine::saveState()
+{
+    if (const auto json = AppAudioState::encode(m_appStates))
+        m_defaults.setValue(QString::fromLatin1(storageKey), *json);
+}
+
+void AudioEngine::pushGain(const QString& id)
+{
+    if (AppTapController* controller = controllerFor(id)) {
+        const float gain = stateFor(id).gain();
+        controller->setDesiredGain(gain);
+        controller->render().targetGain.store(gain, std::memory_order_relaxed);
+    }
+}
+
+void AudioEngine::pushEQ(const QString& id)
+{
+    if (AppTapController* controller = controllerFor(id))
+        controller->eq().update(stateFor(id).eq);
+}
+
+void AudioEngine::setVolume(float volume, const QString& id)
+{
+    const float v = limited(volume, 0.0f, 1.0f);
+    const bool muted = mutate(id, [v](AppAudioState& state) {
+                           state.volume = v;
+                           state.isPinned = true;
+                       }).isMuted;
+    pushGain(id);
+    if (muted && v > 0.0f)
+        setMuted(false, id);
+    if (const auto app = listedApp(id); app && app->isRunningOutput())
+        ensureTap(app);
+}
+
+void AudioEngine::setMuted(bool muted, const QString& id)
+{
+    mutate(id, [muted](AppAudioState& state) {
+        state.isMuted = muted;
+        state.isPinned = true;
+    });
+    if (AppTapController* controller = controllerFor(id))
+        controller->render().isMuted.store(muted, std::memory_order_relaxed);
+    if (!muted) {
+        if (const auto app = listedApp(id); app && app->isRunningOutput())
+            ensureTap(app);
+    }
+}
+
+void AudioEngine::setBoost(float boost, const QString& id)
+{
+    const float b = limited(boost, 1.0f, 4.0f);
+    mutate(id, [b](AppAudioState& state) { state.boost = b; });
+    pushGain(id);
+}
+
+void AudioEngine::setPinned(bool pinned, const QString& id)
+{
+    mutate(id, [pinned](AppAudioState& state) { state.isPinned = pinned; });
+    refreshApps();
+}
+
+void AudioEngine::setIgnored(bool ignored, const QString& id)
+{
+    mutate(id, [ignored](AppAudioState& state) { state.isIgnored = ignored; });
+    if (ignored) {
+        if (const auto it = m_controllers.find(id); it != m_controllers.end()) {
+            if (it->second->isActive())
+                tearDown(*it->second);
+            m_controllers.erase(it);
+        }
+    }
+    refreshApps();
+}
+
+void AudioEngine::setEQ(const EQSettings& settings, const QString& id,
+                        const std::optional<QString>& presetKey)
+{
+    mutate(id, [&](AppAudioState& state) {
+        state.eq = settings;
+        state.eqPresetKey = presetKey;
+        if (isAudibleCurve(settings))
+            state.isPinned = true;
+    });
+    if (AppTapController* controller = controllerFor(id))
+        controller->eq().update(settings);
+}
+
+void AudioEngine::applyPreset(const EQPreset& preset, const QString& id)
+{
+    const auto stored = m_appStates.constFind(id);
+    const bool enabled = stored == m_appStates.cend() || stored->eq.isEnabled;
+    setEQ(preset.settings(enabled), id, preset.localizationKey.value_or(preset.name));
+}
+
+void AudioEngine::setEQBandsEnabled(bool enabled, const QString& id)
+{
+    mutate(id, [enabled](AppAudioState& state) { state.eq.isEnabled = enabled; });
+    pushEQ(id);
+}
+
+void AudioEngine::setEQGain(float gainDB, int band, const QString& id)
+{
+    mutate(id, [gainDB, band](AppAudioState& state) {
+        if (band >= 0 && std::size_t(band) < state.eq.gains.size())
+            state.eq.gains[std::size_t(band)] =
+                limited(gainDB, EQBands::gainRange.lowerBound, EQBands::gainRange.upperBound);
+        state.eq.isEnabled = true;
+        state.eqPresetKey.reset();
+    });
+    pushEQ(id);
+}
+
+void AudioEngine::setEQPreamp(float preampDB, const QString& id)
+{
+    mutate(id, [preampDB](AppAudioState& state) {
+        state.eq.preampDB = limited(preampDB, preampMinDB, preampMaxDB);
+    });
+    pushEQ(id);
+}
+
+void AudioEngine::setRoute(const std::optional<QStringList>& route, const QString& id)
+{
+    mutate(id, [&route](AppAudioState& state) {
+        state.routeDeviceUIDs = route;
+        state.isPinned = true;
+    });
+    const auto app = listedApp(id);
+    if (!app)
+        return;
+    QStringList targets;
+    if (route) {
+        if (route->isEmpty())
+            return;
+        targets = *route;
+    } else {
+        if (!m_defaultOutputUID)
+            return;
+        targets = QStringList{*m_defaultOutputUID};
+    }
+    AppTapController* controller = controllerFor(id);
+    if (controller && controller->isActive()) {
+        if (const auto error = controller->switchOutputs(targets))
+            setLastErrorMessage(error->userText());
+        return;
+    }
+    if (app->isRunningOutput())
+        ensureTap(app);
+}
+
+void AudioEngine::toggleRouteDevice(const QString& deviceUID, const QString& id)
+{
+    QStringList base;
+    const auto stored = m_appStates.constFind(id);
+    if (stored != m_appStates.cend() && stored->routeDeviceUIDs)
+        base = *stored->routeDeviceUIDs;
+    else if (m_defaultOutputUID)
+        base = QStringList{*m_defaultOutputUID};
+
+    if (!base.contains(deviceUID))
+        base.append(deviceUID);
+    else if (base.size() >= 2)
+        base.removeOne(deviceUID);
+    // The last device of a route stays: a route never becomes empty by toggling.
+    setRoute(base, id);
+}
+
+void AudioEngine::resetAllAppStates()
+{
+    setAppStates({});
+    for (auto& [id, controller] : m_controllers) {
+        controller->setDesiredGain(1.0f);
+        controller->render().targetGain.store(1.0f, std::memory_order_relaxed);
+        controller->render().isMuted.store(false, std::memory_order_relaxed);
+        controller->eq().update(EQSettings::flat());
+    }
+    saveState();
+    for (const auto& app : std::as_const(m_apps)) {
+        AppTapController* controller = controllerFor(app->id());
+        if (!app->isRunningOutput() || !controller || !m_defaultOutputUID)
+            continue;
+        // A failed move is left to the tap policy, which rebuilds the tap on its next pass.
+        (void)controller->switchOutputs(QStringList{*m_defaultOutputUID});
+    }
+    refreshApps();
+}

@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "audio/render/TapRenderState.h"
+
+#include "audio/common/DebugLog.h"
+
+#include <cassert>
+
+static_assert(std::atomic<float>::is_always_lock_free && std::atomic<bool>::is_always_lock_free &&
+              std::atomic<std::uint64_t>::is_always_lock_free);
+
+TapRenderState::TapRenderState(std::int64_t scratchCapacity, float sampleRate)
+    : spectrum(1024, sampleRate, 40), m_scratchCapacity(scratchCapacity),
+      m_scratchL(new float[std::size_t(scratchCapacity)]()),
+      m_scratchR(new float[std::size_t(scratchCapacity)]())
+{
+    assert(scratchCapacity >= 0);
+    DebugLog::isEnabled();
+}

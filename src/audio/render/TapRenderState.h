@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// What one tap's IO thread shares with the main thread, plus the IO thread's own working memory.
+//
+// Every shared field is a single lock-free atomic scalar, read and written whole with relaxed
+// ordering; nothing here is a lock. Who writes what:
+//  - main thread, any time: targetGain, isMuted, spectrumEnabled; it decays the peaks (a decay
+//    that coincides with a cycle may be lost, which only delays it by one meter tick) and clears
+//    sawAudio.
+//  - main thread, only while no IO block is installed: currentGain, rampCoefficient, isFadingIn,
+//    and zeroing the peaks.
+//  - IO thread: currentGain, the peaks, sawAudio, renderedFrames, lastRenderHostTime; it lowers
+//    isFadingIn. The scratch buffers are the IO thread's alone.
+
+#include "audio/dsp/SpectrumAnalyzer.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+class TapRenderState {
+public:
+    static constexpr std::int64_t defaultScratchCapacity = 16384;
+
+    // Scratch buffers of `scratchCapacity` frames per channel (the most a cycle renders), zeroed;
+    // a spectrum analyser of 1024 points and 40 bars at `sampleRate`. A negative capacity is a
+    // caller error. Also settles whether the developer trace is on, so the IO thread never does.
+    TapRenderState(std::int64_t scratchCapacity, float sampleRate);
+    TapRenderState(const TapRenderState&) = delete;
+    TapRenderState& operator=(const TapRenderState&) = delete;
+
+    std::atomic<float> targetGain{1.0f};
+    std::atomic<float> currentGain{1.0f};
+    // Fraction of the remaining distance to the target covered per frame.
+    std::atomic<float> rampCoefficient{0.01f};
+    std::atomic<bool> isMuted{false};
+    // The next cycle starts its ramp from 0.
+    std::atomic<bool> isFadingIn{true};
+    std::atomic<float> peakL{0.0f};
+    std::atomic<float> peakR{0.0f};
+    std::atomic<bool> spectrumEnabled{false};
+    std::atomic<std::uint64_t> renderedFrames{0};
+    // Some cycle produced a peak above 0.00001 since the main thread last cleared it.
+    std::atomic<bool> sawAudio{false};
+    // coreaudio::AudioGetCurrentHostTime() at the end of the last rendered cycle.
+    std::atomic<std::uint64_t> lastRenderHostTime{0};
+
+    std::int64_t scratchCapacity() const { return m_scratchCapacity; }
+    float* scratchL() { return m_scratchL.get(); }
+    float* scratchR() { return m_scratchR.get(); }
+
+    SpectrumAnalyzer spectrum;
+
+private:
+    std::int64_t m_scratchCapacity;
+    std::unique_ptr<float[]> m_scratchL;
+    std::unique_ptr<float[]> m_scratchR;
+};

@@ -1,0 +1,141 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Denied audio capture: taps that stay silent while their application plays are released so the
+// application is heard natively, and the retry builds them again.
+#include "audio/fixtures/EngineFixture.h"
+#include "support/LogCapture.h"
+
+namespace {
+
+constexpr const char* radio = "org.example.Radio";
+const QString blockedLine = QStringLiteral("Audio capture is blocked");
+
+class AudioEngineCaptureTest : public EngineFixture {
+protected:
+    void SetUp() override
+    {
+        EngineFixture::SetUp();
+        hardware->setCaptureDenied(true);
+    }
+
+    void tick(int times)
+    {
+        for (int i = 0; i < times; ++i)
+            engine->pollLevels();
+    }
+
+    void startRadio()
+    {
+        sim::ProcessSpec process;
+        process.pid = 601;
+        process.bundleID = QString::fromLatin1(radio);
+        process.running = true;
+        process.signal = {sim::SignalSpec::Type::Sine, 440.0, 0.25f};
+        hardware->addProcess(process);
+        workspace->addInstalledApp({radio, "/usr/share/applications/radio.desktop", "Radio", "radio"});
+        engine->refreshApps();
+    }
+};
+
+TEST_F(AudioEngineCaptureTest, SilentTapOfAPlayingApplicationIsReleasedOnThe201stTick)
+{
+    LogCapture log;
+    AudioEngine& e = startEngine();
+    ASSERT_TRUE(tapOf(player));
+    settle();
+    EXPECT_LT(measure("speakers"), 0.0001f); // muted by the tap, which hears nothing
+
+    tick(100);
+    startRadio();
+    ASSERT_TRUE(tapOf(radio));
+    tick(100);
+    EXPECT_TRUE(tapOf(player));
+    EXPECT_FALSE(e.audioCaptureBlocked());
+
+    tick(1);
+    EXPECT_FALSE(tapOf(player));
+    EXPECT_TRUE(tapOf(radio));
+    EXPECT_TRUE(e.audioCaptureBlocked());
+    EXPECT_EQ(log.count(blockedLine), 1);
+    EXPECT_EQ(
+        log.count(QStringLiteral("Audio capture is blocked — released 1 tap(s) to restore native audio")), 1);
+    EXPECT_EQ(e.apps().size(), 2); // still listed
+    EXPECT_NEAR(measure("speakers"), 0.5f, 0.001f);
+
+    // While blocked nobody gets a new tap; the second release logs nothing more.
+    e.refreshApps();
+    EXPECT_FALSE(tapOf(player));
+    tick(100);
+    EXPECT_TRUE(e.controllers().empty());
+    EXPECT_TRUE(nothingLeftInBackend());
+    EXPECT_EQ(log.count(blockedLine), 1);
+    tick(1);
+    EXPECT_TRUE(e.meterLevels().isEmpty());
+}
+
+TEST_F(AudioEngineCaptureTest, RetryBuildsTheTapsAgain)
+{
+    AudioEngine& e = startEngine();
+    tick(201);
+    ASSERT_TRUE(e.audioCaptureBlocked());
+
+    hardware->setCaptureDenied(false);
+    e.retryAudioCapture();
+    EXPECT_FALSE(e.audioCaptureBlocked());
+    ASSERT_TRUE(tapOf(player) && tapOf(player)->isActive());
+    settle();
+    EXPECT_TRUE(tapOf(player)->render().sawAudio.load());
+    tick(300);
+    EXPECT_TRUE(tapOf(player));
+    settle();
+    tick(1);
+    EXPECT_GT(e.meterLevels().value(player).left, 0.3f);
+}
+
+TEST_F(AudioEngineCaptureTest, RetryCountsSilenceOfExistingTapsFromZero)
+{
+    AudioEngine& e = startEngine();
+    tick(150);
+    startRadio();
+    tick(51); // player released, radio at 51
+    ASSERT_TRUE(e.audioCaptureBlocked());
+    tapOf(radio)->render().sawAudio.store(true); // as if it had heard something once
+
+    e.retryAudioCapture();
+    EXPECT_FALSE(tapOf(radio)->render().sawAudio.load());
+    ASSERT_TRUE(tapOf(player));
+    tick(200);
+    EXPECT_TRUE(tapOf(player));
+    EXPECT_TRUE(tapOf(radio));
+    tick(1);
+    EXPECT_FALSE(tapOf(player));
+    EXPECT_FALSE(tapOf(radio));
+}
+
+TEST_F(AudioEngineCaptureTest, ANewTapOfTheSameApplicationCountsFromZero)
+{
+    AudioEngine& e = startEngine();
+    tick(150);
+    e.setIgnored(true, player);
+    e.setIgnored(false, player);
+    ASSERT_TRUE(tapOf(player));
+    tick(200);
+    EXPECT_TRUE(tapOf(player));
+    EXPECT_FALSE(e.audioCaptureBlocked());
+    tick(1);
+    EXPECT_FALSE(tapOf(player));
+    EXPECT_TRUE(e.audioCaptureBlocked());
+}
+
+TEST_F(AudioEngineCaptureTest, ApplicationThatStopsPlayingIsNotCountedSilent)
+{
+    AudioEngine& e = startEngine();
+    e.setVolume(0.9f, player); // keeps it listed once silent
+    tick(150);
+    hardware->setProcessRunning(501, false);
+    e.refreshApps();
+    tick(300);
+    EXPECT_TRUE(tapOf(player)); // listed (still has processes and a tap) and never released
+    EXPECT_FALSE(e.audioCaptureBlocked());
+}
+
+} // namespace

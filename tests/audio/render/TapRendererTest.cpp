@@ -1,0 +1,315 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "audio/fixtures/BufferListFixture.h"
+
+#include "audio/common/DebugLog.h"
+#include "audio/dsp/EQProcessor.h"
+#include "audio/render/TapRenderState.h"
+#include "audio/render/TapRenderer.h"
+#include "platform/system/UserDefaults.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+using Buffer = BufferListFixture::Buffer;
+
+namespace {
+
+constexpr float leftValue(std::size_t frame)
+{
+    return 0.001f * float(frame + 1);
+}
+constexpr float rightValue(std::size_t frame)
+{
+    return -0.0005f * float(frame + 1);
+}
+
+// Fills each input buffer: interleaved buffers get left, right, then 0.3, 0.4… in further
+// channels; a lone mono buffer gets left; of two mono buffers the second gets right.
+void fillInput(BufferListFixture& input)
+{
+    const coreaudio::AudioBufferList* list = input.list();
+    for (std::size_t k = 0; k < list->mNumberBuffers; ++k) {
+        const std::size_t channels = std::max<std::size_t>(1, list->mBuffers[k].mNumberChannels);
+        std::vector<float>& samples = input.samples(k);
+        for (std::size_t s = 0; s < samples.size(); ++s) {
+            const std::size_t frame = s / channels, channel = s % channels;
+            if (channels == 1)
+                samples[s] = k == 1 ? rightValue(frame) : leftValue(frame);
+            else
+                samples[s] = channel == 0   ? leftValue(frame)
+                             : channel == 1 ? rightValue(frame)
+                                            : 0.1f * float(channel);
+        }
+    }
+}
+
+// A tap past its fade-in at unity gain with a flat equaliser: the output is the input.
+struct SteadyTap {
+    explicit SteadyTap(std::int64_t capacity = TapRenderState::defaultScratchCapacity)
+        : render(capacity, 48000), eq(48000)
+    {
+        render.isFadingIn.store(false);
+    }
+    void cycle(BufferListFixture& input, BufferListFixture& output)
+    {
+        TapRenderer::renderBuffer(render, eq, input.list(), output.list());
+    }
+    TapRenderState render;
+    EQProcessor eq;
+};
+
+} // namespace
+
+TEST(TapRendererTest, BufferLayouts)
+{
+    struct Case {
+        const char* what;
+        std::vector<Buffer> input;
+        std::vector<Buffer> output;
+        // Expected output sample s of buffer k, for frames that are rendered.
+        std::function<float(std::size_t k, std::size_t frame, std::size_t channel)> expected;
+    };
+    const auto stereoInterleaved = [](std::size_t, std::size_t frame, std::size_t channel) {
+        return channel == 0 ? leftValue(frame) : channel == 1 ? rightValue(frame) : 0.0f;
+    };
+    const auto split = [](std::size_t k, std::size_t frame, std::size_t) {
+        return k == 0 ? leftValue(frame) : k == 1 ? rightValue(frame) : 0.0f;
+    };
+    const Case cases[] = {
+        {"stereo in, stereo out", {{2, 1024}}, {{2, 1024}}, stereoInterleaved},
+        {"4-channel in, 6-channel out", {{4, 2048}}, {{6, 3072}}, stereoInterleaved},
+        {"two mono in, two mono out and a zeroed third",
+         {{1, 512}, {1, 512}},
+         {{1, 512}, {1, 512}, {2, 1024}},
+         split},
+        {"mono in feeds both channels, mono out mixes them",
+         {{1, 512}},
+         {{1, 512}},
+         [](std::size_t, std::size_t frame, std::size_t) { return leftValue(frame); }},
+        {"stereo in, mono out",
+         {{2, 1024}},
+         {{1, 512}},
+         [](std::size_t, std::size_t frame, std::size_t) {
+             return (leftValue(frame) + rightValue(frame)) * 0.5f;
+         }},
+        {"no input buffers is silence",
+         {},
+         {{2, 1024}},
+         [](std::size_t, std::size_t, std::size_t) { return 0.0f; }},
+        {"null input data is silence",
+         {{2, 1024, false}},
+         {{2, 1024}},
+         [](std::size_t, std::size_t, std::size_t) { return 0.0f; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SteadyTap tap;
+        BufferListFixture input(c.input), output(c.output);
+        fillInput(input);
+        for (std::size_t k = 0; k < c.output.size(); ++k)
+            std::fill(output.samples(k).begin(), output.samples(k).end(), 9.0f);
+        tap.cycle(input, output);
+        EXPECT_EQ(tap.render.renderedFrames.load(), 512u);
+        for (std::size_t k = 0; k < c.output.size(); ++k) {
+            const std::size_t channels = std::max(1u, c.output[k].channels);
+            for (std::size_t s = 0; s < output.samples(k).size(); ++s)
+                ASSERT_EQ(output.samples(k)[s], c.expected(k, s / channels, s % channels))
+                    << "buffer " << k << " sample " << s;
+        }
+    }
+}
+
+TEST(TapRendererTest, FrameCountLimits)
+{
+    // Less than one frame: the cycle is skipped and changes nothing.
+    SteadyTap tap;
+    BufferListFixture input({{2, 1024}});
+    fillInput(input);
+    BufferListFixture tooSmall({{2, 1024, true, 4}});
+    tap.render.peakL.store(0.5f);
+    tap.cycle(input, tooSmall);
+    EXPECT_EQ(tap.render.renderedFrames.load(), 0u);
+    EXPECT_EQ(tap.render.peakL.load(), 0.5f);
+    EXPECT_EQ(tap.render.lastRenderHostTime.load(), 0u);
+    BufferListFixture empty({});
+    tap.cycle(input, empty);
+    EXPECT_EQ(tap.render.renderedFrames.load(), 0u);
+
+    // More than the scratch capacity: the first 16384 frames are rendered, the rest untouched.
+    BufferListFixture bigInput({{2, 40000}}), bigOutput({{2, 40000}});
+    fillInput(bigInput);
+    std::fill(bigOutput.samples(0).begin(), bigOutput.samples(0).end(), 7.0f);
+    tap.cycle(bigInput, bigOutput);
+    EXPECT_EQ(tap.render.renderedFrames.load(), 16384u);
+    EXPECT_GT(tap.render.lastRenderHostTime.load(), 0u);
+    EXPECT_EQ(bigOutput.samples(0)[2 * 16383], leftValue(16383));
+    EXPECT_EQ(bigOutput.samples(0)[2 * 16384], 7.0f);
+    EXPECT_EQ(bigOutput.samples(0).back(), 7.0f);
+
+    // An input buffer shorter than the output: its missing frames are silence, nothing read past it.
+    BufferListFixture shortInput({{2, 200}}), output({{2, 1024}});
+    fillInput(shortInput);
+    tap.cycle(shortInput, output);
+    EXPECT_EQ(output.samples(0)[2 * 99], leftValue(99));
+    EXPECT_EQ(output.samples(0)[2 * 100], 0.0f);
+}
+
+TEST(TapRendererTest, GainRampSnapsWithinHalfAThousandth)
+{
+    struct Case {
+        float start;
+        float target;
+        bool ramps;
+    };
+    for (const Case& c : {Case{0.0f, 0.0005f, false}, Case{0.0f, 0.0006f, true}, Case{1.0f, 0.25f, true}}) {
+        SteadyTap tap;
+        tap.render.currentGain.store(c.start);
+        tap.render.targetGain.store(c.target);
+        BufferListFixture input({{1, 64}}), output({{1, 64}});
+        std::fill(input.samples(0).begin(), input.samples(0).end(), 1.0f);
+        tap.cycle(input, output);
+        const float firstStep = c.start + (c.target - c.start) * 0.01f;
+        EXPECT_EQ(output.samples(0)[0], c.ramps ? firstStep : c.target) << c.target;
+        EXPECT_EQ(tap.render.currentGain.load(), c.ramps ? output.samples(0)[63] : c.target);
+    }
+}
+
+TEST(TapRendererTest, FadeInAndMuteRampInsteadOfCutting)
+{
+    TapRenderState render(16384, 48000);
+    EQProcessor eq(48000);
+    render.rampCoefficient.store(float(1.0 - std::exp(-1.0 / (0.02 * 48000))));
+    BufferListFixture input({{2, 1024}}), output({{2, 1024}});
+    std::fill(input.samples(0).begin(), input.samples(0).end(), 1.0f);
+
+    // A fresh state fades in from silence although currentGain starts at 1.
+    TapRenderer::renderBuffer(render, eq, input.list(), output.list());
+    EXPECT_FALSE(render.isFadingIn.load());
+    EXPECT_LT(output.samples(0)[0], 0.01f);
+    EXPECT_NEAR(render.currentGain.load(), 1.0f - std::exp(-512.0f / 960.0f), 1e-3f);
+
+    // About 0.15 s brings it within reach of the target; the next cycle snaps.
+    for (int cycle = 0; cycle < 15; ++cycle)
+        TapRenderer::renderBuffer(render, eq, input.list(), output.list());
+    EXPECT_EQ(render.currentGain.load(), 1.0f);
+
+    render.isMuted.store(true);
+    TapRenderer::renderBuffer(render, eq, input.list(), output.list());
+    const float afterOneCycle = render.currentGain.load();
+    EXPECT_GT(afterOneCycle, 0.5f);
+    EXPECT_LT(afterOneCycle, 0.7f);
+    EXPECT_GT(output.samples(0)[0], output.samples(0)[1022]); // falls within the cycle
+    for (int cycle = 0; cycle < 16; ++cycle)
+        TapRenderer::renderBuffer(render, eq, input.list(), output.list());
+    EXPECT_EQ(render.currentGain.load(), 0.0f);
+    EXPECT_EQ(output.samples(0)[5], 0.0f);
+}
+
+TEST(TapRendererTest, PeaksSmoothAndSawAudioFloor)
+{
+    struct PeakCase {
+        float stored;
+        float fresh;
+        float expected;
+    };
+    for (const PeakCase& c : {PeakCase{0.5f, 0.1f, 0.428f}, PeakCase{0.1f, 0.5f, 0.5f}}) {
+        SteadyTap tap;
+        tap.render.peakL.store(c.stored);
+        BufferListFixture input({{2, 8}}), output({{2, 8}});
+        input.samples(0)[2] = -c.fresh;
+        tap.cycle(input, output);
+        EXPECT_NEAR(tap.render.peakL.load(), c.expected, 1e-6f);
+        EXPECT_NEAR(tap.render.peakR.load(), 0.0f, 1e-6f);
+    }
+    struct SawCase {
+        float sample;
+        bool saw;
+    };
+    for (const SawCase& c : {SawCase{0.0f, false}, SawCase{0.00001f, false}, SawCase{0.00002f, true}}) {
+        SteadyTap tap;
+        BufferListFixture input({{2, 8}}), output({{2, 8}});
+        input.samples(0)[5] = c.sample;
+        tap.cycle(input, output);
+        EXPECT_EQ(tap.render.sawAudio.load(), c.saw) << c.sample;
+    }
+}
+
+TEST(TapRendererTest, SpectrumSeesTheInputBeforeGainAndEqualiserThenTheEqualiserFollowsTheGain)
+{
+    SteadyTap tap;
+    BufferListFixture input({{2, 2048}}), output({{2, 2048}});
+    for (std::size_t s = 0; s < input.samples(0).size(); ++s)
+        input.samples(0)[s] = float(std::sin(double(s / 2) * 2.0 * M_PI * 3000.0 / 48000.0));
+    tap.cycle(input, output);
+    EXPECT_EQ(tap.render.spectrum.writeIndex(), 0);
+
+    // Muted: the output is silent, yet the spectrum still shows the tapped signal.
+    tap.render.isMuted.store(true);
+    tap.render.currentGain.store(0.0f);
+    tap.render.spectrumEnabled.store(true);
+    tap.cycle(input, output);
+    EXPECT_EQ(tap.render.spectrum.writeIndex(), 1024);
+    EXPECT_EQ(output.samples(0), std::vector<float>(2048, 0.0f));
+    const std::vector<float> bars = tap.render.spectrum.snapshot();
+    EXPECT_GT(*std::max_element(bars.begin(), bars.end()), 0.5f);
+
+    // Gain 0.5, then a preamp of −6.0206 dB (one half): a quarter of the input.
+    tap.render.isMuted.store(false);
+    tap.render.currentGain.store(0.5f);
+    tap.render.targetGain.store(0.5f);
+    EQSettings halfPreamp = EQSettings::flat();
+    halfPreamp.preampDB = float(20.0 * std::log10(0.5));
+    tap.eq.update(halfPreamp);
+    tap.cycle(input, output);
+    for (std::size_t s = 0; s < 2048; s += 97)
+        EXPECT_NEAR(output.samples(0)[s], input.samples(0)[s] * 0.25f, 1e-6f) << s;
+}
+
+TEST(TapRendererTest, IOBlockWritesSilenceOnceItsStateIsGone)
+{
+    auto render = std::make_shared<TapRenderState>(16384, 48000);
+    auto eq = std::make_shared<EQProcessor>(48000);
+    render->isFadingIn.store(false);
+    const coreaudio::AudioDeviceIOBlockRef block = TapRenderer::makeIOBlock(render, eq);
+    BufferListFixture input({{2, 1024}}), output({{2, 1024}, {1, 100}, {1, 100, false}});
+    fillInput(input);
+    (*block)(nullptr, input.list(), nullptr, output.list(), nullptr);
+    EXPECT_EQ(output.samples(0)[0], leftValue(0));
+    EXPECT_EQ(render->renderedFrames.load(), 512u);
+
+    const std::weak_ptr<TapRenderState> watch = render;
+    render.reset();
+    EXPECT_TRUE(watch.expired());
+    std::fill(output.samples(0).begin(), output.samples(0).end(), 3.0f);
+    std::fill(output.samples(1).begin(), output.samples(1).end(), 3.0f);
+    (*block)(nullptr, input.list(), nullptr, output.list(), nullptr);
+    EXPECT_EQ(output.samples(0), std::vector<float>(1024, 0.0f));
+    EXPECT_EQ(output.samples(1), std::vector<float>(100, 0.0f));
+}
+
+TEST(TapRendererTest, FirstCycleWritesTwoTraceLines)
+{
+    QTemporaryDir dir;
+    const QString traceFile = dir.filePath(QStringLiteral("trace.log"));
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    DebugLog::configure({QStringLiteral("quillmere"), QStringLiteral("--logfile"), traceFile}, defaults);
+
+    SteadyTap tap;
+    BufferListFixture input({{2, 1024}}), output({{2, 1024}});
+    input.samples(0)[10] = 0.5f;
+    input.samples(0)[11] = -0.25f;
+    tap.cycle(input, output);
+    tap.cycle(input, output);
+    DebugLog::reset();
+
+    QFile file(traceFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(),
+              QByteArray("[Quillmere] first callback in=[ch2/4096B ] out=[ch2/4096B ]\n"
+                         "[Quillmere] first-cb peaks raw=0.5/0.25 out=0.5/0.25 gain=1.0 frames=512\n"));
+}
