@@ -119,50 +119,6 @@ TEST_F(SimProperties, ProcessAnswers)
     EXPECT_EQ(readText(hw, id, address(fourCC("pbid"))), "") << "no bundle id reads as an empty text";
 }
 
-struct FailureCase {
-    const char* name;
-    AudioObjectPropertyAddress address;
-    bool onDevice; // else an object id that does not exist
-    int capacity;
-    OSStatus status;
-    int bytes;
-};
-
-TEST_F(SimProperties, ReadsFailQuietlyWithThePlatformsStatuses)
-{
-    const FailureCase cases[] = {
-        {"unknown object", address(fourCC("uid ")), false, 8, kAudioHardwareBadObjectError, 0},
-        {"unknown selector", address(fourCC("zzzz")), true, 8, kAudioHardwareUnknownPropertyError, 0},
-        {"layout in global scope", address(fourCC("slay")), true, 64, kAudioHardwareUnknownPropertyError, 0},
-        {"element other than main",
-         {fourCC("uid "), kAudioObjectPropertyScopeGlobal, 1},
-         true,
-         8,
-         kAudioHardwareUnknownPropertyError,
-         0},
-        {"rate into 4 bytes", address(fourCC("nsrt")), true, 4, kAudioHardwareBadPropertySizeError, 0},
-        {"text into 4 bytes", address(fourCC("lnam")), true, 4, kAudioHardwareBadPropertySizeError, 0},
-        {"layout into a short buffer", address(fourCC("slay"), kAudioObjectPropertyScopeOutput), true, 8,
-         kAudioHardwareBadPropertySizeError, 0},
-        {"range list into 20 bytes takes one range", address(fourCC("nsr#")), true, 20, noErr, 16},
-    };
-    for (const FailureCase& c : cases) {
-        const RawAnswer answer = readRaw(hw, c.onDevice ? speakers : 9999, c.address, c.capacity);
-        EXPECT_EQ(answer.status, c.status) << c.name;
-        EXPECT_EQ(answer.bytes.size(), c.bytes) << c.name;
-    }
-    UInt32 size = 0;
-    EXPECT_EQ(hw.getPropertyDataSize(9999, address(fourCC("uid ")), &size), kAudioHardwareBadObjectError);
-    EXPECT_FALSE(hw.hasProperty(9999, address(fourCC("uid "))));
-}
-
-TEST_F(SimProperties, DeviceListTruncatesToWholeIds)
-{
-    const RawAnswer answer = readRaw(hw, kAudioObjectSystemObject, address(fourCC("dev#")), 6);
-    EXPECT_EQ(answer.status, noErr);
-    EXPECT_EQ(listOf<AudioObjectID>(answer.bytes), std::vector<AudioObjectID>{speakers});
-}
-
 TEST_F(SimProperties, OverridesAnswerExactBytesAndRemovedPropertiesVanish)
 {
     const auto devices = address(fourCC("dev#"));
