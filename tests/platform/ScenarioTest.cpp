@@ -96,6 +96,10 @@ TEST(Scenario, RefusesWithOneMessageNamingTheProblem)
          "defaultSystemOutput: device \"mic\" has no output"},
         {R"({"processes": [{"pid": 3, "device": "nowhere"}]})", "processes[0].device: no device \"nowhere\""},
         {R"({"captureDenied": "yes"})", "captureDenied: expected true or false"},
+        {R"({"devices": [{"uid": "a", "sampleRates": [[-1, 48000]]}]})",
+         "devices[0].sampleRates[0]: expected a rate above 0 and at most 768000 Hz"},
+        {R"({"devices": [{"uid": "a", "input": [64, 64, 1]}]})",
+         "devices[0].input: 129 channels in all, at most 128 expected"},
     };
     for (const auto& c : cases) {
         QString error;

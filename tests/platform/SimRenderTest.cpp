@@ -243,3 +243,21 @@ TEST_F(SimRender, SignalsAreAudibleWithinTheirAmplitudeAndRepeatable)
 }
 
 } // namespace
+
+namespace {
+
+// A device made in code is not checked like a scenario's, so its capture bounds itself: however
+// absurd the rate, the device is made, plays and holds a bounded capture.
+TEST(SimCapture, ADeviceBeyondAnyRealRateKeepsABoundedCapture)
+{
+    SimulatedAudioHardware hw;
+    sim::DeviceSpec huge;
+    huge.uid = "huge";
+    huge.sampleRate = 1e9;
+    huge.output = {64, 64};
+    ASSERT_NE(hw.addDevice(huge), 0u);
+    hw.advance(512);
+    EXPECT_EQ(hw.capturedAudio("huge").size(), 512u * 128);
+}
+
+} // namespace

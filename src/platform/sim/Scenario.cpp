@@ -303,16 +303,56 @@ QString outputProblem(const Scenario& s, const QString& path, const QString& uid
     return {};
 }
 
+bool isDeviceRate(double rate)
+{
+    return rate > 0 && rate <= DeviceSpec::maxSampleRate;
+}
+
+QString rateProblem(const QString& path)
+{
+    return path +
+           QStringLiteral(": expected a rate above 0 and at most %1 Hz").arg(DeviceSpec::maxSampleRate);
+}
+
+QString layoutProblem(const QString& path, const std::vector<std::uint32_t>& layout)
+{
+    std::uint64_t channels = 0;
+    for (std::uint32_t streamChannels : layout)
+        channels += streamChannels;
+    if (channels <= DeviceSpec::maxChannels)
+        return {};
+    return path + QStringLiteral(": %1 channels in all, at most %2 expected")
+                      .arg(channels)
+                      .arg(DeviceSpec::maxChannels);
+}
+
+// A device a real system could have: its rates and its channel counts within the bounds.
+QString deviceProblem(const DeviceSpec& device, const QString& path)
+{
+    if (!isDeviceRate(device.sampleRate))
+        return rateProblem(member(path, QStringLiteral("sampleRate")));
+    for (std::size_t i = 0; i < device.sampleRates.size(); ++i) {
+        const coreaudio::AudioValueRange& range = device.sampleRates[i];
+        if (!isDeviceRate(range.mMinimum) || !isDeviceRate(range.mMaximum))
+            return rateProblem(element(member(path, QStringLiteral("sampleRates")), qsizetype(i)));
+    }
+    if (QString p = layoutProblem(member(path, QStringLiteral("output")), device.output); !p.isEmpty())
+        return p;
+    return layoutProblem(member(path, QStringLiteral("input")), device.input);
+}
+
 } // namespace
 
 QString Scenario::problem() const
 {
     QSet<QString> uids;
     for (std::size_t i = 0; i < devices.size(); ++i) {
+        const QString at = element(QStringLiteral("devices"), qsizetype(i));
         if (uids.contains(devices[i].uid))
-            return element(QStringLiteral("devices"), qsizetype(i)) +
-                   QStringLiteral(".uid: duplicate UID \"%1\"").arg(devices[i].uid);
+            return at + QStringLiteral(".uid: duplicate UID \"%1\"").arg(devices[i].uid);
         uids.insert(devices[i].uid);
+        if (QString p = deviceProblem(devices[i], at); !p.isEmpty())
+            return p;
     }
     if (defaultOutput) {
         if (QString p = outputProblem(*this, QStringLiteral("defaultOutput"), *defaultOutput); !p.isEmpty())

@@ -21,6 +21,11 @@ struct SignalSpec {
 };
 
 struct DeviceSpec {
+    // The most a real device could offer; a scenario asking for more is refused rather than
+    // sizing buffers from it.
+    static constexpr double maxSampleRate = 768000.0;
+    static constexpr std::uint32_t maxChannels = 128; // per direction, over all its streams
+
     QString uid;
     QString name;
     std::uint32_t transport = 0; // four-character transport code
@@ -71,7 +76,8 @@ struct Scenario {
     static std::optional<Scenario> fromFile(const QString& path, QString* error);
 
     // The first inconsistency of a scenario built in code or read from a file (a duplicate UID
-    // or pid, a default or a process device naming no output device); empty when there is none.
+    // or pid, a default or a process device naming no output device, a device beyond the bounds
+    // above); empty when there is none.
     QString problem() const;
     // The output the scenario plays to by default: defaultOutput, else the first present device
     // with output streams; none when there is no such device.
