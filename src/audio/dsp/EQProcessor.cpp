@@ -2,8 +2,8 @@
 // process() and resetState() run on the IO thread: no allocation, no lock, no system call.
 #include "audio/dsp/EQProcessor.h"
 
-#include "audio/eq/EQBands.h"
 #include "audio/dsp/VectorOps.h"
+#include "audio/eq/EQBands.h"
 
 #include <cmath>
 
@@ -23,17 +23,21 @@ void EQProcessor::update(const EQSettings& settings)
     m_lastSettings = settings;
     Sections& pending = m_slots[std::size_t(m_writeSlot)];
     std::int64_t active = 0;
+    // A stored curve may hold any gain a float can; the filters only ever see what the faders and
+    // the preamp control can set, so no gain overflows a coefficient or a sample.
     for (std::size_t band = 0; band < pending.size(); ++band) {
-        if (band >= settings.gains.size() || std::fabs(settings.gains[band]) < 0.01f) {
+        const float gain =
+            band < settings.gains.size() ? EQBands::limited(settings.gains[band], EQBands::gainRange) : 0.0f;
+        if (std::fabs(gain) < 0.01f) {
             pending[band] = BiquadCoefficients::identity();
             continue;
         }
-        pending[band] =
-            BiquadCoefficients::peaking(settings.gains[band], EQBands::frequencies[band], m_sampleRate);
+        pending[band] = BiquadCoefficients::peaking(gain, EQBands::frequencies[band], m_sampleRate);
         ++active;
     }
     m_activeBandCount.store(active, std::memory_order_relaxed);
-    m_preampLinear.store(std::pow(10.0f, settings.preampDB / 20.0f), std::memory_order_relaxed);
+    const float preampDB = EQBands::limited(settings.preampDB, EQBands::preampRange);
+    m_preampLinear.store(std::pow(10.0f, preampDB / 20.0f), std::memory_order_relaxed);
     m_isEnabled.store(settings.isEnabled, std::memory_order_relaxed);
 
     const int previousMiddle = m_handOver.exchange(m_writeSlot | swapRequestedBit, std::memory_order_acq_rel);

@@ -17,9 +17,9 @@
 // The linear preamp, the enabled flag and the number of active bands are plain relaxed atomics
 // that take effect at the IO thread's next look, without waiting for the swap.
 
+#include "audio/dsp/StereoBiquadCascade.h"
 #include "audio/eq/BiquadCoefficients.h"
 #include "audio/eq/EQSettings.h"
-#include "audio/dsp/StereoBiquadCascade.h"
 
 #include <array>
 #include <atomic>
@@ -40,8 +40,10 @@ public:
     void setSampleRate(float sampleRate) { m_sampleRate = sampleRate; }
     const EQSettings& lastSettings() const { return m_lastSettings; }
 
-    // Main thread: computes the pending set and the scalars and requests a swap. A band whose gain
-    // is missing or below 0.01 dB in magnitude is an identity section and not counted as active.
+    // Main thread: computes the pending set and the scalars and requests a swap. Gains and the
+    // preamp are first brought within EQBands' ranges (lastSettings() keeps them as given). A band
+    // whose gain is missing or below 0.01 dB in magnitude is an identity section and not counted
+    // as active.
     void update(const EQSettings& settings);
 
     // Zeroes both channels' filter state: on the IO thread after a swap, or by the main thread

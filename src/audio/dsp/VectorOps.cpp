@@ -3,6 +3,7 @@
 #include "audio/dsp/VectorOps.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace VectorOps {
 
@@ -26,6 +27,20 @@ float maxMagnitude(const float* data, std::int64_t n) noexcept
     for (; i < n; ++i)
         result = std::fmax(result, std::fabs(data[i]));
     return result;
+}
+
+bool isFinite(const float* data, std::int64_t n) noexcept
+{
+    // An infinite or NaN float has every exponent bit set. Testing the bits, not the values,
+    // keeps the loop an integer reduction the compiler vectorises without fast-math.
+    constexpr std::uint32_t exponentBits = 0x7f800000u;
+    std::uint32_t nonFinite = 0;
+    for (std::int64_t i = 0; i < n; ++i) {
+        std::uint32_t bits;
+        std::memcpy(&bits, data + i, sizeof bits);
+        nonFinite |= std::uint32_t((bits & exponentBits) == exponentBits);
+    }
+    return nonFinite == 0;
 }
 
 void scale(float* data, std::int64_t n, float factor) noexcept

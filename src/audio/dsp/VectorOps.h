@@ -11,6 +11,9 @@ namespace VectorOps {
 // Largest magnitude in data[0…n); 0 for n = 0.
 float maxMagnitude(const float* data, std::int64_t n) noexcept;
 
+// True when no sample of data[0…n) is infinite or NaN.
+bool isFinite(const float* data, std::int64_t n) noexcept;
+
 // data[i] ×= factor.
 void scale(float* data, std::int64_t n, float factor) noexcept;
 

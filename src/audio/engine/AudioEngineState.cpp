@@ -3,18 +3,15 @@
 // user defaults before anything reaches a live tap.
 #include "audio/engine/AudioEngine.h"
 
-#include "audio/tap/AppTapController.h"
 #include "audio/eq/EQBands.h"
 #include "audio/eq/EQPreset.h"
+#include "audio/tap/AppTapController.h"
 #include "platform/system/UserDefaults.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
-constexpr float preampMinDB = -24.0f;
-constexpr float preampMaxDB = 12.0f;
 
 // A curve the user would hear: applying it pins the application.
 bool isAudibleCurve(const EQSettings& eq)
@@ -167,8 +164,7 @@ void AudioEngine::setEQGain(float gainDB, int band, const QString& id)
 {
     mutate(id, [gainDB, band](AppAudioState& state) {
         if (band >= 0 && std::size_t(band) < state.eq.gains.size())
-            state.eq.gains[std::size_t(band)] =
-                limited(gainDB, EQBands::gainRange.lowerBound, EQBands::gainRange.upperBound);
+            state.eq.gains[std::size_t(band)] = EQBands::limited(gainDB, EQBands::gainRange);
         state.eq.isEnabled = true;
         state.eqPresetKey.reset();
     });
@@ -178,7 +174,7 @@ void AudioEngine::setEQGain(float gainDB, int band, const QString& id)
 void AudioEngine::setEQPreamp(float preampDB, const QString& id)
 {
     mutate(id, [preampDB](AppAudioState& state) {
-        state.eq.preampDB = limited(preampDB, preampMinDB, preampMaxDB);
+        state.eq.preampDB = EQBands::limited(preampDB, EQBands::preampRange);
     });
     pushEQ(id);
 }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The equaliser's ten bands: centre frequencies, the gain range the faders offer, band labels.
+// The equaliser's ten bands: centre frequencies, the gain range the faders offer, the preamp's
+// range, band labels.
 
 #include <QString>
 
@@ -17,6 +18,10 @@ struct GainRange {
     float upperBound;
 };
 inline constexpr GainRange gainRange{-18.0f, 18.0f};
+inline constexpr GainRange preampRange{-24.0f, 12.0f};
+
+// The value within the range; NaN takes the lower bound.
+float limited(float gainDB, GainRange range);
 
 // "32" … "500" below 1 kHz, then "1k", "2k", … ("2.5k" for a fractional kilohertz value).
 // An index outside 0…9 is a caller error.

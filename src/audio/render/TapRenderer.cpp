@@ -5,9 +5,9 @@
 
 #include "audio/common/DebugLog.h"
 #include "audio/dsp/EQProcessor.h"
+#include "audio/dsp/VectorOps.h"
 #include "audio/render/RenderTrace.h"
 #include "audio/render/TapRenderState.h"
-#include "audio/dsp/VectorOps.h"
 #include "platform/coreaudio/CoreAudio.h"
 
 #include <algorithm>
@@ -185,6 +185,13 @@ void renderBuffer(TapRenderState& render, EQProcessor& eq, const AudioBufferList
 
     applyGain(render, left, right, n);
     eq.process(left, right, n);
+    if (!VectorOps::isFinite(left, n) || !VectorOps::isFinite(right, n)) {
+        // An inf or NaN from the application, or a filter that blew up, would stay in the filter
+        // state for good and reach the device: this cycle is silence and the filters start afresh.
+        eq.resetState();
+        std::fill(left, left + n, 0.0f);
+        std::fill(right, right + n, 0.0f);
+    }
 
     const float peakL = VectorOps::maxMagnitude(left, n);
     const float peakR = VectorOps::maxMagnitude(right, n);

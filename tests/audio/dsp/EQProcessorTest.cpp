@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/dsp/EQProcessor.h"
+#include "audio/dsp/StereoBiquadCascade.h"
 #include "audio/eq/EQBands.h"
 #include "audio/eq/EQCurve.h"
-#include "audio/dsp/StereoBiquadCascade.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +103,34 @@ TEST(EQProcessorTest, PreampAloneScalesBothChannelsAndIsIgnoredWhenDisabled)
     eq.process(left.data(), right.data(), 256);
     EXPECT_EQ(left, input);
     EXPECT_EQ(right, input);
+}
+
+// Stored curves may hold any float; the filters get the nearest gain the controls can set.
+TEST(EQProcessorTest, GainsBeyondTheControlsAreLimitedBeforeTheFilters)
+{
+    struct Case {
+        const char* what;
+        float gain;
+        float preamp;
+        float filteredGain;
+        float filteredPreamp;
+    };
+    const Case cases[] = {
+        {"huge", 3e38f, 1000.0f, 18.0f, 12.0f},
+        {"huge cuts", -3e38f, -1e30f, -18.0f, -24.0f},
+        {"infinite", INFINITY, -INFINITY, 18.0f, -24.0f},
+        {"NaN takes the lower bound", NAN, NAN, -18.0f, -24.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EQProcessor eq(48000);
+        eq.update(withBand(3, c.gain, c.preamp));
+        EXPECT_EQ(eq.pendingSections()[3],
+                  BiquadCoefficients::peaking(c.filteredGain, EQBands::frequencies[3], 48000));
+        EXPECT_FLOAT_EQ(eq.preampLinear(), std::pow(10.0f, c.filteredPreamp / 20.0f));
+        const float kept = eq.lastSettings().gains[3];
+        EXPECT_TRUE(kept == c.gain || (std::isnan(kept) && std::isnan(c.gain))) << "the curve itself is kept";
+    }
 }
 
 TEST(EQProcessorTest, SineThroughABandMatchesItsCurve)

@@ -107,3 +107,44 @@ TEST_F(AudioEngineRenderTest, PresetReachesTheLiveTap)
 }
 
 } // namespace
+
+namespace {
+
+// The stored form admits any float, so a state written by hand or by an older program can carry
+// gains far beyond the controls. Its curve is kept as stored, but what reaches the device stays
+// finite: the filters get the gains the controls could set.
+TEST_F(AudioEngineRenderTest, AStoredCurveBeyondTheControlsPlaysFiniteAudio)
+{
+    struct Case {
+        const char* what;
+        const char* eq;
+    };
+    const Case cases[] = {
+        {"preamp of 1000 dB", R"({"gains": [0,0,0,0,0,0,0,0,0,0], "preampDB": 1000, "isEnabled": true})"},
+        {"band gain of 3e38 dB", R"({"gains": [0,0,0,0,0,3e38,0,0,0,0], "preampDB": 0, "isEnabled": true})"},
+        {"both, and a cut of -3e38 dB",
+         R"({"gains": [-3e38,0,0,0,0,3e38,0,0,0,0], "preampDB": 1000, "isEnabled": true})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray stored =
+            QByteArray(R"({"org.example.Player": {"volume": 1, "boost": 1, "isMuted": false,
+            "isPinned": true, "isIgnored": false, "eq": )") +
+            c.eq + "}}";
+        ASSERT_TRUE(AppAudioState::decode(stored)) << "the stored form admits it";
+        defaults->setValue(QStringLiteral("Quillmere.appStates.v1"), stored);
+        AudioEngine& e = restartEngine();
+        ASSERT_TRUE(tapOf(player) && tapOf(player)->isActive());
+        EXPECT_EQ(e.appStates()[player].eq, AppAudioState::decode(stored)->value(player).eq)
+            << "kept as stored";
+
+        hardware->clearCapturedAudio();
+        hardware->advance(9600);
+        const std::vector<float> played = hardware->capturedAudio("speakers");
+        ASSERT_FALSE(played.empty());
+        EXPECT_TRUE(std::all_of(played.begin(), played.end(), [](float s) { return std::isfinite(s); }));
+        EXPECT_GT(hardware->peak("speakers", 0), 0.0f) << "the application is still heard";
+    }
+}
+
+} // namespace

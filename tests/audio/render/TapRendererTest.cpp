@@ -313,3 +313,40 @@ TEST(TapRendererTest, FirstCycleWritesTwoTraceLines)
               QByteArray("[Quillmere] first callback in=[ch2/4096B ] out=[ch2/4096B ]\n"
                          "[Quillmere] first-cb peaks raw=0.5/0.25 out=0.5/0.25 gain=1.0 frames=512\n"));
 }
+
+// An application may hand over inf or NaN; through an active band it would stay in the filter
+// state for good. The cycle that carries it is silence, and the next clean cycle plays again.
+TEST(TapRendererTest, ANonFiniteCycleIsSilenceAndTheFiltersStartAfresh)
+{
+    struct Case {
+        const char* what;
+        std::size_t sample; // interleaved index in the stereo input
+        float value;
+    };
+    const Case cases[] = {
+        {"inf on the left", 6, INFINITY},
+        {"-inf on the right", 201, -INFINITY},
+        {"NaN in the last frame", 1023, NAN},
+        {"a finite sample the equaliser overflows", 10, 3e38f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SteadyTap tap;
+        EQSettings loud = EQSettings::flat();
+        loud.gains[5] = 18.0f;
+        loud.preampDB = 12.0f;
+        tap.eq.update(loud);
+        BufferListFixture input({{2, 1024}}), output({{2, 1024}});
+        fillInput(input);
+        input.samples(0)[c.sample] = c.value;
+        tap.cycle(input, output);
+        EXPECT_TRUE(std::all_of(output.samples(0).begin(), output.samples(0).end(),
+                                [](float s) { return s == 0.0f; }));
+
+        fillInput(input);
+        tap.cycle(input, output);
+        EXPECT_TRUE(std::all_of(output.samples(0).begin(), output.samples(0).end(),
+                                [](float s) { return std::isfinite(s); }));
+        EXPECT_NE(output.samples(0)[0], 0.0f) << "the filters were reset, not left poisoned";
+    }
+}
