@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "LaunchOptions.h"
 #include "SimulatedAudioSystem.h"
+#include "SingleInstance.h"
 #include "UnixSignalWatcher.h"
 
 #include "audio/engine/AudioEngine.h"
@@ -45,6 +46,15 @@ int main(int argc, char** argv)
         print(stdout, QStringLiteral("quillmere %1\n").arg(QCoreApplication::applicationVersion()));
         return 0;
     }
+    // One instance per session: a second launch hands its request over and leaves, before it
+    // touches the settings file or taps anything.
+    SingleInstance instance;
+    if (!instance.claim())
+        return 0;
+    // Nothing to bring forward yet: the panel answers this once the tray exists.
+    QObject::connect(&instance, &SingleInstance::activationRequested, &app,
+                     [] { qCInfo(lcApp) << "a second launch asked for the panel"; });
+
     if (!options->defaultsPath.isEmpty())
         UserDefaults::setStandardFilePath(options->defaultsPath);
 

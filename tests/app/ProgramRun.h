@@ -3,21 +3,35 @@
 
 // Runs the real program until one of its recordings holds enough audio, then stops it with
 // SIGTERM as a desktop session would. It waits for the recording, never for a fixed time.
+//
+// The program runs once per session (its endpoint in XDG_RUNTIME_DIR), so every run gets a
+// runtime folder of its own unless a test means two runs to meet in one.
 
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
 
 struct ProgramRun {
     QProcess process;
     bool stoppedCleanly = false;
+    QTemporaryDir ownRuntimeDir;
+    QString runtimeDir = ownRuntimeDir.path();
+
+    void start(const QStringList& arguments)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(QUILLMERE_PROGRAM), arguments);
+    }
 
     // Runs the program and stops it once `watchedFile` holds more than `bytes` bytes.
     bool runUntil(const QStringList& arguments, const QString& watchedFile, qint64 bytes)
     {
         process.setProcessChannelMode(QProcess::ForwardedChannels);
-        process.start(QStringLiteral(QUILLMERE_PROGRAM), arguments);
+        start(arguments);
         if (!process.waitForStarted())
             return false;
         QElapsedTimer timer;

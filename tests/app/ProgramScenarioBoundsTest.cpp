@@ -2,10 +2,11 @@
 // A scenario asking for a device no system could have is refused with one line, never by running
 // out of memory while sizing the device's buffers.
 
+#include "ProgramRun.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 namespace {
@@ -33,9 +34,9 @@ TEST(ProgramScenarioBoundsTest, AnAbsurdDeviceIsRefusedWithOneLineNamingTheBound
         file.write(QByteArray(R"({"devices": [{"uid": "huge", )") + c.device + "}]}");
         file.close();
 
-        QProcess program;
-        program.start(QStringLiteral(QUILLMERE_PROGRAM),
-                      {"--scenario", scenario, "--defaults", dir.filePath("defaults.json")});
+        ProgramRun run;
+        run.start({"--scenario", scenario, "--defaults", dir.filePath("defaults.json")});
+        QProcess& program = run.process;
         ASSERT_TRUE(program.waitForFinished(30000));
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.exitCode(), 1);
