@@ -1,0 +1,271 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "EQPanel.h"
+
+#include "BypassChip.h"
+#include "EQCurveCanvas.h"
+#include "EQCurveWell.h"
+#include "PaletteText.h"
+#include "PresetMenu.h"
+#include "audio/engine/AudioEngine.h"
+#include "audio/eq/EQBands.h"
+#include "shell/LocalizationManager.h"
+#include "ui/kit/BandFader.h"
+#include "ui/kit/Fader.h"
+#include "ui/kit/Format.h"
+#include "ui/kit/GlyphButton.h"
+#include "ui/kit/KitFont.h"
+#include "ui/kit/Palette.h"
+#include "ui/kit/RoundedShape.h"
+#include "ui/kit/ThemedRoot.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int padding = 12;
+constexpr int sectionSpacing = 10;
+constexpr qreal cornerRadius = 10.0;
+constexpr int curveHeight = 84;
+constexpr qreal bandTrackHeight = 72.0;
+constexpr float headroomLowest = -18.0f;
+constexpr float headroomHighest = 6.0f;
+constexpr int headroomTextWidth = 62;
+
+QFont titleFont()
+{
+    QFont font = KitFont::system(9.0, QFont::Bold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 1.1);
+    return font;
+}
+
+} // namespace
+
+EQPanel::EQPanel(AudioEngine& engine, LocalizationManager& localization, const QString& appID,
+                 QWidget* parent)
+    : QWidget(parent), m_engine(engine), m_localization(localization), m_appID(appID)
+{
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(padding, padding, padding, padding);
+    column->setSpacing(sectionSpacing);
+    column->addWidget(buildHeader());
+
+    m_canvas = new EQCurveCanvas(curveRange);
+    m_canvas->setObjectName(QStringLiteral("curve"));
+    m_canvas->setOnEditBand([this](int band, float gain) { m_engine.setEQGain(gain, band, m_appID); });
+    m_well = new EQCurveWell(m_canvas, curveHeight);
+    column->addWidget(m_well);
+    column->addWidget(buildBands());
+    column->addWidget(buildFooter());
+
+    m_frameTimer = new QTimer(this);
+    m_frameTimer->setObjectName(QStringLiteral("spectrumFrames"));
+    m_frameTimer->setTimerType(Qt::PreciseTimer);
+    m_frameTimer->setInterval(frameInterval);
+    connect(m_frameTimer, &QTimer::timeout, this, &EQPanel::takeSpectrumFrame);
+
+    connect(&m_engine, &AudioEngine::appStatesChanged, this, &EQPanel::showState);
+    connect(&m_localization, &LocalizationManager::languageChanged, this, &EQPanel::retranslate);
+
+    // Everything is drawn from the stored state once; later only differences are applied.
+    const AppAudioState& current = state();
+    m_shownEQ = current.eq;
+    m_shownPresetKey = current.eqPresetKey;
+    m_canvas->setSettings(current.eq);
+    m_presetMenu->setCurrentKey(current.eqPresetKey);
+    m_bypassChip->setBypassed(!current.eq.isEnabled);
+    for (BandFader* fader : m_bandFaders)
+        fader->setActive(current.eq.isEnabled);
+    m_headroomReadout->setText(Format::decibels(current.eq.preampDB));
+    m_headroomReadout->setRole(current.eq.preampDB == 0.0f ? &Palette::textTertiary : &Palette::warm);
+    retranslate();
+    applyThemeColours();
+}
+
+QWidget* EQPanel::buildHeader()
+{
+    auto* header = new QWidget;
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    m_title = new PaletteText(titleFont(), &Palette::textTertiary);
+    m_title->setObjectName(QStringLiteral("title"));
+    // The title gives way first when a long language fills the row.
+    row->addWidget(m_title, 1, Qt::AlignVCenter);
+    // 8 on either side of a flexible space of at least 4.
+    row->addSpacing(8 + 4 + 8);
+
+    m_presetMenu = new PresetMenu(m_localization);
+    m_presetMenu->setObjectName(QStringLiteral("presetMenu"));
+    m_presetMenu->setOnSelect([this](const EQPreset& preset) { m_engine.applyPreset(preset, m_appID); });
+    row->addWidget(m_presetMenu, 0, Qt::AlignVCenter);
+    row->addSpacing(8);
+
+    m_bypassChip = new BypassChip;
+    m_bypassChip->setObjectName(QStringLiteral("bypassChip"));
+    connect(m_bypassChip, &QAbstractButton::clicked, this,
+            [this] { m_engine.setEQBandsEnabled(!state().eq.isEnabled, m_appID); });
+    row->addWidget(m_bypassChip, 0, Qt::AlignVCenter);
+    row->addSpacing(8);
+
+    // A flat, enabled curve stored under the flat preset's key: flattening also ends a bypass.
+    m_flattenButton = new GlyphButton(
+        QStringLiteral("arrow.counterclockwise"), 10, false, std::nullopt, std::nullopt,
+        [this] { m_engine.setEQ(EQSettings::flat(), m_appID, QStringLiteral("preset.flat")); });
+    m_flattenButton->setObjectName(QStringLiteral("flattenButton"));
+    row->addWidget(m_flattenButton, 0, Qt::AlignVCenter);
+    return header;
+}
+
+QWidget* EQPanel::buildBands()
+{
+    auto* bands = new QWidget;
+    auto* row = new QHBoxLayout(bands);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    for (int band = 0; band < EQBands::count; ++band) {
+        FloatBinding gain{[this, band] {
+                              const std::vector<float>& gains = state().eq.gains;
+                              return std::size_t(band) < gains.size() ? gains[band] : 0.0f;
+                          },
+                          [this, band](float value) { m_engine.setEQGain(value, band, m_appID); }};
+        auto* fader = new BandFader(band, std::move(gain), true, bandTrackHeight);
+        fader->setObjectName(QStringLiteral("band%1").arg(band));
+        m_bandFaders.append(fader);
+        // Equal shares of the row's width, each fader centred in its share.
+        row->addWidget(fader, 1, Qt::AlignHCenter);
+    }
+    return bands;
+}
+
+QWidget* EQPanel::buildFooter()
+{
+    auto* footer = new QWidget;
+    auto* row = new QHBoxLayout(footer);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(sectionSpacing);
+
+    m_headroomLabel = new PaletteText(KitFont::system(9.0, QFont::Medium), &Palette::textTertiary);
+    m_headroomLabel->setObjectName(QStringLiteral("headroomLabel"));
+    m_headroomLabel->setMinimumScale(0.7);
+    m_headroomLabel->setFixedWidth(headroomTextWidth);
+    row->addWidget(m_headroomLabel, 0, Qt::AlignVCenter);
+
+    // The fader offers less than the engine accepts (−24…+12 dB).
+    m_headroomFader = new Fader(FloatBinding{[this] { return state().eq.preampDB; },
+                                             [this](float value) { m_engine.setEQPreamp(value, m_appID); }},
+                                headroomLowest, headroomHighest, std::nullopt, 0.01f, 14);
+    m_headroomFader->setObjectName(QStringLiteral("headroomFader"));
+    row->addWidget(m_headroomFader, 1, Qt::AlignVCenter);
+
+    m_headroomReadout = new PaletteText(KitFont::monospaced(9.0, QFont::Medium), &Palette::textTertiary);
+    m_headroomReadout->setObjectName(QStringLiteral("headroomReadout"));
+    m_headroomReadout->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_headroomReadout->setFixedWidth(headroomTextWidth);
+    row->addWidget(m_headroomReadout, 0, Qt::AlignVCenter);
+    return footer;
+}
+
+const AppAudioState& EQPanel::state() const
+{
+    static const AppAudioState unchanged;
+    const AudioEngine::AppStateMap& states = m_engine.appStates();
+    const auto entry = states.constFind(m_appID);
+    return entry != states.cend() ? *entry : unchanged;
+}
+
+void EQPanel::showState()
+{
+    const AppAudioState& current = state();
+    if (current.eqPresetKey != m_shownPresetKey) {
+        m_shownPresetKey = current.eqPresetKey;
+        m_presetMenu->setCurrentKey(current.eqPresetKey);
+    }
+    if (current.eq == m_shownEQ)
+        return;
+
+    const EQSettings& eq = current.eq;
+    m_canvas->setSettings(eq);
+    if (eq.isEnabled != m_shownEQ.isEnabled) {
+        m_bypassChip->setBypassed(!eq.isEnabled);
+        for (BandFader* fader : m_bandFaders)
+            fader->setActive(eq.isEnabled);
+    }
+    for (int band = 0; band < m_bandFaders.size(); ++band) {
+        const auto gainOf = [band](const EQSettings& settings) {
+            return std::size_t(band) < settings.gains.size() ? settings.gains[band] : 0.0f;
+        };
+        if (gainOf(eq) != gainOf(m_shownEQ))
+            m_bandFaders[band]->update();
+    }
+    if (eq.preampDB != m_shownEQ.preampDB) {
+        m_headroomFader->update();
+        m_headroomReadout->setText(Format::decibels(eq.preampDB));
+        m_headroomReadout->setRole(eq.preampDB == 0.0f ? &Palette::textTertiary : &Palette::warm);
+    }
+    m_shownEQ = eq;
+}
+
+void EQPanel::retranslate()
+{
+    m_title->setText(m_localization.t(QStringLiteral("eq.title")).toUpper());
+    m_presetMenu->retranslate();
+    m_bypassChip->setText(m_localization.t(QStringLiteral("eq.bypass")));
+    m_bypassChip->setToolTip(m_localization.t(QStringLiteral("eq.bypassHint")));
+    m_flattenButton->setHelp(m_localization.t(QStringLiteral("eq.resetCurve")));
+    m_well->setHint(m_localization.t(QStringLiteral("eq.dragHint")));
+    m_headroomLabel->setText(m_localization.t(QStringLiteral("eq.headroom")));
+}
+
+void EQPanel::takeSpectrumFrame()
+{
+    m_canvas->setSpectrum(m_engine.spectrumSnapshot(m_appID));
+}
+
+void EQPanel::paintEvent(QPaintEvent*)
+{
+    const Palette& palette = Palette::of(this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const RoundedShape shape = RoundedShape::continuous(QRectF(rect()), cornerRadius);
+    shape.fill(painter, palette.canvasDeep);
+    shape.strokeBorder(painter, 1.0, palette.stroke);
+}
+
+void EQPanel::showEvent(QShowEvent*)
+{
+    followTheme();
+    takeSpectrumFrame();
+    m_frameTimer->start();
+}
+
+void EQPanel::hideEvent(QHideEvent*)
+{
+    m_frameTimer->stop();
+}
+
+void EQPanel::followTheme()
+{
+    ThemedRoot* root = nullptr;
+    for (QWidget* w = this; w && !root; w = w->parentWidget())
+        root = qobject_cast<ThemedRoot*>(w);
+    if (root == m_themeRoot)
+        return;
+    if (m_themeRoot)
+        disconnect(m_themeRoot, nullptr, this, nullptr);
+    m_themeRoot = root;
+    if (root)
+        connect(root, &ThemedRoot::colorSchemeChanged, this, &EQPanel::applyThemeColours);
+    applyThemeColours();
+}
+
+void EQPanel::applyThemeColours()
+{
+    // The fader takes a fixed colour, so the palette's warm is handed to it on every change of scheme.
+    m_headroomFader->setAccent(Palette::of(this).warm);
+}

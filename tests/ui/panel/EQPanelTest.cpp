@@ -1,0 +1,345 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/panel/EQPanel.h"
+
+#include "PanelFixture.h"
+#include "audio/eq/EQPresetLibrary.h"
+#include "ui/kit/BandFader.h"
+#include "ui/kit/Fader.h"
+#include "ui/kit/GlyphButton.h"
+#include "ui/kit/KitWidgetTesting.h"
+#include "ui/panel/BypassChip.h"
+#include "ui/panel/EQCurveCanvas.h"
+#include "ui/panel/EQCurveWell.h"
+#include "ui/panel/PaletteText.h"
+#include "ui/panel/PresetMenu.h"
+
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest/QTest>
+
+#include <functional>
+#include <stdexcept>
+
+namespace {
+
+const EQPreset& preset(const QString& name)
+{
+    for (const EQPreset& p : EQPresetLibrary::builtIn()) {
+        if (p.name == name)
+            return p;
+    }
+    throw std::invalid_argument("no such preset");
+}
+
+class EQPanelTest : public PanelFixture {
+protected:
+    EQPanel& openEditor(const QString& id = QString::fromLatin1(player))
+    {
+        if (!engine)
+            startEngine();
+        return *host(new EQPanel(*engine, *localization, id), 400);
+    }
+
+    template <typename T> T* child(const char* name) const
+    {
+        T* found = root->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_TRUE(found) << name;
+        return found;
+    }
+
+    PresetMenu* pill() const { return child<PresetMenu>("presetMenu"); }
+    BypassChip* chip() const { return child<BypassChip>("bypassChip"); }
+    EQCurveCanvas* curve() const { return child<EQCurveCanvas>("curve"); }
+    PaletteText* readout() const { return child<PaletteText>("headroomReadout"); }
+    BandFader* band(int index) const
+    {
+        return root->findChild<BandFader*>(QStringLiteral("band%1").arg(index));
+    }
+
+    // Opens the pill's menu and chooses the item of the preset with that English name.
+    void choosePreset(const QString& name)
+    {
+        pill()->click();
+        QMenu* menu = pill()->openMenu();
+        ASSERT_TRUE(menu);
+        QAction* item = menu->findChild<QAction*>(name);
+        ASSERT_TRUE(item) << name.toStdString();
+        item->trigger();
+        menu->close();
+        QCoreApplication::processEvents();
+    }
+
+    // The menu's items as (title, checked), in order; the menu is closed again.
+    std::vector<std::pair<QString, bool>> menuItems()
+    {
+        pill()->click();
+        QMenu* menu = pill()->openMenu();
+        std::vector<std::pair<QString, bool>> items;
+        if (!menu)
+            return items;
+        for (QAction* action : menu->actions())
+            items.emplace_back(action->text(), action->isChecked());
+        menu->close();
+        QCoreApplication::processEvents();
+        return items;
+    }
+
+    QString checkedItem()
+    {
+        QString checked;
+        for (const auto& [title, isChecked] : menuItems()) {
+            if (isChecked)
+                checked += title;
+        }
+        return checked;
+    }
+
+    // A press at the top of a band fader's track: +18 dB.
+    void raiseBand(int index)
+    {
+        BandFader* fader = band(index);
+        const QPointF top(fader->width() / 2.0, fader->trackArea().top() + 2);
+        kittest::press(*fader, top);
+        kittest::release(*fader, top);
+    }
+
+    const QString app = QString::fromLatin1(player);
+};
+
+TEST_F(EQPanelTest, AnApplicationWithNoStoredStateShowsAFlatEnabledCustomCurve)
+{
+    openEditor(QStringLiteral("org.example.NeverChanged"));
+
+    EXPECT_EQ(pill()->title(), QStringLiteral("Custom"));
+    EXPECT_EQ(checkedItem(), QString());
+    EXPECT_FALSE(chip()->isBypassed());
+    EXPECT_EQ(curve()->settings(), EQSettings::flat());
+    EXPECT_EQ(readout()->text(), QStringLiteral("0.0 dB"));
+    EXPECT_EQ(readout()->role(), &Palette::textTertiary);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_TRUE(band(i)->isActive()) << i;
+    EXPECT_EQ(child<PaletteText>("title")->text(), QStringLiteral("10-BAND EQUALISER"));
+    // Looking is not changing: nothing was stored for it.
+    EXPECT_FALSE(engine->appStates().contains(QStringLiteral("org.example.NeverChanged")));
+}
+
+TEST_F(EQPanelTest, ThePresetMenuListsTheLibraryAndChecksTheStoredPreset)
+{
+    openEditor();
+    const auto items = menuItems();
+    ASSERT_EQ(items.size(), EQPresetLibrary::builtIn().size());
+    for (std::size_t i = 0; i < items.size(); ++i)
+        EXPECT_EQ(items[i].first, localization->t(*EQPresetLibrary::builtIn()[i].localizationKey)) << i;
+
+    choosePreset(QStringLiteral("Rock"));
+    EXPECT_EQ(stateOf(app).eqPresetKey, QStringLiteral("preset.rock"));
+    EXPECT_EQ(stateOf(app).eq, preset(QStringLiteral("Rock")).settings(true));
+    EXPECT_EQ(pill()->title(), QStringLiteral("Rock"));
+    EXPECT_EQ(checkedItem(), QStringLiteral("Rock"));
+    EXPECT_EQ(curve()->settings(), stateOf(app).eq);
+    EXPECT_TRUE(band(0)->isActive());
+}
+
+TEST_F(EQPanelTest, AStoredKeyThatIsNoTableKeyIsShownAsItStands)
+{
+    startEngine();
+    engine->setEQ(EQSettings::flat(), app, QStringLiteral("My own curve"));
+    openEditor();
+    EXPECT_EQ(pill()->title(), QStringLiteral("My own curve"));
+    EXPECT_EQ(checkedItem(), QString());
+}
+
+TEST_F(EQPanelTest, BypassSwitchesOnlyTheEnabledFlagAndAPresetKeepsIt)
+{
+    openEditor();
+    choosePreset(QStringLiteral("Bass Boost"));
+    const AppAudioState before = stateOf(app);
+
+    chip()->click();
+    const AppAudioState& bypassed = stateOf(app);
+    EXPECT_FALSE(bypassed.eq.isEnabled);
+    EXPECT_EQ(bypassed.eq.gains, before.eq.gains);
+    EXPECT_EQ(bypassed.eq.preampDB, before.eq.preampDB);
+    EXPECT_EQ(bypassed.eqPresetKey, before.eqPresetKey);
+    EXPECT_TRUE(chip()->isBypassed());
+    EXPECT_FALSE(curve()->settings().isEnabled);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_FALSE(band(i)->isActive()) << i;
+    EXPECT_EQ(pill()->title(), QStringLiteral("Bass Boost"));
+
+    // A preset chosen while bypassed stays bypassed.
+    choosePreset(QStringLiteral("Jazz"));
+    EXPECT_FALSE(stateOf(app).eq.isEnabled);
+    EXPECT_TRUE(chip()->isBypassed());
+
+    chip()->click();
+    EXPECT_TRUE(stateOf(app).eq.isEnabled);
+    EXPECT_FALSE(chip()->isBypassed());
+    EXPECT_TRUE(band(4)->isActive());
+}
+
+TEST_F(EQPanelTest, FlattenStoresTheFlatPresetAndEndsABypass)
+{
+    openEditor();
+    choosePreset(QStringLiteral("Rock"));
+    chip()->click();
+    ASSERT_FALSE(stateOf(app).eq.isEnabled);
+
+    child<GlyphButton>("flattenButton")->click();
+    EXPECT_EQ(stateOf(app).eq, EQSettings::flat());
+    EXPECT_EQ(stateOf(app).eqPresetKey, QStringLiteral("preset.flat"));
+    EXPECT_EQ(pill()->title(), QStringLiteral("Flat"));
+    EXPECT_EQ(checkedItem(), QStringLiteral("Flat"));
+    EXPECT_FALSE(chip()->isBypassed());
+    EXPECT_EQ(readout()->text(), QStringLiteral("0.0 dB"));
+}
+
+TEST_F(EQPanelTest, EditingABandAfterAPresetMakesTheCurveCustomAndEnablesIt)
+{
+    struct Case {
+        const char* how;
+        std::function<void()> edit;
+        int band;
+    };
+    const std::vector<Case> cases{
+        {"band fader", [this] { raiseBand(3); }, 3},
+        {"curve press",
+         [this] {
+             EQCurveCanvas* canvas = curve();
+             kittest::press(*canvas, QPointF(canvas->xForFrequency(250), canvas->yForGain(18) - 5));
+             kittest::release(*canvas, QPointF(canvas->xForFrequency(250), canvas->yForGain(18) - 5));
+         },
+         3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        openEditor();
+        choosePreset(QStringLiteral("Pop"));
+        chip()->click();
+        ASSERT_FALSE(stateOf(app).eq.isEnabled);
+
+        c.edit();
+        const AppAudioState& edited = stateOf(app);
+        EXPECT_EQ(edited.eqPresetKey, std::nullopt);
+        EXPECT_FLOAT_EQ(edited.eq.gains[c.band], 18.0f);
+        EXPECT_TRUE(edited.eq.isEnabled);
+        EXPECT_EQ(edited.eq.preampDB, preset(QStringLiteral("Pop")).preampDB);
+        EXPECT_EQ(pill()->title(), QStringLiteral("Custom"));
+        EXPECT_FALSE(chip()->isBypassed());
+        EXPECT_EQ(curve()->settings(), edited.eq);
+        root.reset();
+    }
+}
+
+TEST_F(EQPanelTest, ADragOnTheCurveReachesTheEngineAsSuccessiveBandGains)
+{
+    openEditor();
+    EQCurveCanvas* canvas = curve();
+    const double x1k = canvas->xForFrequency(1000);
+    const double x2k = canvas->xForFrequency(2000);
+
+    kittest::press(*canvas, QPointF(x1k, canvas->yForGain(6)));
+    EXPECT_NEAR(stateOf(app).eq.gains[5], 6.0f, 1e-4);
+    kittest::dragTo(*canvas, QPointF(x1k, canvas->yForGain(-9)));
+    EXPECT_NEAR(stateOf(app).eq.gains[5], -9.0f, 1e-4);
+    // Past the midpoint the next band takes over; the first keeps its last value.
+    kittest::dragTo(*canvas, QPointF(x2k, canvas->yForGain(3)));
+    kittest::release(*canvas, QPointF(x2k, canvas->yForGain(3)));
+    EXPECT_NEAR(stateOf(app).eq.gains[5], -9.0f, 1e-4);
+    EXPECT_NEAR(stateOf(app).eq.gains[6], 3.0f, 1e-4);
+    // The band faders show the engine's values.
+    EXPECT_EQ(curve()->settings(), stateOf(app).eq);
+}
+
+TEST_F(EQPanelTest, APressOnTheDragHintReachesTheCurveBeneathIt)
+{
+    openEditor();
+    auto* well = root->findChild<EQCurveWell*>();
+    const QPointF hint = well->hintRect().center();
+    const QPoint inWindow = well->mapTo(root.get(), hint.toPoint());
+    const QPointF onCanvas = curve()->mapFrom(well, hint.toPoint());
+
+    // Through the window, as a real click is routed.
+    QTest::mouseClick(root->windowHandle(), Qt::LeftButton, Qt::NoModifier, inWindow);
+    const int band = curve()->bandAtX(onCanvas.x());
+    EXPECT_NEAR(stateOf(app).eq.gains[band], curve()->gainAtY(onCanvas.y()), 1e-4);
+    EXPECT_LT(stateOf(app).eq.gains[band], -5.0f);
+}
+
+TEST_F(EQPanelTest, TheHeadroomFaderKeepsThePresetAndStaysWithinItsRange)
+{
+    openEditor();
+    choosePreset(QStringLiteral("Bass Boost"));
+    EXPECT_EQ(readout()->text(), QStringLiteral("-4.0 dB"));
+    EXPECT_EQ(readout()->role(), &Palette::warm);
+
+    Fader* headroom = child<Fader>("headroomFader");
+    kittest::press(*headroom, QPointF(0, headroom->height() / 2.0));
+    kittest::release(*headroom, QPointF(0, headroom->height() / 2.0));
+    EXPECT_FLOAT_EQ(stateOf(app).eq.preampDB, -18.0f);
+    EXPECT_EQ(readout()->text(), QStringLiteral("-18.0 dB"));
+
+    kittest::press(*headroom, QPointF(headroom->width(), headroom->height() / 2.0));
+    kittest::release(*headroom, QPointF(headroom->width(), headroom->height() / 2.0));
+    EXPECT_FLOAT_EQ(stateOf(app).eq.preampDB, 6.0f);
+    EXPECT_EQ(readout()->text(), QStringLiteral("+6.0 dB"));
+    EXPECT_EQ(stateOf(app).eqPresetKey, QStringLiteral("preset.bassBoost"));
+    EXPECT_EQ(pill()->title(), QStringLiteral("Bass Boost"));
+
+    // Back to exactly 0 dB: the quiet colour again.
+    engine->setEQPreamp(0.0f, app);
+    EXPECT_EQ(readout()->text(), QStringLiteral("0.0 dB"));
+    EXPECT_EQ(readout()->role(), &Palette::textTertiary);
+}
+
+TEST_F(EQPanelTest, TheCurveShowsTheLiveSpectrumOnlyWhileTheEditorIsShown)
+{
+    startEngine();
+    ASSERT_TRUE(tapOf(app));
+    engine->setExpandedApp(app);
+    settle(0.5);
+    ASSERT_FALSE(engine->spectrumSnapshot(app).empty());
+
+    EQPanel& editor = openEditor();
+    auto* frames = editor.findChild<QTimer*>(QStringLiteral("spectrumFrames"));
+    ASSERT_TRUE(frames);
+    EXPECT_TRUE(frames->isActive());
+    QTRY_VERIFY(!curve()->spectrum().empty());
+    EXPECT_EQ(curve()->spectrum().size(), 40u);
+
+    root->hide();
+    EXPECT_FALSE(frames->isActive());
+    root->show();
+    EXPECT_TRUE(frames->isActive());
+}
+
+TEST_F(EQPanelTest, AnApplicationWithoutATapHasNoSpectrumBars)
+{
+    openEditor(QString::fromLatin1(chat));
+    engine->setExpandedApp(QString::fromLatin1(chat));
+    settle(0.2);
+    auto* frames = root->findChild<QTimer*>(QStringLiteral("spectrumFrames"));
+    ASSERT_TRUE(frames);
+    QSignalSpy ticks(frames, &QTimer::timeout);
+    ASSERT_TRUE(ticks.wait(1000));
+    EXPECT_TRUE(curve()->spectrum().empty());
+}
+
+TEST_F(EQPanelTest, TextsFollowTheLanguage)
+{
+    openEditor();
+    choosePreset(QStringLiteral("Small Speakers"));
+    localization->setLanguage(AppLanguage::german);
+
+    EXPECT_EQ(child<PaletteText>("title")->text(), QStringLiteral("10-BAND-EQUALIZER"));
+    EXPECT_EQ(pill()->title(), QStringLiteral("Kleine Lautsprecher"));
+    EXPECT_EQ(chip()->text(), QStringLiteral("Bypass"));
+    EXPECT_EQ(child<PaletteText>("headroomLabel")->text(), QStringLiteral("Headroom"));
+    EXPECT_EQ(root->findChild<EQCurveWell*>()->hint(), localization->t(QStringLiteral("eq.dragHint")));
+    EXPECT_EQ(checkedItem(), QStringLiteral("Kleine Lautsprecher"));
+    // The pill grows with its text instead of cutting it.
+    EXPECT_GE(pill()->width(), pill()->sizeHint().width());
+}
+
+} // namespace
