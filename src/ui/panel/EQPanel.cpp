@@ -95,7 +95,8 @@ QWidget* EQPanel::buildHeader()
 
     m_title = new PaletteText(titleFont(), &Palette::textTertiary);
     m_title->setObjectName(QStringLiteral("title"));
-    // The title gives way first when a long language fills the row.
+    // The title gives way first when a long language fills the row, onto a second line.
+    m_title->setWordWrap(true);
     row->addWidget(m_title, 1, Qt::AlignVCenter);
     // 8 on either side of a flexible space of at least 4.
     row->addSpacing(8 + 4 + 8);

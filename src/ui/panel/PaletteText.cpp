@@ -43,6 +43,27 @@ void PaletteText::setMinimumScale(qreal scale)
     update();
 }
 
+void PaletteText::setWordWrap(bool wrap)
+{
+    m_wordWrap = wrap;
+    QSizePolicy policy = sizePolicy();
+    policy.setHeightForWidth(wrap);
+    setSizePolicy(policy);
+    updateGeometry();
+    update();
+}
+
+int PaletteText::heightForWidth(int width) const
+{
+    if (!m_wordWrap)
+        return sizeHint().height();
+    const QMargins margins = contentsMargins();
+    const int textWidth = std::max(width - margins.left() - margins.right(), 1);
+    const QRectF bounds = QFontMetricsF(m_font).boundingRect(QRectF(0, 0, textWidth, 1e6),
+                                                             Qt::AlignLeft | Qt::TextWordWrap, m_text);
+    return int(std::ceil(bounds.height())) + margins.top() + margins.bottom();
+}
+
 QSize PaletteText::sizeHint() const
 {
     const QFontMetricsF metrics(m_font);
@@ -84,5 +105,10 @@ void PaletteText::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setPen(Palette::of(this).*m_role);
+    if (m_wordWrap) {
+        painter.setFont(m_font);
+        painter.drawText(QRectF(contentsRect()), int(m_alignment) | Qt::TextWordWrap, m_text);
+        return;
+    }
     paintFitted(painter, QRectF(contentsRect()), m_text, m_font, m_alignment, m_minimumScale);
 }

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// One line of text painted in a palette role, so a change of colour scheme recolours it with the
-// rest of the tree (a QLabel keeps the colours of its QPalette). Text that does not fit the width
-// it is given shrinks down to the minimum scale, then is cut at its end. Contents margins pad it.
+// Text painted in a palette role, so a change of colour scheme recolours it with the rest of the
+// tree (a QLabel keeps the colours of its QPalette). By default it stays on one line: text that does
+// not fit the width it is given shrinks down to the minimum scale, then is cut at its end. With word
+// wrap it breaks onto as many lines as the width needs instead. Contents margins pad it.
 
 #include "ui/kit/Palette.h"
 
@@ -18,6 +19,7 @@ public:
 
     PaletteText(QFont font, Role role, QWidget* parent = nullptr);
 
+    const QFont& textFont() const { return m_font; }
     const QString& text() const { return m_text; }
     void setText(const QString& text);
     Role role() const { return m_role; }
@@ -26,7 +28,11 @@ public:
     void setAlignment(Qt::Alignment alignment);
     // 1 (the default) cuts text that does not fit; below 1 it first shrinks down to that fraction.
     void setMinimumScale(qreal scale);
+    // Lines break at word boundaries (and after hyphens) when the text is wider than the widget.
+    void setWordWrap(bool wrap);
 
+    bool hasHeightForWidth() const override { return m_wordWrap; }
+    int heightForWidth(int width) const override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -44,4 +50,5 @@ private:
     QString m_text;
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
     qreal m_minimumScale = 1.0;
+    bool m_wordWrap = false;
 };

@@ -34,11 +34,11 @@ const EQPreset& preset(const QString& name)
 
 class EQPanelTest : public PanelFixture {
 protected:
-    EQPanel& openEditor(const QString& id = QString::fromLatin1(player))
+    EQPanel& openEditor(const QString& id = QString::fromLatin1(player), int width = 400)
     {
         if (!engine)
             startEngine();
-        return *host(new EQPanel(*engine, *localization, id), 400);
+        return *host(new EQPanel(*engine, *localization, id), width);
     }
 
     template <typename T> T* child(const char* name) const
@@ -339,6 +339,26 @@ TEST_F(EQPanelTest, TextsFollowTheLanguage)
     EXPECT_EQ(root->findChild<EQCurveWell*>()->hint(), localization->t(QStringLiteral("eq.dragHint")));
     EXPECT_EQ(checkedItem(), QStringLiteral("Kleine Lautsprecher"));
     // The pill grows with its text instead of cutting it.
+    EXPECT_GE(pill()->width(), pill()->sizeHint().width());
+}
+
+TEST_F(EQPanelTest, ALongTitleTakesASecondLineInsteadOfBeingCut)
+{
+    // The editor's width in the panel, with a long preset name in German.
+    localization->setLanguage(AppLanguage::german);
+    startEngine();
+    engine->applyPreset(preset(QStringLiteral("Small Speakers")), app);
+    openEditor(app, 368);
+    root->resize(368, root->heightForWidth(368));
+    QCoreApplication::processEvents();
+
+    auto* title = child<PaletteText>("title");
+    const int oneLine = QFontMetrics(title->textFont()).height();
+    const QFontMetricsF metrics(title->textFont());
+    ASSERT_GT(metrics.horizontalAdvance(title->text()), title->width())
+        << "the case needs a title that is too wide";
+    EXPECT_GE(title->height(), 2 * oneLine);
+    // The rest of the header keeps its size.
     EXPECT_GE(pill()->width(), pill()->sizeHint().width());
 }
 
