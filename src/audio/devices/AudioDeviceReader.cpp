@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/devices/AudioDeviceReader.h"
 
-#include "audio/devices/CoreAudioProperties.h"
 #include "audio/common/NameCollation.h"
+#include "audio/devices/CoreAudioProperties.h"
 
 #include <algorithm>
 
@@ -94,3 +94,22 @@ AudioTransport transport(AudioObjectID device)
 }
 
 } // namespace AudioDeviceReader
+
+coreaudio::AudioObjectID AudioDeviceReader::findDevice(const QString& uid)
+{
+    for (AudioObjectID device :
+         CoreAudioProperties::readObjectList(kAudioObjectSystemObject, kAudioHardwarePropertyDevices)) {
+        if (CoreAudioProperties::readString(device, kAudioDevicePropertyDeviceUID) == uid)
+            return device;
+    }
+    return 0;
+}
+
+std::optional<QString> AudioDeviceReader::defaultOutputUID()
+{
+    const auto device = CoreAudioProperties::readValue<UInt32>(kAudioObjectSystemObject,
+                                                               kAudioHardwarePropertyDefaultOutputDevice);
+    if (!device || *device == 0)
+        return std::nullopt;
+    return CoreAudioProperties::readString(*device, kAudioDevicePropertyDeviceUID);
+}

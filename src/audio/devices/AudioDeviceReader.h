@@ -10,6 +10,8 @@
 #include <QSet>
 #include <QString>
 
+#include <optional>
+
 #include <vector>
 
 namespace AudioDeviceReader {
@@ -21,6 +23,11 @@ std::vector<AudioDevice> outputDevices(const QSet<QString>& hiddenUIDs = {});
 // Devices with at least one input channel and a UID, ordered by name alone.
 std::vector<AudioInputDevice> inputDevices();
 
+// The object id of the device whose UID is `uid`, read afresh from the system's device list; 0
+// when none has it.
+coreaudio::AudioObjectID findDevice(const QString& uid);
+// The UID of the system's default output device; none when there is none or it is unreadable.
+std::optional<QString> defaultOutputUID();
 // The device's connection kind; `unknown` when unreadable.
 AudioTransport transport(coreaudio::AudioObjectID device);
 

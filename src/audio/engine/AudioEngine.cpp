@@ -3,8 +3,8 @@
 // published setters. The other concerns live in AudioEngineApps/Devices/State/Taps.cpp.
 #include "audio/engine/AudioEngine.h"
 
-#include "audio/tap/AppTapController.h"
 #include "audio/devices/AudioPropertyListener.h"
+#include "audio/tap/AppTapController.h"
 #include "platform/system/Log.h"
 #include "platform/system/UserDefaults.h"
 #include "platform/workspace/Workspace.h"
@@ -40,8 +40,7 @@ void AudioEngine::start()
     installDeviceListeners();
     refreshApps();
     startPolling();
-    m_isReady = true;
-    Q_EMIT isReadyChanged();
+    publish(m_isReady, true, &AudioEngine::isReadyChanged);
     qCInfo(lcEngine).noquote()
         << QStringLiteral("Quillmere engine started with %1 output devices").arg(m_outputDevices.size());
 }
@@ -50,17 +49,17 @@ void AudioEngine::stop()
 {
     cancelLoops();
     m_deviceListeners.clear();
-    for (auto& [id, controller] : m_controllers) {
-        if (controller->isActive())
-            tearDown(*controller);
-    }
+    for (auto& [id, controller] : m_controllers)
+        controller->release();
     m_controllers.clear();
 }
 
-void AudioEngine::tearDown(AppTapController& controller)
+void AudioEngine::releaseTap(const QString& id)
 {
-    controller.destroyResources();
-    controller.setActive(false);
+    if (const auto it = m_controllers.find(id); it != m_controllers.end()) {
+        it->second->release();
+        m_controllers.erase(it);
+    }
 }
 
 void AudioEngine::startPolling()
@@ -105,40 +104,4 @@ void AudioEngine::cancelLoops()
             *task = nullptr;
         }
     }
-}
-
-void AudioEngine::setApps(AppList apps)
-{
-    m_apps = std::move(apps);
-    Q_EMIT appsChanged();
-}
-
-void AudioEngine::setAppStates(AppStateMap states)
-{
-    m_appStates = std::move(states);
-    Q_EMIT appStatesChanged();
-}
-
-void AudioEngine::setMeterLevels(LevelMap levels)
-{
-    m_meterLevels = std::move(levels);
-    Q_EMIT meterLevelsChanged();
-}
-
-void AudioEngine::setLastErrorMessage(const QString& message)
-{
-    m_lastErrorMessage = message;
-    Q_EMIT lastErrorMessageChanged();
-}
-
-void AudioEngine::setAudioCaptureBlocked(bool blocked)
-{
-    m_audioCaptureBlocked = blocked;
-    Q_EMIT audioCaptureBlockedChanged();
-}
-
-void AudioEngine::setDefaultOutputUIDField(const std::optional<QString>& uid)
-{
-    m_defaultOutputUID = uid;
-    Q_EMIT defaultOutputUIDChanged();
 }

@@ -27,12 +27,12 @@
 // Everything runs on the main thread; building a tap blocks it while the new aggregate device
 // comes alive (up to about 2 s).
 
-#include "audio/engine/AppAudioState.h"
 #include "audio/apps/AudioApp.h"
 #include "audio/devices/AudioDevice.h"
 #include "audio/devices/AudioInputDevice.h"
+#include "audio/engine/AppAudioState.h"
 #include "audio/eq/EQSettings.h"
-#include "audio/engine/StereoLevel.h"
+#include "audio/render/StereoLevel.h"
 #include "platform/system/Clock.h"
 
 #include <QList>
@@ -182,7 +182,11 @@ private:
     QTimer* startLoop(const char* name, std::chrono::milliseconds interval, void (AudioEngine::*pass)());
     void pollPass();
     void cancelLoops();
-    void tearDown(AppTapController& controller);
+    // Releases the application's tap, if it has one, and forgets its controller.
+    void releaseTap(const QString& id);
+    // Where a tap with this route plays: the route's devices, or the default output when it
+    // follows the default; none when the route is empty or there is no default.
+    std::optional<QStringList> routeTargets(const std::optional<QStringList>& route) const;
 
     // AudioEngineApps.cpp: the application list.
     std::shared_ptr<AudioApp> listedApp(const QString& id) const;
@@ -213,12 +217,13 @@ private:
     void traceMeters(const LevelMap& levels) const;
 
     // Published setters: assign and notify.
-    void setApps(AppList apps);
-    void setAppStates(AppStateMap states);
-    void setMeterLevels(LevelMap levels);
-    void setLastErrorMessage(const QString& message);
-    void setAudioCaptureBlocked(bool blocked);
-    void setDefaultOutputUIDField(const std::optional<QString>& uid);
+    // Every published field changes through here: it takes the new value, then tells the views.
+    template <typename T, typename Value>
+    void publish(T& field, Value&& value, void (AudioEngine::*changed)())
+    {
+        field = std::forward<Value>(value);
+        Q_EMIT(this->*changed)();
+    }
 
     UserDefaults& m_defaults;
     std::shared_ptr<Clock> m_clock;

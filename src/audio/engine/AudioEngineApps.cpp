@@ -3,10 +3,10 @@
 // with the taps.
 #include "audio/engine/AudioEngine.h"
 
-#include "audio/tap/AppTapController.h"
 #include "audio/apps/AudioProcessCatalog.h"
 #include "audio/apps/AudioProcessFilter.h"
 #include "audio/common/NameCollation.h"
+#include "audio/tap/AppTapController.h"
 #include "platform/system/Log.h"
 
 #include <QHash>
@@ -96,15 +96,14 @@ void AudioEngine::refreshApps()
     }
 
     sortApps(list);
-    setApps(list);
+    publish(m_apps, list, &AudioEngine::appsChanged);
 
     for (auto it = m_controllers.begin(); it != m_controllers.end();) {
         if (listedIDs.contains(it->first)) {
             ++it;
             continue;
         }
-        if (it->second->isActive())
-            tearDown(*it->second);
+        it->second->release();
         it = m_controllers.erase(it);
     }
 

@@ -3,11 +3,11 @@
 // volume, mute, default and the user's hidden list.
 #include "audio/engine/AudioEngine.h"
 
-#include "audio/tap/AppTapController.h"
 #include "audio/devices/AudioDeviceReader.h"
 #include "audio/devices/AudioPropertyListener.h"
 #include "audio/devices/CoreAudioProperties.h"
 #include "audio/devices/DeviceVolume.h"
+#include "audio/tap/AppTapController.h"
 #include "platform/coreaudio/CoreAudio.h"
 #include "platform/system/Log.h"
 #include "platform/system/MainQueue.h"
@@ -18,19 +18,6 @@
 using namespace coreaudio;
 namespace props = CoreAudioProperties;
 
-namespace {
-
-std::optional<QString> readDefaultOutputUID()
-{
-    const auto device =
-        props::readValue<UInt32>(kAudioObjectSystemObject, kAudioHardwarePropertyDefaultOutputDevice);
-    if (!device || *device == 0)
-        return std::nullopt;
-    return props::readString(*device, kAudioDevicePropertyDeviceUID);
-}
-
-} // namespace
-
 void AudioEngine::reloadDevices()
 {
     const QSet<QString> hidden = storedHiddenUIDs();
@@ -38,8 +25,7 @@ void AudioEngine::reloadDevices()
     const auto read = AudioDeviceReader::outputDevices(hidden);
     const QList<AudioDevice> devices(read.begin(), read.end());
     if (devices != m_outputDevices) {
-        m_outputDevices = devices;
-        Q_EMIT outputDevicesChanged();
+        publish(m_outputDevices, devices, &AudioEngine::outputDevicesChanged);
     }
 
     const auto inputs = AudioDeviceReader::inputDevices();
@@ -47,13 +33,13 @@ void AudioEngine::reloadDevices()
         !std::equal(inputs.begin(), inputs.end(), m_inputDevices.begin(), m_inputDevices.end(),
                     [](const AudioInputDevice& a, const AudioInputDevice& b) { return a.uid == b.uid; });
     if (inputsChanged) {
-        m_inputDevices = QList<AudioInputDevice>(inputs.begin(), inputs.end());
-        Q_EMIT inputDevicesChanged();
+        publish(m_inputDevices, QList<AudioInputDevice>(inputs.begin(), inputs.end()),
+                &AudioEngine::inputDevicesChanged);
     }
 
-    const std::optional<QString> newDefault = readDefaultOutputUID();
+    const std::optional<QString> newDefault = AudioDeviceReader::defaultOutputUID();
     if (newDefault != m_defaultOutputUID) {
-        setDefaultOutputUIDField(newDefault);
+        publish(m_defaultOutputUID, newDefault, &AudioEngine::defaultOutputUIDChanged);
         handleDefaultDeviceChange(newDefault);
     }
 
@@ -66,12 +52,10 @@ void AudioEngine::reloadDevices()
             mutes.insert(device.uid, *muted);
     }
     if (volumes != m_deviceVolumes) {
-        m_deviceVolumes = volumes;
-        Q_EMIT deviceVolumesChanged();
+        publish(m_deviceVolumes, volumes, &AudioEngine::deviceVolumesChanged);
     }
     if (mutes != m_deviceMutes) {
-        m_deviceMutes = mutes;
-        Q_EMIT deviceMutesChanged();
+        publish(m_deviceMutes, mutes, &AudioEngine::deviceMutesChanged);
     }
 }
 
@@ -125,8 +109,9 @@ void AudioEngine::setDeviceVolume(float volume, const QString& uid)
         return;
     const float v = limited(volume, 0.0f, 1.0f);
     DeviceVolume::setVolume(device->id, v);
-    m_deviceVolumes.insert(uid, v);
-    Q_EMIT deviceVolumesChanged();
+    QMap<QString, float> volumes = m_deviceVolumes;
+    volumes.insert(uid, v);
+    publish(m_deviceVolumes, std::move(volumes), &AudioEngine::deviceVolumesChanged);
 }
 
 void AudioEngine::toggleDeviceMute(const QString& uid)
@@ -137,8 +122,9 @@ void AudioEngine::toggleDeviceMute(const QString& uid)
     const auto known = m_deviceMutes.constFind(uid);
     const bool muted = known == m_deviceMutes.cend() || !*known;
     DeviceVolume::setMuted(device->id, muted);
-    m_deviceMutes.insert(uid, muted);
-    Q_EMIT deviceMutesChanged();
+    QMap<QString, bool> mutes = m_deviceMutes;
+    mutes.insert(uid, muted);
+    publish(m_deviceMutes, std::move(mutes), &AudioEngine::deviceMutesChanged);
 }
 
 void AudioEngine::setDefaultOutput(const QString& uid)
@@ -152,7 +138,7 @@ void AudioEngine::setDefaultOutput(const QString& uid)
     const AudioObjectID id = device->id;
     AudioObjectSetPropertyData(kAudioObjectSystemObject, &address, 0, nullptr, sizeof(id), &id);
     const bool changed = m_defaultOutputUID != uid;
-    setDefaultOutputUIDField(uid);
+    publish(m_defaultOutputUID, uid, &AudioEngine::defaultOutputUIDChanged);
     // The system's notification will find the default already published and move nothing, so a
     // default chosen here moves the following taps now rather than never.
     if (changed)
@@ -193,7 +179,7 @@ void AudioEngine::hideDevice(const QString& uid)
             (void)controller->switchOutputs(QStringList{*m_defaultOutputUID});
     }
     if (cleared)
-        setAppStates(std::move(states));
+        publish(m_appStates, std::move(states), &AudioEngine::appStatesChanged);
     saveState();
 }
 

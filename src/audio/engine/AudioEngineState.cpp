@@ -45,7 +45,7 @@ template <typename Edit> const AppAudioState& AudioEngine::mutate(const QString&
     AppAudioState state = states.value(id, AppAudioState{});
     edit(state);
     states.insert(id, state);
-    setAppStates(std::move(states));
+    publish(m_appStates, std::move(states), &AudioEngine::appStatesChanged);
     saveState();
     return *m_appStates.constFind(id);
 }
@@ -56,7 +56,7 @@ void AudioEngine::loadState()
     if (stored.typeId() != QMetaType::QByteArray)
         return;
     if (auto states = AppAudioState::decode(stored.toByteArray()))
-        setAppStates(std::move(*states));
+        publish(m_appStates, std::move(*states), &AudioEngine::appStatesChanged);
 }
 
 void AudioEngine::saveState()
@@ -68,9 +68,7 @@ void AudioEngine::saveState()
 void AudioEngine::pushGain(const QString& id)
 {
     if (AppTapController* controller = controllerFor(id)) {
-        const float gain = stateFor(id).gain();
-        controller->setDesiredGain(gain);
-        controller->render().targetGain.store(gain, std::memory_order_relaxed);
+        controller->setGain(stateFor(id).gain());
     }
 }
 
@@ -101,7 +99,7 @@ void AudioEngine::setMuted(bool muted, const QString& id)
         state.isPinned = true;
     });
     if (AppTapController* controller = controllerFor(id))
-        controller->render().isMuted.store(muted, std::memory_order_relaxed);
+        controller->render().setMuted(muted);
     if (!muted) {
         if (const auto app = listedApp(id); app && app->isRunningOutput())
             ensureTap(app);
@@ -124,13 +122,8 @@ void AudioEngine::setPinned(bool pinned, const QString& id)
 void AudioEngine::setIgnored(bool ignored, const QString& id)
 {
     mutate(id, [ignored](AppAudioState& state) { state.isIgnored = ignored; });
-    if (ignored) {
-        if (const auto it = m_controllers.find(id); it != m_controllers.end()) {
-            if (it->second->isActive())
-                tearDown(*it->second);
-            m_controllers.erase(it);
-        }
-    }
+    if (ignored)
+        releaseTap(id);
     refreshApps();
 }
 
@@ -188,20 +181,13 @@ void AudioEngine::setRoute(const std::optional<QStringList>& route, const QStrin
     const auto app = listedApp(id);
     if (!app)
         return;
-    QStringList targets;
-    if (route) {
-        if (route->isEmpty())
-            return;
-        targets = *route;
-    } else {
-        if (!m_defaultOutputUID)
-            return;
-        targets = QStringList{*m_defaultOutputUID};
-    }
+    const std::optional<QStringList> targets = routeTargets(route);
+    if (!targets)
+        return;
     AppTapController* controller = controllerFor(id);
     if (controller && controller->isActive()) {
-        if (const auto error = controller->switchOutputs(targets))
-            setLastErrorMessage(error->userText());
+        if (const auto error = controller->switchOutputs(*targets))
+            publish(m_lastErrorMessage, error->userText(), &AudioEngine::lastErrorMessageChanged);
         return;
     }
     if (app->isRunningOutput())
@@ -210,12 +196,7 @@ void AudioEngine::setRoute(const std::optional<QStringList>& route, const QStrin
 
 void AudioEngine::toggleRouteDevice(const QString& deviceUID, const QString& id)
 {
-    QStringList base;
-    const auto stored = m_appStates.constFind(id);
-    if (stored != m_appStates.cend() && stored->routeDeviceUIDs)
-        base = *stored->routeDeviceUIDs;
-    else if (m_defaultOutputUID)
-        base = QStringList{*m_defaultOutputUID};
+    QStringList base = routeTargets(stateFor(id).routeDeviceUIDs).value_or(QStringList{});
 
     if (!base.contains(deviceUID))
         base.append(deviceUID);
@@ -227,11 +208,10 @@ void AudioEngine::toggleRouteDevice(const QString& deviceUID, const QString& id)
 
 void AudioEngine::resetAllAppStates()
 {
-    setAppStates({});
+    publish(m_appStates, AppStateMap{}, &AudioEngine::appStatesChanged);
     for (auto& [id, controller] : m_controllers) {
-        controller->setDesiredGain(1.0f);
-        controller->render().targetGain.store(1.0f, std::memory_order_relaxed);
-        controller->render().isMuted.store(false, std::memory_order_relaxed);
+        controller->setGain(1.0f);
+        controller->render().setMuted(false);
         controller->eq().update(EQSettings::flat());
     }
     saveState();

@@ -2,9 +2,10 @@
 // Tap policy, the meter tick and capture-blocked detection, and the small reads the views make.
 #include "audio/engine/AudioEngine.h"
 
-#include "audio/tap/AppTapController.h"
-#include "audio/devices/CoreAudioProperties.h"
 #include "audio/common/DebugLog.h"
+#include "audio/devices/AudioDeviceReader.h"
+#include "audio/devices/CoreAudioProperties.h"
+#include "audio/tap/AppTapController.h"
 #include "platform/system/Log.h"
 
 #include <cmath>
@@ -20,10 +21,19 @@ constexpr qint64 meterTracePeriod = 40;
 // The nominal rate of the first output, which the tap's equaliser and analyser start at.
 float sampleRateOf(const QString& uid)
 {
-    return props::nominalSampleRate(AppTapController::findDevice(uid));
+    return props::nominalSampleRate(AudioDeviceReader::findDevice(uid));
 }
 
 } // namespace
+
+std::optional<QStringList> AudioEngine::routeTargets(const std::optional<QStringList>& route) const
+{
+    if (route)
+        return route->isEmpty() ? std::nullopt : route;
+    if (!m_defaultOutputUID)
+        return std::nullopt;
+    return QStringList{*m_defaultOutputUID};
+}
 
 void AudioEngine::ensureTap(const std::shared_ptr<AudioApp>& app)
 {
@@ -42,30 +52,21 @@ void AudioEngine::ensureTap(const std::shared_ptr<AudioApp>& app)
         retry != m_retryAfter.cend() && *retry > m_clock->now())
         return;
 
-    QStringList targets;
-    if (state.routeDeviceUIDs) {
-        if (state.routeDeviceUIDs->isEmpty())
-            return;
-        targets = *state.routeDeviceUIDs;
-    } else {
-        if (!m_defaultOutputUID)
-            return;
-        targets = QStringList{*m_defaultOutputUID};
-    }
+    const std::optional<QStringList> targets = routeTargets(state.routeDeviceUIDs);
+    if (!targets)
+        return;
 
     auto controller =
-        std::make_shared<AppTapController>(app, targets, sampleRateOf(targets.first()), m_clock);
-    const float gain = state.gain();
-    controller->setDesiredGain(gain);
-    controller->render().targetGain.store(gain, std::memory_order_relaxed);
-    controller->render().isMuted.store(state.isMuted, std::memory_order_relaxed);
+        std::make_shared<AppTapController>(app, *targets, sampleRateOf(targets->first()), m_clock);
+    controller->setGain(state.gain());
+    controller->render().setMuted(state.isMuted);
     controller->eq().update(state.eq);
     if (m_expandedAppID == id)
-        controller->render().spectrumEnabled.store(true, std::memory_order_relaxed);
+        controller->render().setSpectrumEnabled(true);
 
     if (const auto error = controller->activate()) {
         m_retryAfter.insert(id, m_clock->now() + retryHoldOff);
-        setLastErrorMessage(error->userText());
+        publish(m_lastErrorMessage, error->userText(), &AudioEngine::lastErrorMessageChanged);
         qCCritical(lcEngine).noquote()
             << QStringLiteral("Tap failed for %1: %2").arg(app->name(), error->userText());
         return;
@@ -81,7 +82,7 @@ void AudioEngine::pollLevels()
 {
     if (m_controllers.empty()) {
         if (!m_meterLevels.isEmpty())
-            setMeterLevels({});
+            publish(m_meterLevels, LevelMap{}, &AudioEngine::meterLevelsChanged);
         return;
     }
 
@@ -89,23 +90,19 @@ void AudioEngine::pollLevels()
     QStringList release;
     for (const auto& [id, controller] : m_controllers) {
         TapRenderState& render = controller->render();
-        const float left = render.peakL.load(std::memory_order_relaxed);
-        const float right = render.peakR.load(std::memory_order_relaxed);
-        levels.insert(id, StereoLevel{left, right});
-        render.peakL.store(left * peakDecayPerTick, std::memory_order_relaxed);
-        render.peakR.store(right * peakDecayPerTick, std::memory_order_relaxed);
+        levels.insert(id, render.takePeaks(peakDecayPerTick));
 
         const auto app = listedApp(id);
         const bool running = app && app->isRunningOutput();
         qint64& silent = m_silentTicks[id];
-        if (controller->isActive() && !render.sawAudio.load(std::memory_order_relaxed) && running) {
+        if (controller->isActive() && !render.sawAudioSinceCleared() && running) {
             if (++silent > silentTicksBeforeRelease)
                 release.append(id);
         } else {
             silent = 0;
         }
     }
-    setMeterLevels(std::move(levels));
+    publish(m_meterLevels, std::move(levels), &AudioEngine::meterLevelsChanged);
 
     ++m_levelLogTick;
     if (m_levelLogTick % meterTracePeriod == 0)
@@ -121,9 +118,8 @@ void AudioEngine::traceMeters(const LevelMap& levels) const
         const QString& id = levels.firstKey();
         const StereoLevel level = levels.first();
         const AppTapController* controller = controllerFor(id);
-        const bool saw = controller && controller->render().sawAudio.load(std::memory_order_relaxed);
-        const quint64 frames =
-            controller ? controller->render().renderedFrames.load(std::memory_order_relaxed) : 0;
+        const bool saw = controller && controller->render().sawAudioSinceCleared();
+        const quint64 frames = controller ? controller->render().framesRendered() : 0;
         return QStringLiteral("meter ") + id + QStringLiteral(" peak=") + DebugLog::formatFloat(level.left) +
                QLatin1Char('/') + DebugLog::formatFloat(level.right) + QStringLiteral(" saw=") +
                (saw ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(" frames=") +
@@ -134,17 +130,13 @@ void AudioEngine::traceMeters(const LevelMap& levels) const
 void AudioEngine::releaseBlockedTaps(const QStringList& ids)
 {
     for (const QString& id : ids) {
-        if (const auto it = m_controllers.find(id); it != m_controllers.end()) {
-            if (it->second->isActive())
-                tearDown(*it->second);
-            m_controllers.erase(it);
-        }
+        releaseTap(id);
         m_blockedApps.insert(id);
         m_silentTicks[id] = 0;
     }
     if (m_audioCaptureBlocked)
         return;
-    setAudioCaptureBlocked(true);
+    publish(m_audioCaptureBlocked, true, &AudioEngine::audioCaptureBlockedChanged);
     qCCritical(lcEngine).noquote()
         << QStringLiteral("Audio capture is blocked — released %1 tap(s) to restore native audio")
                .arg(ids.size());
@@ -154,24 +146,23 @@ void AudioEngine::retryAudioCapture()
 {
     m_blockedApps.clear();
     m_silentTicks.clear();
-    setAudioCaptureBlocked(false);
+    publish(m_audioCaptureBlocked, false, &AudioEngine::audioCaptureBlockedChanged);
     for (const auto& [id, controller] : m_controllers)
-        controller->render().sawAudio.store(false, std::memory_order_relaxed);
+        controller->render().clearSawAudio();
     refreshApps();
 }
 
 void AudioEngine::setExpandedApp(const std::optional<QString>& id)
 {
     const std::optional<QString> old = m_expandedAppID;
-    m_expandedAppID = id;
-    Q_EMIT expandedAppIDChanged();
+    publish(m_expandedAppID, id, &AudioEngine::expandedAppIDChanged);
     if (old && old != id) {
         if (AppTapController* controller = controllerFor(*old))
-            controller->render().spectrumEnabled.store(false, std::memory_order_relaxed);
+            controller->render().setSpectrumEnabled(false);
     }
     if (id) {
         if (AppTapController* controller = controllerFor(*id))
-            controller->render().spectrumEnabled.store(true, std::memory_order_relaxed);
+            controller->render().setSpectrumEnabled(true);
     }
 }
 

@@ -16,3 +16,25 @@ TapRenderState::TapRenderState(std::int64_t scratchCapacity, float sampleRate)
     assert(scratchCapacity >= 0);
     DebugLog::isEnabled();
 }
+
+StereoLevel TapRenderState::takePeaks(float decay) noexcept
+{
+    const StereoLevel level{peakL.load(std::memory_order_relaxed), peakR.load(std::memory_order_relaxed)};
+    peakL.store(level.left * decay, std::memory_order_relaxed);
+    peakR.store(level.right * decay, std::memory_order_relaxed);
+    return level;
+}
+
+void TapRenderState::primeBeforeStart(float coefficient, float gain) noexcept
+{
+    rampCoefficient.store(coefficient, std::memory_order_relaxed);
+    currentGain.store(0.0f, std::memory_order_relaxed);
+    isFadingIn.store(true, std::memory_order_relaxed);
+    targetGain.store(gain, std::memory_order_relaxed);
+}
+
+void TapRenderState::clearPeaks() noexcept
+{
+    peakL.store(0.0f, std::memory_order_relaxed);
+    peakR.store(0.0f, std::memory_order_relaxed);
+}

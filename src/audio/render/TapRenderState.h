@@ -4,7 +4,9 @@
 // What one tap's IO thread shares with the main thread, plus the IO thread's own working memory.
 //
 // Every shared field is a single lock-free atomic scalar, read and written whole with relaxed
-// ordering; nothing here is a lock. Who writes what:
+// ordering; nothing here is a lock, and no field publishes another, so no stronger order is
+// needed. The main thread writes only through the methods below, grouped by when it may call
+// them; the IO cycle (TapRenderer) writes the fields directly. Who writes what:
 //  - main thread, any time: targetGain, isMuted, spectrumEnabled; it decays the peaks (a decay
 //    that coincides with a cycle may be lost, which only delays it by one meter tick) and clears
 //    sawAudio.
@@ -14,6 +16,7 @@
 //    isFadingIn. The scratch buffers are the IO thread's alone.
 
 #include "audio/dsp/SpectrumAnalyzer.h"
+#include "audio/render/StereoLevel.h"
 
 #include <atomic>
 #include <cstdint>
@@ -29,6 +32,27 @@ public:
     TapRenderState(std::int64_t scratchCapacity, float sampleRate);
     TapRenderState(const TapRenderState&) = delete;
     TapRenderState& operator=(const TapRenderState&) = delete;
+
+    // Main thread, any time (relaxed: each value stands alone, and the IO cycle reads it afresh
+    // every cycle).
+    void setTargetGain(float gain) noexcept { targetGain.store(gain, std::memory_order_relaxed); }
+    void setMuted(bool muted) noexcept { isMuted.store(muted, std::memory_order_relaxed); }
+    void setSpectrumEnabled(bool enabled) noexcept
+    {
+        spectrumEnabled.store(enabled, std::memory_order_relaxed);
+    }
+    // The peaks since the last meter tick, left decayed by `decay` for the next one.
+    StereoLevel takePeaks(float decay) noexcept;
+    // Whether some cycle carried audio since the last clearSawAudio().
+    bool sawAudioSinceCleared() const noexcept { return sawAudio.load(std::memory_order_relaxed); }
+    void clearSawAudio() noexcept { sawAudio.store(false, std::memory_order_relaxed); }
+    std::uint64_t framesRendered() const noexcept { return renderedFrames.load(std::memory_order_relaxed); }
+
+    // Main thread, only while no IO block is installed (before a start, after a stop), when the
+    // IO thread's own fields are ours: the next cycle fades in from silence towards `targetGain`,
+    // covering `rampCoefficient` of the remaining distance per frame.
+    void primeBeforeStart(float rampCoefficient, float targetGain) noexcept;
+    void clearPeaks() noexcept;
 
     std::atomic<float> targetGain{1.0f};
     std::atomic<float> currentGain{1.0f};

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/tap/AppTapController.h"
 
+#include "audio/common/DebugLog.h"
 #include "audio/devices/AudioDeviceReader.h"
 #include "audio/devices/CoreAudioProperties.h"
-#include "audio/common/DebugLog.h"
 #include "audio/render/TapRenderer.h"
 #include "platform/system/Log.h"
 
@@ -26,7 +26,7 @@ QString uuidText(const QUuid& uuid)
 // Wireless and virtual outputs keep their own clocks; the tap must not be resampled towards them.
 bool tapDriftFor(const QString& mainUID)
 {
-    const AudioObjectID device = AppTapController::findDevice(mainUID);
+    const AudioObjectID device = AudioDeviceReader::findDevice(mainUID);
     const AudioTransport transport =
         device ? AudioDeviceReader::transport(device) : AudioTransport(AudioTransport::unknown);
     return !(transport == AudioTransport::bluetooth || transport == AudioTransport::virtual_ ||
@@ -62,16 +62,6 @@ AppTapController::AppTapController(std::shared_ptr<AudioApp> app, QStringList ta
 
 AppTapController::~AppTapController() = default;
 
-AudioObjectID AppTapController::findDevice(const QString& uid)
-{
-    for (AudioObjectID device :
-         props::readObjectList(kAudioObjectSystemObject, kAudioHardwarePropertyDevices)) {
-        if (props::readString(device, kAudioDevicePropertyDeviceUID) == uid)
-            return device;
-    }
-    return 0;
-}
-
 QString AppTapController::tapName() const
 {
     return QStringLiteral("Quillmere-") + m_app->name();
@@ -92,58 +82,19 @@ std::optional<TapError> AppTapController::activate()
 
     QStringList outputs;
     for (const QString& uid : std::as_const(m_targetDeviceUIDs)) {
-        if (findDevice(uid) != 0)
+        if (AudioDeviceReader::findDevice(uid) != 0)
             outputs.append(uid);
     }
     if (outputs.isEmpty())
         return TapError::noOutputDevice();
 
-    CATapDescription description = CATapDescription::stereoMixdownOfProcesses(m_app->processObjectIDs());
-    description.uuid = m_tapUUID;
-    description.muteBehavior = CATapMutedWhenTapped;
-    description.isPrivate = true;
-    description.name = tapName();
-    AudioObjectID tapID = 0;
-    OSStatus status = AudioHardwareCreateProcessTap(description, &tapID);
-    if (status != noErr || tapID == 0)
-        return fail(TapError::tapCreationFailed(status));
-    m_tapID = tapID;
-
-    AudioObjectID aggregateID = 0;
-    status = AudioHardwareCreateAggregateDevice(buildAggregateDescription(outputs), &aggregateID);
-    if (status != noErr || aggregateID == 0)
-        return fail(TapError::aggregateCreationFailed(status));
-    m_aggregateID = aggregateID;
-
-    traceCreated();
-
-    if (!props::waitUntilReady(m_aggregateID, aggregateReadyTimeoutSeconds, *m_clock))
-        return fail(TapError::aggregateNotReady());
-
-    const float rate = props::nominalSampleRate(m_aggregateID);
-
-    // No IO block is installed yet, so the fields the IO thread otherwise owns are ours to set.
-    m_render->rampCoefficient.store(1.0f - std::exp(-1.0f / (rampTimeConstantSeconds * rate)),
-                                    std::memory_order_relaxed);
-    m_render->currentGain.store(0.0f, std::memory_order_relaxed);
-    m_render->isFadingIn.store(true, std::memory_order_relaxed);
-    m_render->targetGain.store(m_desiredGain, std::memory_order_relaxed);
-    if (rate != m_eq->sampleRate()) {
-        m_eq->setSampleRate(rate);
-        m_eq->update(m_eq->lastSettings());
-    }
-    m_eq->resetState();
-
-    AudioDeviceIOProcID procID = nullptr;
-    status = AudioDeviceCreateIOProcIDWithBlock(&procID, m_aggregateID, m_queue,
-                                                TapRenderer::makeIOBlock(m_render, m_eq));
-    if (status != noErr || procID == nullptr)
-        return fail(TapError::ioProcCreationFailed(status));
-    m_ioProcID = procID;
-
-    status = AudioDeviceStart(m_aggregateID, m_ioProcID);
-    if (status != noErr)
-        return fail(TapError::startFailed(status));
+    if (auto error = createTap())
+        return error;
+    if (auto error = createAggregate(outputs))
+        return error;
+    const float rate = primeRenderState();
+    if (auto error = startIO())
+        return error;
 
     m_isActive = true;
     traceStarted(rate);
@@ -152,6 +103,77 @@ std::optional<TapError> AppTapController::activate()
                                    .arg(m_app->name(), QString::number(outputs.size()),
                                         QString::number(qint64(rate)));
     return std::nullopt;
+}
+
+std::optional<TapError> AppTapController::createTap()
+{
+    CATapDescription description = CATapDescription::stereoMixdownOfProcesses(m_app->processObjectIDs());
+    description.uuid = m_tapUUID;
+    description.muteBehavior = CATapMutedWhenTapped;
+    description.isPrivate = true;
+    description.name = tapName();
+    AudioObjectID tapID = 0;
+    const OSStatus status = AudioHardwareCreateProcessTap(description, &tapID);
+    if (status != noErr || tapID == 0)
+        return fail(TapError::tapCreationFailed(status));
+    m_tapID = tapID;
+    return std::nullopt;
+}
+
+std::optional<TapError> AppTapController::createAggregate(const QStringList& outputs)
+{
+    AudioObjectID aggregateID = 0;
+    const OSStatus status =
+        AudioHardwareCreateAggregateDevice(buildAggregateDescription(outputs), &aggregateID);
+    if (status != noErr || aggregateID == 0)
+        return fail(TapError::aggregateCreationFailed(status));
+    m_aggregateID = aggregateID;
+
+    traceCreated();
+
+    if (!props::waitUntilReady(m_aggregateID, aggregateReadyTimeoutSeconds, *m_clock))
+        return fail(TapError::aggregateNotReady());
+    return std::nullopt;
+}
+
+// The aggregate runs at its own rate: the ramp and the equaliser follow it. Returns that rate.
+float AppTapController::primeRenderState()
+{
+    const float rate = props::nominalSampleRate(m_aggregateID);
+    m_render->primeBeforeStart(1.0f - std::exp(-1.0f / (rampTimeConstantSeconds * rate)), m_desiredGain);
+    if (rate != m_eq->sampleRate()) {
+        m_eq->setSampleRate(rate);
+        m_eq->update(m_eq->lastSettings());
+    }
+    m_eq->resetState();
+    return rate;
+}
+
+std::optional<TapError> AppTapController::startIO()
+{
+    AudioDeviceIOProcID procID = nullptr;
+    OSStatus status = AudioDeviceCreateIOProcIDWithBlock(&procID, m_aggregateID, m_queue,
+                                                         TapRenderer::makeIOBlock(m_render, m_eq));
+    if (status != noErr || procID == nullptr)
+        return fail(TapError::ioProcCreationFailed(status));
+    m_ioProcID = procID;
+
+    status = AudioDeviceStart(m_aggregateID, m_ioProcID);
+    if (status != noErr)
+        return fail(TapError::startFailed(status));
+    return std::nullopt;
+}
+
+void AppTapController::setGain(float gain)
+{
+    m_desiredGain = gain;
+    m_render->setTargetGain(gain);
+}
+
+void AppTapController::release()
+{
+    destroyResources();
+    m_isActive = false;
 }
 
 void AppTapController::destroyResources()
@@ -168,8 +190,7 @@ void AppTapController::destroyResources()
     if (m_tapID != 0)
         AudioHardwareDestroyProcessTap(m_tapID);
     m_tapID = 0;
-    m_render->peakL.store(0.0f, std::memory_order_relaxed);
-    m_render->peakR.store(0.0f, std::memory_order_relaxed);
+    m_render->clearPeaks();
 }
 
 std::optional<TapError> AppTapController::switchOutputs(const QStringList& uids)
@@ -180,14 +201,10 @@ std::optional<TapError> AppTapController::switchOutputs(const QStringList& uids)
     if (!m_isActive)
         return std::nullopt;
     const float gain = m_desiredGain;
-    destroyResources();
-    m_isActive = false;
-    m_render->currentGain.store(0.0f, std::memory_order_relaxed);
+    release();
     if (auto error = activate())
         return error;
-    const float kept = std::isnan(gain) ? 0.0f : std::clamp(gain, 0.0f, 4.0f);
-    m_desiredGain = kept;
-    m_render->targetGain.store(kept, std::memory_order_relaxed);
+    setGain(std::isnan(gain) ? 0.0f : std::clamp(gain, 0.0f, 4.0f));
     return std::nullopt;
 }
 
@@ -195,10 +212,8 @@ std::optional<TapError> AppTapController::refreshProcesses()
 {
     if (!m_isActive)
         return std::nullopt;
-    destroyResources();
-    m_isActive = false;
+    release();
     m_tapUUID = QUuid::createUuid();
-    m_render->currentGain.store(0.0f, std::memory_order_relaxed);
     return activate();
 }
 

@@ -12,15 +12,14 @@
 // destroys whatever it created and reports a TapError; the controller stays inactive and can be
 // activated again.
 //
-// Owners read and write `desiredGain`, the render state (target gain, mute, spectrum switch,
-// meters) and the equaliser directly. An owner that tears a controller down calls
-// destroyResources() and then setActive(false); it must do so before it drops an active one,
+// Owners set the gain through setGain(), and the render state's mute, spectrum switch and meters
+// and the equaliser directly. An owner calls release() before it drops an active controller,
 // since dropping makes no hardware call.
 
 #include "audio/apps/AudioApp.h"
 #include "audio/dsp/EQProcessor.h"
-#include "audio/tap/TapError.h"
 #include "audio/render/TapRenderState.h"
+#include "audio/tap/TapError.h"
 #include "platform/coreaudio/CoreAudio.h"
 #include "platform/system/Clock.h"
 
@@ -45,7 +44,6 @@ public:
     // The outputs asked for, in order; the first that exists is the aggregate's main and clock.
     const QStringList& targetDeviceUIDs() const { return m_targetDeviceUIDs; }
     bool isActive() const { return m_isActive; }
-    void setActive(bool active) { m_isActive = active; }
     coreaudio::AudioObjectID tapID() const { return m_tapID; }
     coreaudio::AudioObjectID aggregateID() const { return m_aggregateID; }
     coreaudio::AudioDeviceIOProcID ioProcID() const { return m_ioProcID; }
@@ -55,25 +53,29 @@ public:
     const TapRenderState& render() const { return *m_render; }
     EQProcessor& eq() { return *m_eq; }
 
-    // The linear gain the owner wants; copied into the render state's target at every activation.
+    // The linear gain the owner wants: the render state heads for it now, and every later
+    // activation starts its fade-in towards it.
     float desiredGain() const { return m_desiredGain; }
-    void setDesiredGain(float gain) { m_desiredGain = gain; }
+    void setGain(float gain);
 
     // Builds and starts the tap; nothing when already active. None on success.
     std::optional<TapError> activate();
-    // Stops and destroys whatever exists; statuses ignored, safe to repeat. Leaves isActive alone.
-    void destroyResources();
+    // Stops and destroys whatever exists and leaves the controller inactive; statuses ignored,
+    // safe to repeat.
+    void release();
     // Changes the route; an active tap is rebuilt on it (a failure leaves it inactive with nothing
     // allocated). An inactive one keeps the list for its next activation.
     std::optional<TapError> switchOutputs(const QStringList& uids);
     // Rebuilds an active tap under a new tap UUID after the application's processes changed.
     std::optional<TapError> refreshProcesses();
 
-    // The object id of the device whose UID is `uid`, read afresh from the system's device list;
-    // 0 when none has it.
-    static coreaudio::AudioObjectID findDevice(const QString& uid);
-
 private:
+    // The steps of activate(), in order; each failure destroys what the earlier ones made.
+    std::optional<TapError> createTap();
+    std::optional<TapError> createAggregate(const QStringList& outputs);
+    float primeRenderState();
+    std::optional<TapError> startIO();
+    void destroyResources();
     QString tapName() const;
     QVariantMap buildAggregateDescription(const QStringList& uids) const;
     std::optional<TapError> fail(TapError error);

@@ -8,7 +8,7 @@
 // A new level repaints this meter only, never its neighbours, so it can follow the engine's
 // 20 updates a second.
 
-#include "audio/engine/StereoLevel.h"
+#include "audio/render/StereoLevel.h"
 
 #include <QColor>
 #include <QPainterPath>
