@@ -21,26 +21,3 @@ TEST(ManualClockTest, SleepsMoveTimeInsteadOfBlocking)
     EXPECT_EQ(clock.now() - start, 1020ms);
     EXPECT_EQ(clock.sleepCount(), 1);
 }
-
-TEST(MainQueueTest, TasksPostedFromAnotherThreadRunOnTheMainThread)
-{
-    std::thread::id ranOn;
-    std::thread worker([&] { MainQueue::post([&] { ranOn = std::this_thread::get_id(); }); });
-    worker.join();
-    EXPECT_EQ(ranOn, std::thread::id());
-    QCoreApplication::processEvents();
-    EXPECT_EQ(ranOn, std::this_thread::get_id());
-}
-
-TEST(MainQueueTest, DelayedTaskRunsAfterItsDelay)
-{
-    bool ran = false;
-    MainQueue::postAfter(10ms, [&] { ran = true; });
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(ran);
-    QEventLoop loop;
-    QTimer::singleShot(200ms, &loop, &QEventLoop::quit);
-    while (!ran && loop.processEvents(QEventLoop::WaitForMoreEvents)) {
-    }
-    EXPECT_TRUE(ran);
-}

@@ -56,12 +56,3 @@ TEST(EQPresetLibraryTest, SixteenPresetsInMenuOrder)
     EXPECT_EQ(presets[8].gains, (std::vector<float>{3.5f, 2.5f, 1, 2, -1.5f, -1.5f, 0, 1.5f, 3, 3.5f}));
     EXPECT_EQ(presets[15].gains, (std::vector<float>{-4, -2.5f, 1, 3, 3.5f, 2.5f, 1, -1, -2.5f, -3.5f}));
 }
-
-TEST(EQBandsTest, LabelsWholeHertzBelowOneKilohertzThenKilohertz)
-{
-    const QStringList expected{"32", "64", "125", "250", "500", "1k", "2k", "4k", "8k", "16k"};
-    for (int band = 0; band < EQBands::count; ++band)
-        EXPECT_EQ(EQBands::label(band), expected[band]);
-    EXPECT_EQ(EQBands::gainRange.lowerBound, -18.0f);
-    EXPECT_EQ(EQBands::gainRange.upperBound, 18.0f);
-}

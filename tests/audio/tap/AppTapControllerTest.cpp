@@ -96,7 +96,7 @@ TEST_F(AppTapControllerTest, ActivationBuildsAPrivateMutingTapAndItsAggregate)
     const int before = creations();
     EXPECT_EQ(tap->activate(), std::nullopt);
     EXPECT_EQ(creations(), before);
-    tap->destroyResources();
+    tap->release();
 }
 
 TEST_F(AppTapControllerTest, OutputsAreTheTargetsThatExist)
@@ -128,8 +128,7 @@ TEST_F(AppTapControllerTest, OutputsAreTheTargetsThatExist)
         EXPECT_EQ(agg.value("subdevices").toList(), c.subDevices);
         EXPECT_EQ(agg.value("taps").toList().value(0).toMap().value("drift"), c.tapDrift);
         EXPECT_EQ(log.count(QStringLiteral("→ %1 output(s)").arg(c.subDevices.size())), 1);
-        tap->destroyResources();
-        tap->setActive(false);
+        tap->release();
         EXPECT_TRUE(nothingLeftInBackend());
     }
 }
@@ -166,7 +165,7 @@ TEST_F(AppTapControllerTest, RenderStateIsPreparedForTheAggregatesRate)
     for (const auto& [uid, rate] : {std::pair{"speakers", 48000.0f}, std::pair{"slow", 44100.0f}}) {
         SCOPED_TRACE(uid);
         auto tap = controller({uid}, 48000.0f);
-        tap->setDesiredGain(0.7f);
+        tap->setGain(0.7f);
         tap->render().currentGain.store(1.0f);
         ASSERT_EQ(tap->activate(), std::nullopt);
         EXPECT_FLOAT_EQ(tap->render().rampCoefficient.load(), 1.0f - std::exp(-1.0f / (0.02f * rate)));
@@ -174,7 +173,7 @@ TEST_F(AppTapControllerTest, RenderStateIsPreparedForTheAggregatesRate)
         EXPECT_TRUE(tap->render().isFadingIn.load());
         EXPECT_EQ(tap->render().targetGain.load(), 0.7f);
         EXPECT_EQ(tap->eq().sampleRate(), rate);
-        tap->destroyResources();
+        tap->release();
     }
     EXPECT_NEAR(1.0 - std::exp(-1.0 / (0.02 * 48000)), 0.0010411, 1e-7);
 }
@@ -193,7 +192,7 @@ TEST_F(AppTapControllerTest, SwitchingOutputs)
     EXPECT_EQ(tap->switchOutputs({"usb"}), std::nullopt); // equal: nothing
     EXPECT_EQ(creations(), built);
 
-    tap->setDesiredGain(6.0f);
+    tap->setGain(6.0f);
     EXPECT_EQ(tap->switchOutputs({"speakers", "usb"}), std::nullopt);
     EXPECT_TRUE(tap->isActive());
     EXPECT_EQ(aggregate().value("stacked"), true);
@@ -220,22 +219,22 @@ TEST_F(AppTapControllerTest, RefreshingProcessesRebuildsUnderANewTapUUID)
     EXPECT_TRUE(tap->isActive());
     EXPECT_EQ(aggregate().value("taps").toList().value(0).toMap().value("uid"), uuidText(tap->tapUUID()));
     EXPECT_EQ(hardware->taps().size(), 1u);
-    tap->destroyResources();
+    tap->release();
 }
 
-TEST_F(AppTapControllerTest, TeardownIsSafeToRepeatAndLeavesTheActiveFlagToTheOwner)
+TEST_F(AppTapControllerTest, ReleaseIsSafeToRepeatAndLeavesTheControllerInactive)
 {
     auto tap = controller({"speakers"});
     ASSERT_EQ(tap->activate(), std::nullopt);
     tap->render().peakL.store(0.5f);
     tap->render().peakR.store(0.4f);
-    tap->destroyResources();
-    tap->destroyResources();
+    tap->release();
+    tap->release();
     EXPECT_TRUE(nothingLeftInBackend());
     EXPECT_EQ(hardware->callCount(sim::Call::DestroyProcessTap), 1);
     EXPECT_EQ(tap->render().peakL.load(), 0.0f);
     EXPECT_EQ(tap->render().peakR.load(), 0.0f);
-    EXPECT_TRUE(tap->isActive());
+    EXPECT_FALSE(tap->isActive());
 }
 
 TEST_F(AppTapControllerTest, TraceLinesOfAnActivationCarryTheNameAsItIs)
@@ -254,7 +253,7 @@ TEST_F(AppTapControllerTest, TraceLinesOfAnActivationCarryTheNameAsItIs)
                               QStringLiteral(" tap=%1 agg=%2 rate=48000 outCh=2 inCh=2 tapFmt={")
                                   .arg(tap.tapID())
                                   .arg(tap.aggregateID());
-    tap.destroyResources();
+    tap.release();
     DebugLog::configure({QStringLiteral("tests")}, *defaults);
 
     QFile file(path);
@@ -277,26 +276,10 @@ TEST_F(AppTapControllerTest, InfoLogCarriesTheNameAsItIs)
                                           true, *workspace);
     AppTapController tap(app, {QStringLiteral("slow"), QStringLiteral("usb")}, 48000, clock);
     ASSERT_EQ(tap.activate(), std::nullopt);
-    tap.destroyResources();
+    tap.release();
     EXPECT_EQ(log.count(QStringLiteral("quillmere.tap: Tap active for Mix %2 %1 → 2 output(s) @ 44100 Hz")),
               1)
         << log.messages().join(QLatin1Char('\n')).toStdString();
-}
-
-TEST(TapErrorTest, UserTexts)
-{
-    const std::vector<std::pair<TapError, const char*>> cases = {
-        {TapError::tapCreationFailed(-50), "Could not create the audio tap (OSStatus -50)."},
-        {TapError::aggregateCreationFailed(1852797029),
-         "Could not create the aggregate device (OSStatus 1852797029)."},
-        {TapError::ioProcCreationFailed(0), "Could not install the audio callback (OSStatus 0)."},
-        {TapError::startFailed(-50), "Could not start audio rendering (OSStatus -50)."},
-        {TapError::noProcesses(), "The app has no live audio process."},
-        {TapError::noOutputDevice(), "No output device is available."},
-        {TapError::aggregateNotReady(), "The aggregate device did not become ready."},
-    };
-    for (const auto& [error, text] : cases)
-        EXPECT_EQ(error.userText(), QString::fromUtf8(text));
 }
 
 } // namespace

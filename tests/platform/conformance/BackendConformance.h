@@ -30,9 +30,9 @@ namespace conformance {
 
 using namespace coreaudio;
 
-inline AudioObjectPropertyAddress address(const char (&selector)[5],
-                                          AudioObjectPropertyScope scope = kAudioObjectPropertyScopeGlobal,
-                                          AudioObjectPropertyElement element = kAudioObjectPropertyElementMain)
+inline AudioObjectPropertyAddress
+address(const char (&selector)[5], AudioObjectPropertyScope scope = kAudioObjectPropertyScopeGlobal,
+        AudioObjectPropertyElement element = kAudioObjectPropertyElementMain)
 {
     return {fourCC(selector), scope, element};
 }
@@ -85,8 +85,8 @@ protected:
         backend = Traits::make(&why);
         if (!backend)
             GTEST_SKIP() << why;
-        for (AudioObjectID device : listOf<AudioObjectID>(
-                 read(*backend, kAudioObjectSystemObject, address("dev#")).bytes)) {
+        for (AudioObjectID device :
+             listOf<AudioObjectID>(read(*backend, kAudioObjectSystemObject, address("dev#")).bytes)) {
             if (backend->hasProperty(device, address("slay", kAudioObjectPropertyScopeOutput)) &&
                 read(*backend, device, address("slay", kAudioObjectPropertyScopeOutput)).bytes.size() >
                     qsizetype(sizeof(UInt32) * 2)) {
@@ -139,8 +139,8 @@ TYPED_TEST_P(BackendConformance, ValuesHaveThePlatformsSizes)
         EXPECT_EQ(buffer.mData, nullptr);
     }
 
-    const auto streams = listOf<AudioObjectID>(
-        read(backend, device, address("stm#", kAudioObjectPropertyScopeOutput)).bytes);
+    const auto streams =
+        listOf<AudioObjectID>(read(backend, device, address("stm#", kAudioObjectPropertyScopeOutput)).bytes);
     ASSERT_FALSE(streams.empty());
     const Answer format = read(backend, streams.front(), address("sfmt"));
     ASSERT_EQ(format.bytes.size(), 40) << "a stream format is 40 bytes";

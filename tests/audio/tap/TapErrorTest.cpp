@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "audio/tap/TapError.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+TEST(TapErrorTest, UserTexts)
+{
+    const std::vector<std::pair<TapError, const char*>> cases = {
+        {TapError::tapCreationFailed(-50), "Could not create the audio tap (OSStatus -50)."},
+        {TapError::aggregateCreationFailed(1852797029),
+         "Could not create the aggregate device (OSStatus 1852797029)."},
+        {TapError::ioProcCreationFailed(0), "Could not install the audio callback (OSStatus 0)."},
+        {TapError::startFailed(-50), "Could not start audio rendering (OSStatus -50)."},
+        {TapError::noProcesses(), "The app has no live audio process."},
+        {TapError::noOutputDevice(), "No output device is available."},
+        {TapError::aggregateNotReady(), "The aggregate device did not become ready."},
+    };
+    for (const auto& [error, text] : cases)
+        EXPECT_EQ(error.userText(), QString::fromUtf8(text));
+}
+
+} // namespace
