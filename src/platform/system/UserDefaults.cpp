@@ -169,6 +169,7 @@ UserDefaults::UserDefaults(const QString& filePath) : m_filePath(filePath)
     QDir().mkpath(QFileInfo(filePath).absolutePath());
     // Ours alone to write (one program per session): what a killed write left is stale.
     QFile::remove(savingPath(filePath));
+    QFile::remove(filePath + QStringLiteral(".lock"));
     QFile::remove(writtenPath(filePath) + QStringLiteral(".lock"));
     m_values = readFile().value_or(QVariantMap());
 }
