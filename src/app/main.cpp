@@ -72,7 +72,7 @@ int main(int argc, char** argv)
     });
 
     // Decide the developer trace now, on the main thread, so no IO thread ever has to.
-    DebugLog::isEnabled();
+    DebugLog::settleChoices();
 
     // The interface language also decides the order devices and applications are listed in.
     LocalizationManager::shared();

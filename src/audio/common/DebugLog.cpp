@@ -100,6 +100,11 @@ void forgetFile()
 
 } // namespace
 
+void settleChoices()
+{
+    decideOnce();
+}
+
 bool isEnabled()
 {
     decideOnce();

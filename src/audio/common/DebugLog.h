@@ -8,8 +8,8 @@
 // "debugVerbose" is true. Lines go to the file after "--logfile", else to the user default
 // "debugLogPath" when it is not empty, else to standard error; the file is emptied when the first
 // line is about to be written. Both choices are made once per process, on first use, from
-// QCoreApplication::arguments() and UserDefaults::standard(). Call isEnabled() once on the main
-// thread at start-up so that an IO thread never has to make them.
+// QCoreApplication::arguments() and UserDefaults::standard(); settleChoices() makes them on the
+// main thread at start-up, so that an IO thread never has to.
 //
 // Each line is "[Quillmere] " + message + "\n", written with a single write call and no lock.
 
@@ -21,6 +21,9 @@
 class UserDefaults;
 
 namespace DebugLog {
+
+// Makes both choices now, on the calling thread, if no use has made them yet.
+void settleChoices();
 
 bool isEnabled();
 

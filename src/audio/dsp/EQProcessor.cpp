@@ -7,6 +7,9 @@
 
 #include <cmath>
 
+// One filter section per equaliser band, everywhere the band count is written down.
+static_assert(EQProcessor::bandCount == EQBands::count && EQBands::frequencies.size() == EQBands::count);
+
 static_assert(std::atomic<float>::is_always_lock_free && std::atomic<int>::is_always_lock_free &&
               std::atomic<std::int64_t>::is_always_lock_free);
 
@@ -28,7 +31,7 @@ void EQProcessor::update(const EQSettings& settings)
     for (std::size_t band = 0; band < pending.size(); ++band) {
         const float gain =
             band < settings.gains.size() ? EQBands::limited(settings.gains[band], EQBands::gainRange) : 0.0f;
-        if (std::fabs(gain) < 0.01f) {
+        if (std::fabs(gain) < EQBands::audibleGainDB) {
             pending[band] = BiquadCoefficients::identity();
             continue;
         }

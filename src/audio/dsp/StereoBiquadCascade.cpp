@@ -76,7 +76,7 @@ StereoBiquadCascade::StereoBiquadCascade() noexcept
     }
     setSections(identities);
     clearState();
-    hasEightWideVectors();
+    settleVectorWidth();
 }
 
 void StereoBiquadCascade::setSections(const Sections& sections) noexcept

@@ -46,6 +46,9 @@ public:
     void processFourWide(float* left, float* right, std::int64_t frames, float preamp) noexcept;
     void processEightWide(float* left, float* right, std::int64_t frames, float preamp) noexcept;
     static bool hasEightWideVectors() noexcept;
+    // Probes the processor now, on the calling thread, so that the first cycle on an IO thread
+    // never waits on the probe's one-time initialisation.
+    static void settleVectorWidth() noexcept { (void)hasEightWideVectors(); }
 
 private:
     // Lane 2·k + channel; room for the eight-wide pipeline's two pass-through sections.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/engine/AppAudioState.h"
 
+#include "audio/eq/EQBands.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -155,7 +157,7 @@ bool AppAudioState::isUntouched() const
     if (!(volume == 1.0f && boost == 1.0f && !isMuted && eq.preampDB == 0.0f))
         return false;
     for (float gain : eq.gains) {
-        if (!(std::fabs(gain) < 0.01f))
+        if (!(std::fabs(gain) < EQBands::audibleGainDB))
             return false;
     }
     return true;

@@ -18,7 +18,8 @@ bool isAudibleCurve(const EQSettings& eq)
 {
     if (eq.preampDB != 0.0f)
         return true;
-    return std::any_of(eq.gains.begin(), eq.gains.end(), [](float gain) { return std::fabs(gain) >= 0.01f; });
+    return std::any_of(eq.gains.begin(), eq.gains.end(),
+                       [](float gain) { return std::fabs(gain) >= EQBands::audibleGainDB; });
 }
 
 } // namespace

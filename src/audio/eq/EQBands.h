@@ -20,6 +20,9 @@ struct GainRange {
 inline constexpr GainRange gainRange{-18.0f, 18.0f};
 inline constexpr GainRange preampRange{-24.0f, 12.0f};
 
+// A gain smaller than this in magnitude is heard as no change: such a band is flat.
+inline constexpr float audibleGainDB = 0.01f;
+
 // The value within the range; NaN takes the lower bound.
 float limited(float gainDB, GainRange range);
 

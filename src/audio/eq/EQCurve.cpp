@@ -33,7 +33,7 @@ std::vector<float> response(const EQSettings& settings, float sampleRate, int po
     if (sampleRate > 0.0f) {
         for (std::size_t band = 0; band < EQBands::frequencies.size() && band < settings.gains.size();
              ++band) {
-            if (std::abs(settings.gains[band]) > 0.01f)
+            if (std::abs(settings.gains[band]) > EQBands::audibleGainDB)
                 sections.push_back(BiquadCoefficients::peaking(settings.gains[band],
                                                                EQBands::frequencies[band], sampleRate));
         }

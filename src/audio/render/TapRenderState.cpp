@@ -14,7 +14,7 @@ TapRenderState::TapRenderState(std::int64_t scratchCapacity, float sampleRate)
       m_scratchR(new float[std::size_t(scratchCapacity)]())
 {
     assert(scratchCapacity >= 0);
-    DebugLog::isEnabled();
+    DebugLog::settleChoices();
 }
 
 StereoLevel TapRenderState::takePeaks(float decay) noexcept

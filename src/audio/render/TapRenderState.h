@@ -28,7 +28,7 @@ public:
 
     // Scratch buffers of `scratchCapacity` frames per channel (the most a cycle renders), zeroed;
     // a spectrum analyser of 1024 points and 40 bars at `sampleRate`. A negative capacity is a
-    // caller error. Also settles whether the developer trace is on, so the IO thread never does.
+    // caller error. Also settles the developer trace's choices, so the IO thread never makes them.
     TapRenderState(std::int64_t scratchCapacity, float sampleRate);
     TapRenderState(const TapRenderState&) = delete;
     TapRenderState& operator=(const TapRenderState&) = delete;

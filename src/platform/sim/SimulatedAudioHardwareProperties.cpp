@@ -115,148 +115,173 @@ SimulatedAudioHardware::Impl::findOverride(AudioObjectID id, const AudioObjectPr
 std::optional<PropertyValue>
 SimulatedAudioHardware::Impl::propertyValue(AudioObjectID id, const AudioObjectPropertyAddress& address)
 {
-    const auto selector = address.mSelector;
-    const auto scope = address.mScope;
-    const bool output = scope == kAudioObjectPropertyScopeOutput;
     if (address.mElement != kAudioObjectPropertyElementMain)
         return std::nullopt;
+    if (id == kAudioObjectSystemObject)
+        return systemPropertyValue(address.mSelector);
+    if (SimDevice* dev = device(id))
+        return devicePropertyValue(*dev, address);
+    if (auto it = aggregates.find(id); it != aggregates.end())
+        return aggregatePropertyValue(it->second, address);
+    if (auto it = streams.find(id); it != streams.end())
+        return streamPropertyValue(it->second, address.mSelector);
+    if (auto it = processes.find(id); it != processes.end())
+        return processPropertyValue(it->second, address.mSelector);
+    if (auto it = taps.find(id); it != taps.end())
+        return tapPropertyValue(it->second, address.mSelector);
+    return std::nullopt;
+}
 
-    if (id == kAudioObjectSystemObject) {
-        switch (selector) {
-        case kAudioHardwarePropertyDevices: {
-            // Private aggregates are the creating program's plumbing, not devices to list.
-            std::vector<AudioObjectID> ids;
-            for (const auto& [deviceID, dev] : devices) {
-                if (dev.spec.present)
-                    ids.push_back(deviceID);
-            }
-            for (const auto& [aggregateID, aggregate] : aggregates) {
-                if (!aggregate.isPrivate)
-                    ids.push_back(aggregateID);
-            }
-            return idList(ids);
+std::optional<PropertyValue>
+SimulatedAudioHardware::Impl::systemPropertyValue(AudioObjectPropertySelector selector)
+{
+    switch (selector) {
+    case kAudioHardwarePropertyDevices: {
+        // Private aggregates are the creating program's plumbing, not devices to list.
+        std::vector<AudioObjectID> ids;
+        for (const auto& [deviceID, dev] : devices) {
+            if (dev.spec.present)
+                ids.push_back(deviceID);
         }
-        case kAudioHardwarePropertyDefaultOutputDevice:
-        case kAudioHardwarePropertyDefaultSystemOutputDevice: {
-            const auto& uid =
-                selector == kAudioHardwarePropertyDefaultOutputDevice ? defaultOutput : defaultSystemOutput;
-            const SimDevice* dev = uid ? deviceByUID(*uid) : nullptr;
-            return scalar<AudioObjectID>(dev ? dev->id : kAudioObjectUnknown, true);
+        for (const auto& [aggregateID, aggregate] : aggregates) {
+            if (!aggregate.isPrivate)
+                ids.push_back(aggregateID);
         }
-        case kAudioHardwarePropertyProcessObjectList: {
-            std::vector<AudioObjectID> ids;
-            for (const auto& [processID, process] : processes)
-                ids.push_back(processID);
-            return idList(ids);
-        }
-        }
-        return std::nullopt;
+        return idList(ids);
     }
-
-    if (SimDevice* dev = device(id)) {
-        const DeviceSpec& s = dev->spec;
-        switch (selector) {
-        case kAudioDevicePropertyDeviceUID:
-            return text(s.uid);
-        case kAudioObjectPropertyName:
-            return text(s.name);
-        case kAudioDevicePropertyTransportType:
-            return scalar<UInt32>(s.transport);
-        case kAudioDevicePropertyNominalSampleRate:
-            return scalar<Float64>(s.sampleRate, true);
-        case kAudioDevicePropertyAvailableNominalSampleRates:
-            return rateRanges(s);
-        case kAudioDevicePropertyDeviceIsAlive:
-            return scalar<UInt32>(1);
-        case kAudioDevicePropertyStreamConfiguration:
-            if (!isDirectional(scope))
-                return std::nullopt;
-            return bufferList(output ? s.output : s.input);
-        case kAudioDevicePropertyStreams:
-            if (!isDirectional(scope))
-                return std::nullopt;
-            return idList(output ? dev->outputStreams : dev->inputStreams);
-        case kAudioHardwareServiceDeviceProperty_VirtualMainVolume:
-            if (!output || !s.volume)
-                return std::nullopt;
-            return scalar<Float32>(*s.volume, true);
-        case kAudioDevicePropertyMute:
-            if (!output || !s.mute)
-                return std::nullopt;
-            return scalar<UInt32>(*s.mute ? 1 : 0, true);
-        case kAudioStreamPropertyVirtualFormat:
-            return scalar(floatFormat(s.sampleRate, s.output.empty() ? sum(s.input) : dev->outputChannels));
-        }
-        return std::nullopt;
+    case kAudioHardwarePropertyDefaultOutputDevice:
+    case kAudioHardwarePropertyDefaultSystemOutputDevice: {
+        const auto& uid =
+            selector == kAudioHardwarePropertyDefaultOutputDevice ? defaultOutput : defaultSystemOutput;
+        const SimDevice* dev = uid ? deviceByUID(*uid) : nullptr;
+        return scalar<AudioObjectID>(dev ? dev->id : kAudioObjectUnknown, true);
     }
-
-    if (auto it = aggregates.find(id); it != aggregates.end()) {
-        SimAggregate& a = it->second;
-        const std::vector<std::uint32_t> inputLayout(a.tapUUIDs.size(), 2);
-        switch (selector) {
-        case kAudioDevicePropertyDeviceUID:
-            return text(a.uid);
-        case kAudioObjectPropertyName:
-            return text(a.name);
-        case kAudioDevicePropertyTransportType:
-            return scalar<UInt32>(kAudioDeviceTransportTypeAggregate);
-        case kAudioDevicePropertyNominalSampleRate:
-            return scalar<Float64>(aggregateRate(a));
-        case kAudioDevicePropertyAvailableNominalSampleRates: {
-            const double rate = aggregateRate(a);
-            return scalar(AudioValueRange{rate, rate});
-        }
-        case kAudioDevicePropertyDeviceIsAlive:
-            return scalar<UInt32>(1);
-        case kAudioDevicePropertyStreamConfiguration:
-            if (!isDirectional(scope))
-                return std::nullopt;
-            return bufferList(output ? a.outputLayout : inputLayout);
-        case kAudioDevicePropertyStreams:
-            if (!isDirectional(scope))
-                return std::nullopt;
-            return idList(output ? a.outputStreams : a.inputStreams);
-        case kAudioStreamPropertyVirtualFormat:
-            return scalar(floatFormat(aggregateRate(a), sum(a.outputLayout)));
-        }
-        return std::nullopt;
+    case kAudioHardwarePropertyProcessObjectList: {
+        std::vector<AudioObjectID> ids;
+        for (const auto& [processID, process] : processes)
+            ids.push_back(processID);
+        return idList(ids);
     }
+    }
+    return std::nullopt;
+}
 
-    if (auto it = streams.find(id); it != streams.end()) {
-        const SimStream& stream = it->second;
-        double rate = 48000;
-        if (const SimDevice* dev = device(stream.owner))
-            rate = dev->spec.sampleRate;
-        else if (auto agg = aggregates.find(stream.owner); agg != aggregates.end())
-            rate = aggregateRate(agg->second);
-        else
+std::optional<PropertyValue>
+SimulatedAudioHardware::Impl::devicePropertyValue(const SimDevice& dev,
+                                                  const AudioObjectPropertyAddress& address)
+{
+    const DeviceSpec& s = dev.spec;
+    const auto scope = address.mScope;
+    const bool output = scope == kAudioObjectPropertyScopeOutput;
+    switch (address.mSelector) {
+    case kAudioDevicePropertyDeviceUID:
+        return text(s.uid);
+    case kAudioObjectPropertyName:
+        return text(s.name);
+    case kAudioDevicePropertyTransportType:
+        return scalar<UInt32>(s.transport);
+    case kAudioDevicePropertyNominalSampleRate:
+        return scalar<Float64>(s.sampleRate, true);
+    case kAudioDevicePropertyAvailableNominalSampleRates:
+        return rateRanges(s);
+    case kAudioDevicePropertyDeviceIsAlive:
+        return scalar<UInt32>(1);
+    case kAudioDevicePropertyStreamConfiguration:
+        if (!isDirectional(scope))
             return std::nullopt;
-        if (selector == kAudioStreamPropertyVirtualFormat ||
-            (stream.isTapStream && selector == kAudioTapPropertyFormat))
-            return scalar(floatFormat(rate, stream.channels));
-        return std::nullopt;
+        return bufferList(output ? s.output : s.input);
+    case kAudioDevicePropertyStreams:
+        if (!isDirectional(scope))
+            return std::nullopt;
+        return idList(output ? dev.outputStreams : dev.inputStreams);
+    case kAudioHardwareServiceDeviceProperty_VirtualMainVolume:
+        if (!output || !s.volume)
+            return std::nullopt;
+        return scalar<Float32>(*s.volume, true);
+    case kAudioDevicePropertyMute:
+        if (!output || !s.mute)
+            return std::nullopt;
+        return scalar<UInt32>(*s.mute ? 1 : 0, true);
+    case kAudioStreamPropertyVirtualFormat:
+        return scalar(floatFormat(s.sampleRate, s.output.empty() ? sum(s.input) : dev.outputChannels));
     }
+    return std::nullopt;
+}
 
-    if (auto it = processes.find(id); it != processes.end()) {
-        const SimProcess& p = it->second;
-        switch (selector) {
-        case kAudioProcessPropertyPID:
-            return scalar<SInt32>(p.spec.pid);
-        case kAudioProcessPropertyBundleID:
-            return text(p.spec.bundleID.value_or(QString()));
-        case kAudioProcessPropertyIsRunningOutput:
-            return scalar<UInt32>(p.spec.running && p.generator.isAudible() ? 1 : 0);
-        }
-        return std::nullopt;
+std::optional<PropertyValue>
+SimulatedAudioHardware::Impl::aggregatePropertyValue(const SimAggregate& a,
+                                                     const AudioObjectPropertyAddress& address)
+{
+    const auto scope = address.mScope;
+    const bool output = scope == kAudioObjectPropertyScopeOutput;
+    switch (address.mSelector) {
+    case kAudioDevicePropertyDeviceUID:
+        return text(a.uid);
+    case kAudioObjectPropertyName:
+        return text(a.name);
+    case kAudioDevicePropertyTransportType:
+        return scalar<UInt32>(kAudioDeviceTransportTypeAggregate);
+    case kAudioDevicePropertyNominalSampleRate:
+        return scalar<Float64>(aggregateRate(a));
+    case kAudioDevicePropertyAvailableNominalSampleRates: {
+        const double rate = aggregateRate(a);
+        return scalar(AudioValueRange{rate, rate});
     }
+    case kAudioDevicePropertyDeviceIsAlive:
+        return scalar<UInt32>(1);
+    case kAudioDevicePropertyStreamConfiguration:
+        if (!isDirectional(scope))
+            return std::nullopt;
+        return bufferList(output ? a.outputLayout : std::vector<std::uint32_t>(a.tapUUIDs.size(), 2));
+    case kAudioDevicePropertyStreams:
+        if (!isDirectional(scope))
+            return std::nullopt;
+        return idList(output ? a.outputStreams : a.inputStreams);
+    case kAudioStreamPropertyVirtualFormat:
+        return scalar(floatFormat(aggregateRate(a), sum(a.outputLayout)));
+    }
+    return std::nullopt;
+}
 
-    if (auto it = taps.find(id); it != taps.end()) {
-        switch (selector) {
-        case kAudioTapPropertyFormat:
-            return scalar(floatFormat(tapRate(it->second), 2));
-        case kAudioTapPropertyUID:
-            return text(uuidText(it->second.description.uuid));
-        }
+std::optional<PropertyValue>
+SimulatedAudioHardware::Impl::streamPropertyValue(const SimStream& stream,
+                                                  AudioObjectPropertySelector selector)
+{
+    double rate = 48000;
+    if (const SimDevice* dev = device(stream.owner))
+        rate = dev->spec.sampleRate;
+    else if (auto agg = aggregates.find(stream.owner); agg != aggregates.end())
+        rate = aggregateRate(agg->second);
+    else
+        return std::nullopt;
+    if (selector == kAudioStreamPropertyVirtualFormat ||
+        (stream.isTapStream && selector == kAudioTapPropertyFormat))
+        return scalar(floatFormat(rate, stream.channels));
+    return std::nullopt;
+}
+
+std::optional<PropertyValue>
+SimulatedAudioHardware::Impl::processPropertyValue(const SimProcess& p, AudioObjectPropertySelector selector)
+{
+    switch (selector) {
+    case kAudioProcessPropertyPID:
+        return scalar<SInt32>(p.spec.pid);
+    case kAudioProcessPropertyBundleID:
+        return text(p.spec.bundleID.value_or(QString()));
+    case kAudioProcessPropertyIsRunningOutput:
+        return scalar<UInt32>(p.spec.running && p.generator.isAudible() ? 1 : 0);
+    }
+    return std::nullopt;
+}
+
+std::optional<PropertyValue>
+SimulatedAudioHardware::Impl::tapPropertyValue(const SimTap& tap, AudioObjectPropertySelector selector)
+{
+    switch (selector) {
+    case kAudioTapPropertyFormat:
+        return scalar(floatFormat(tapRate(tap), 2));
+    case kAudioTapPropertyUID:
+        return text(uuidText(tap.description.uuid));
     }
     return std::nullopt;
 }

@@ -215,7 +215,20 @@ struct SimulatedAudioHardware::Impl {
     double tapRate(const SimTap& tap);
     double aggregateRate(const SimAggregate& aggregate);
     bool objectExists(AudioObjectID id) const;
+    // The value of one property, or none when the object has no such property; one reader per
+    // kind of object.
     std::optional<PropertyValue> propertyValue(AudioObjectID id, const AudioObjectPropertyAddress& address);
+    std::optional<PropertyValue> systemPropertyValue(coreaudio::AudioObjectPropertySelector selector);
+    std::optional<PropertyValue> devicePropertyValue(const SimDevice& device,
+                                                     const AudioObjectPropertyAddress& address);
+    std::optional<PropertyValue> aggregatePropertyValue(const SimAggregate& aggregate,
+                                                        const AudioObjectPropertyAddress& address);
+    std::optional<PropertyValue> streamPropertyValue(const SimStream& stream,
+                                                     coreaudio::AudioObjectPropertySelector selector);
+    std::optional<PropertyValue> processPropertyValue(const SimProcess& process,
+                                                      coreaudio::AudioObjectPropertySelector selector);
+    std::optional<PropertyValue> tapPropertyValue(const SimTap& tap,
+                                                  coreaudio::AudioObjectPropertySelector selector);
     const PropertyOverride* findOverride(AudioObjectID id, const AudioObjectPropertyAddress& address) const;
     std::optional<OSStatus> fault(Call call); // counts the call; the injected status, if any
     // Opens the device's WAV file in recordingDir unless it has one or no output; false on failure.
