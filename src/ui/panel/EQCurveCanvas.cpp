@@ -9,9 +9,12 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -28,6 +31,57 @@ float axisPosition(float frequency)
     return std::log(frequency / firstFrequency) / std::log(lastFrequency / firstFrequency);
 }
 
+// x·a/255 on each of the four 8-bit channels of a premultiplied pixel, rounded.
+quint32 scaled(quint32 pixel, quint32 alpha)
+{
+    quint32 redBlue = (pixel & 0xff00ff) * alpha;
+    redBlue = ((redBlue + ((redBlue >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+    quint32 alphaGreen = ((pixel >> 8) & 0xff00ff) * alpha;
+    alphaGreen = (alphaGreen + ((alphaGreen >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+    return alphaGreen | redBlue;
+}
+
+// How much of the pixel [index, index + 1) lies inside [from, to).
+qreal coverage(int index, qreal from, qreal to)
+{
+    return std::clamp(std::min(to, qreal(index + 1)) - std::max(from, qreal(index)), 0.0, 1.0);
+}
+
+// `colour` (unpremultiplied) laid over `rect` (in pixels) of a premultiplied image, source over.
+// Only the pixels on the rect's edges are partly covered, so each row blends one colour across its
+// inner pixels and works out coverage for its two ends alone.
+void blendRect(QImage& image, const QRectF& rect, QRgb colour)
+{
+    const QRectF clipped = rect.intersected(QRectF(image.rect()));
+    if (clipped.isEmpty())
+        return;
+    const quint32 source = qPremultiply(colour);
+    const int left = int(std::floor(clipped.left()));
+    const int right = int(std::ceil(clipped.right())) - 1;
+    const int top = int(std::floor(clipped.top()));
+    const int bottom = int(std::ceil(clipped.bottom())) - 1;
+    const qreal leftCoverage = coverage(left, clipped.left(), clipped.right());
+    const qreal rightCoverage = coverage(right, clipped.left(), clipped.right());
+    const auto over = [](quint32& pixel, quint32 colour) {
+        pixel = colour + scaled(pixel, 255 - qAlpha(colour));
+    };
+    const auto amount = [](qreal fraction) { return quint32(std::lround(255.0 * fraction)); };
+
+    uchar* const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    for (int y = top; y <= bottom; ++y) {
+        const qreal rowCoverage = coverage(y, clipped.top(), clipped.bottom());
+        auto* line = reinterpret_cast<quint32*>(bits + y * stride);
+        over(line[left], scaled(source, amount(rowCoverage * leftCoverage)));
+        if (right == left)
+            continue;
+        const quint32 inner = scaled(source, amount(rowCoverage));
+        for (int x = left + 1; x < right; ++x)
+            over(line[x], inner);
+        over(line[right], scaled(source, amount(rowCoverage * rightCoverage)));
+    }
+}
+
 } // namespace
 
 EQCurveCanvas::EQCurveCanvas(float dbRange, QWidget* parent)
@@ -35,7 +89,6 @@ EQCurveCanvas::EQCurveCanvas(float dbRange, QWidget* parent)
 {
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    m_responsePoints.reserve(responsePoints);
 }
 
 void EQCurveCanvas::setSettings(const EQSettings& settings)
@@ -101,19 +154,65 @@ int EQCurveCanvas::bandAtX(double x) const
     return best;
 }
 
-void EQCurveCanvas::paintEvent(QPaintEvent*)
+void EQCurveCanvas::setBackdrop(QColor Palette::*role)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    paintGrid(painter);
-    paintSpectrum(painter);
-    paintResponse(painter);
-    paintHandles(painter);
+    m_backdrop = role;
+    setAttribute(Qt::WA_OpaquePaintEvent, role != nullptr);
+    m_layersDrawnFor.reset();
+    update();
 }
 
-void EQCurveCanvas::paintGrid(QPainter& painter) const
+void EQCurveCanvas::paintEvent(QPaintEvent*)
 {
+    if (width() <= 0 || height() <= 0)
+        return;
+    QPainter painter(this);
     const Palette& palette = Palette::of(this);
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    prepareLayers(palette, ratio);
+
+    if (m_frame.size() != m_under.size())
+        m_frame = QImage(m_under.size(), QImage::Format_ARGB32_Premultiplied);
+    m_frame.setDevicePixelRatio(ratio);
+    std::memcpy(m_frame.bits(), m_under.constBits(), std::size_t(m_under.sizeInBytes()));
+    blendSpectrum(m_frame, palette);
+    {
+        QPainter over(&m_frame);
+        over.drawImage(QPointF(0.0, 0.0), m_over);
+    }
+    painter.drawImage(QPointF(0.0, 0.0), m_frame);
+}
+
+void EQCurveCanvas::prepareLayers(const Palette& palette, qreal ratio)
+{
+    LayerKey key{size(), ratio, &palette, m_settings};
+    if (m_layersDrawnFor == key)
+        return;
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    for (QImage* layer : {&m_under, &m_over}) {
+        if (layer->size() != pixels)
+            *layer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        layer->setDevicePixelRatio(ratio);
+        layer->fill(Qt::transparent);
+    }
+    if (m_backdrop)
+        m_under.fill(palette.*m_backdrop);
+    {
+        QPainter under(&m_under);
+        under.setRenderHint(QPainter::Antialiasing);
+        paintGrid(under, palette);
+    }
+    {
+        QPainter over(&m_over);
+        over.setRenderHint(QPainter::Antialiasing);
+        paintResponse(over, palette);
+        paintHandles(over, palette);
+    }
+    m_layersDrawnFor = std::move(key);
+}
+
+void EQCurveCanvas::paintGrid(QPainter& painter, const Palette& palette) const
+{
     const qreal w = width();
     const qreal h = height();
 
@@ -137,61 +236,63 @@ void EQCurveCanvas::paintGrid(QPainter& painter) const
     painter.drawLine(QPointF(0.0, centreY()), QPointF(w, centreY()));
 }
 
-void EQCurveCanvas::paintSpectrum(QPainter& painter) const
+void EQCurveCanvas::blendSpectrum(QImage& frame, const Palette& palette) const
 {
     const std::size_t n = m_spectrum.size();
     if (n == 0)
         return;
-    const QColor accent = Palette::of(this).accent;
+    const qreal ratio = frame.devicePixelRatio();
     const qreal h = height();
     const qreal slot = width() / qreal(n);
     const qreal barWidth = std::max(slot - 1.0, 1.0);
-    painter.setPen(Qt::NoPen);
     for (std::size_t i = 0; i < n; ++i) {
         const qreal level = m_spectrum[i];
         const qreal barHeight = level * h * 0.92;
         if (!(barHeight > 0.0))
             continue;
-        painter.setBrush(Palette::withOpacity(accent, 0.13 + 0.1 * level));
-        painter.drawRoundedRect(QRectF(qreal(i) * slot, h - barHeight, barWidth, barHeight), 0.8, 0.8);
+        // The bar's 0.8-point corners are left square: at a pixel or two they cannot be told apart,
+        // and the edges keep their partial coverage.
+        const QRectF bar(qreal(i) * slot * ratio, (h - barHeight) * ratio, barWidth * ratio,
+                         barHeight * ratio);
+        const QColor colour = Palette::withOpacity(palette.accent, 0.13 + 0.1 * level);
+        blendRect(frame, bar, colour.rgba());
     }
 }
 
-void EQCurveCanvas::paintResponse(QPainter& painter)
+void EQCurveCanvas::paintResponse(QPainter& painter, const Palette& palette) const
 {
-    const Palette& palette = Palette::of(this);
     const qreal w = width();
     const qreal y0 = centreY();
     const std::vector<float> response = EQCurve::response(m_settings, responseSampleRate, responsePoints);
     const qreal lastIndex = std::max(qreal(response.size()) - 1.0, 1.0);
 
     // Two extra points close the area along the 0 dB line; the stroke leaves them out.
-    m_responsePoints.clear();
-    m_responsePoints.append(QPointF(0.0, y0));
+    QPolygonF points;
+    points.reserve(qsizetype(response.size()) + 2);
+    points.append(QPointF(0.0, y0));
     for (std::size_t i = 0; i < response.size(); ++i) {
         const float db = std::clamp(response[i], -m_dbRange, m_dbRange);
-        m_responsePoints.append(QPointF(qreal(i) / lastIndex * w, yForGain(db)));
+        points.append(QPointF(qreal(i) / lastIndex * w, yForGain(db)));
     }
-    m_responsePoints.append(QPointF(w, y0));
+    points.append(QPointF(w, y0));
 
     QLinearGradient fill(0.0, 0.0, 0.0, height());
     fill.setColorAt(0.0, Palette::withOpacity(palette.warm, 0.22));
     fill.setColorAt(1.0, Palette::withOpacity(palette.warm, 0.02));
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
-    painter.drawPolygon(m_responsePoints);
+    painter.drawPolygon(points);
 
     QPen stroke(Palette::withOpacity(palette.warm, m_settings.isEnabled ? 1.0 : 0.35), 1.8, Qt::SolidLine,
                 Qt::RoundCap, Qt::RoundJoin);
     stroke.setMiterLimit(10.0);
     painter.setPen(stroke);
     painter.setBrush(Qt::NoBrush);
-    painter.drawPolyline(m_responsePoints.constData() + 1, int(response.size()));
+    painter.drawPolyline(points.constData() + 1, int(response.size()));
 }
 
-void EQCurveCanvas::paintHandles(QPainter& painter) const
+void EQCurveCanvas::paintHandles(QPainter& painter, const Palette& palette) const
 {
-    const Palette& palette = Palette::of(this);
     const QPen ring(Palette::withOpacity(palette.warm, m_settings.isEnabled ? 0.9 : 0.3), handleRing);
     const qreal ringRadius = (handleDiameter - handleRing) / 2.0;
     for (int band = 0; band < EQBands::count; ++band) {

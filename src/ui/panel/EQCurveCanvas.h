@@ -7,17 +7,25 @@
 // band nearest the pointer (by logarithmic frequency) to the decibel value under the pointer; the
 // scroll wheel over it is swallowed, so the panel behind does not scroll.
 //
-// It draws what it is given and keeps nothing else: its owner hands it the settings and the
-// spectrum and turns each edit into an engine call. Geometry follows the widget's size:
+// It draws what it is given: its owner hands it the settings and the spectrum and turns each edit
+// into an engine call. Geometry follows the widget's size:
 //   y of a gain g = H/2 − g·(H/2)/dbRange, x of a frequency f = W·ln(f/32)/ln(16000/32).
+//
+// The spectrum changes 24 times a second, the rest only when the user edits. So the layers under
+// the bars (grid) and over them (response area, stroke, handles) are drawn once into images and
+// kept until the settings, the size, the palette or the pixel ratio change; a frame copies the one,
+// blends the bars in and lays the other on top. The bars are blended by hand: the raster painter
+// hands every tall shape to a thread pool, whose round trip costs more than the bars themselves.
 
 #include "audio/eq/EQSettings.h"
 
-#include <QPainterPath>
-#include <QPolygonF>
+#include "ui/kit/Palette.h"
+
+#include <QImage>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class EQCurveCanvas : public QWidget {
@@ -37,6 +45,9 @@ public:
     void setSpectrum(const std::vector<float>& levels);
     // None: the canvas only draws, and presses do nothing.
     void setOnEditBand(EditBand onEditBand) { m_onEditBand = std::move(onEditBand); }
+    // The colour the canvas sits on, when its owner knows it is one solid colour: the canvas then
+    // fills itself with it and is opaque, so its frames do not repaint what lies behind.
+    void setBackdrop(QColor Palette::*role);
 
     // ---- Geometry, in widget coordinates --------------------------------------------------------
     // The 0 dB line.
@@ -63,10 +74,12 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    void paintGrid(QPainter& painter) const;
-    void paintSpectrum(QPainter& painter) const;
-    void paintResponse(QPainter& painter);
-    void paintHandles(QPainter& painter) const;
+    // Redraws the two kept layers when what they show changed.
+    void prepareLayers(const Palette& palette, qreal ratio);
+    void paintGrid(QPainter& painter, const Palette& palette) const;
+    void paintResponse(QPainter& painter, const Palette& palette) const;
+    void paintHandles(QPainter& painter, const Palette& palette) const;
+    void blendSpectrum(QImage& frame, const Palette& palette) const;
     void editAt(QPointF position);
     void claimWheel();
     void releaseWheel();
@@ -76,6 +89,19 @@ private:
     std::vector<float> m_spectrum;
     EditBand m_onEditBand;
     bool m_claimsWheel = false;
-    // Reused from frame to frame so a repaint does not allocate per point.
-    QPolygonF m_responsePoints;
+    QColor Palette::*m_backdrop = nullptr;
+
+    // What the kept layers were drawn for.
+    struct LayerKey {
+        QSize size;
+        qreal ratio = 0.0;
+        const Palette* palette = nullptr;
+        EQSettings settings;
+        bool operator==(const LayerKey&) const = default;
+    };
+    std::optional<LayerKey> m_layersDrawnFor;
+    QImage m_under;
+    QImage m_over;
+    // The composed frame, kept so a frame writes into the memory of the previous one.
+    QImage m_frame;
 };

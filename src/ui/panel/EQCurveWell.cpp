@@ -36,6 +36,8 @@ EQCurveWell::EQCurveWell(EQCurveCanvas* canvas, int height, QWidget* parent)
     : QWidget(parent), m_canvas(canvas), m_overlay(new QWidget(this))
 {
     m_canvas->setParent(this);
+    // Behind the canvas is the well's fill, on the editor's own fill of the same colour.
+    m_canvas->setBackdrop(&Palette::canvasDeep);
     m_overlay->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_overlay->installEventFilter(this);
     m_overlay->raise();
@@ -48,6 +50,7 @@ void EQCurveWell::setHint(const QString& hint)
     if (hint == m_hint)
         return;
     m_hint = hint;
+    m_overlayPalette = nullptr;
     m_overlay->update();
 }
 
@@ -87,6 +90,23 @@ bool EQCurveWell::eventFilter(QObject* watched, QEvent* event)
 }
 
 void EQCurveWell::paintOverlay(QPainter& painter)
+{
+    const Palette& palette = Palette::of(this);
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (m_overlayPalette != &palette || m_overlayImage.size() != pixels ||
+        m_overlayImage.devicePixelRatio() != ratio) {
+        m_overlayImage = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_overlayImage.setDevicePixelRatio(ratio);
+        m_overlayImage.fill(Qt::transparent);
+        QPainter image(&m_overlayImage);
+        drawOverlay(image);
+        m_overlayPalette = &palette;
+    }
+    painter.drawImage(QPointF(0.0, 0.0), m_overlayImage);
+}
+
+void EQCurveWell::drawOverlay(QPainter& painter)
 {
     const Palette& palette = Palette::of(this);
     InsetWell::paintOver(painter, QRectF(rect()), wellRadius, palette);

@@ -4,11 +4,16 @@
 // The sunken well around the equaliser curve: the canvas inset 2 points on the left and right, the
 // well's border over it, and the drag hint in a small capsule at the bottom-left corner. Neither the
 // border nor the hint takes the pointer, so presses on the hint reach the curve beneath.
+//
+// The curve repaints 24 times a second under the border and the hint, so they are drawn once into
+// an image and laid over each frame; the canvas stands on the well's own fill and paints it itself.
 
+#include <QImage>
 #include <QString>
 #include <QWidget>
 
 class EQCurveCanvas;
+struct Palette;
 
 class EQCurveWell : public QWidget {
     Q_OBJECT
@@ -29,9 +34,13 @@ protected:
 
 private:
     void paintOverlay(QPainter& painter);
+    void drawOverlay(QPainter& painter);
 
     EQCurveCanvas* m_canvas;
     // Above the canvas: the border and the hint are painted on it.
     QWidget* m_overlay;
     QString m_hint;
+    QImage m_overlayImage;
+    // What the overlay image shows; cleared when the hint changes.
+    const Palette* m_overlayPalette = nullptr;
 };

@@ -4,7 +4,9 @@
 #include "audio/eq/EQBands.h"
 #include "audio/eq/EQCurve.h"
 #include "ui/kit/KitWidgetTesting.h"
+#include "ui/kit/Palette.h"
 #include "ui/kit/ScrollRouter.h"
+#include "ui/kit/ThemedRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -210,6 +212,33 @@ TEST_F(EQCurveCanvasTest, BypassDimsTheStrokeAndHandlesButNotTheArea)
     // Inside the area, well below the stroke: the same fill either way.
     const QPointF area(bandX(5), canvas.yForGain(4));
     EXPECT_TRUE(kittest::near(colourAt(true, area), colourAt(false, area), 2));
+}
+
+TEST_F(EQCurveCanvasTest, AChangeOfSchemeOrSettingsRedrawsTheKeptLayers)
+{
+    auto* curve = new EQCurveCanvas(20.0f);
+    ThemedRoot root(curve);
+    root.resize(512, 84);
+    const QPoint zeroLine(30, 42);
+    const auto colourAt = [&](QPoint point) { return kittest::render(root).pixelColor(point); };
+
+    const QColor dark = colourAt(zeroLine);
+    root.setColorScheme(ThemedRoot::ColorScheme::Light);
+    const QColor light = colourAt(zeroLine);
+    // The stroke's colour; its edge pixels are not quite opaque.
+    EXPECT_TRUE(kittest::near(QColor(dark.rgb()), Palette::dark().warm, 8)) << dark.name().toStdString();
+    EXPECT_TRUE(kittest::near(QColor(light.rgb()), Palette::light().warm, 8)) << light.name().toStdString();
+
+    // A band raised moves its handle: the old place shows the line again, the new one the handle.
+    const QPoint handle(int(bandX(5)), 42);
+    const QPoint raised(int(bandX(5)), int(curve->yForGain(12)));
+    const QColor before = colourAt(raised);
+    EQSettings settings = EQSettings::flat();
+    settings.gains[5] = 12.0f;
+    curve->setSettings(settings);
+    EXPECT_FALSE(kittest::near(colourAt(raised), before, 8));
+    EXPECT_TRUE(kittest::near(colourAt(raised), Palette::light().canvas, 8)) << "the handle's fill";
+    EXPECT_FALSE(kittest::near(colourAt(handle), Palette::light().canvas, 8));
 }
 
 } // namespace
