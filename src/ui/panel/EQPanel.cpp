@@ -77,11 +77,8 @@ EQPanel::EQPanel(AudioEngine& engine, LocalizationManager& localization, const Q
     m_shownPresetKey = current.eqPresetKey;
     m_canvas->setSettings(current.eq);
     m_presetMenu->setCurrentKey(current.eqPresetKey);
-    m_bypassChip->setBypassed(!current.eq.isEnabled);
-    for (BandFader* fader : m_bandFaders)
-        fader->setActive(current.eq.isEnabled);
-    m_headroomReadout->setText(Format::decibels(current.eq.preampDB));
-    m_headroomReadout->setRole(current.eq.preampDB == 0.0f ? &Palette::textTertiary : &Palette::warm);
+    showEnabled(current.eq.isEnabled);
+    showPreamp(current.eq.preampDB);
     retranslate();
     applyThemeColours();
 }
@@ -192,11 +189,8 @@ void EQPanel::showState()
 
     const EQSettings& eq = current.eq;
     m_canvas->setSettings(eq);
-    if (eq.isEnabled != m_shownEQ.isEnabled) {
-        m_bypassChip->setBypassed(!eq.isEnabled);
-        for (BandFader* fader : m_bandFaders)
-            fader->setActive(eq.isEnabled);
-    }
+    if (eq.isEnabled != m_shownEQ.isEnabled)
+        showEnabled(eq.isEnabled);
     for (int band = 0; band < m_bandFaders.size(); ++band) {
         const auto gainOf = [band](const EQSettings& settings) {
             return std::size_t(band) < settings.gains.size() ? settings.gains[band] : 0.0f;
@@ -206,10 +200,24 @@ void EQPanel::showState()
     }
     if (eq.preampDB != m_shownEQ.preampDB) {
         m_headroomFader->update();
-        m_headroomReadout->setText(Format::decibels(eq.preampDB));
-        m_headroomReadout->setRole(eq.preampDB == 0.0f ? &Palette::textTertiary : &Palette::warm);
+        showPreamp(eq.preampDB);
     }
     m_shownEQ = eq;
+}
+
+void EQPanel::showEnabled(bool enabled)
+{
+    m_bypassChip->setBypassed(!enabled);
+    // Bypassed faders only look inactive; they stay editable.
+    for (BandFader* fader : m_bandFaders)
+        fader->setActive(enabled);
+}
+
+void EQPanel::showPreamp(float preampDB)
+{
+    m_headroomReadout->setText(Format::decibels(preampDB));
+    // Quiet only at exactly 0 dB.
+    m_headroomReadout->setRole(preampDB == 0.0f ? &Palette::textTertiary : &Palette::warm);
 }
 
 void EQPanel::retranslate()

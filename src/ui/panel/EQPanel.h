@@ -58,6 +58,8 @@ private:
     const AppAudioState& state() const;
     // Compares what the engine holds with what is shown and updates only the controls that differ.
     void showState();
+    void showEnabled(bool enabled);
+    void showPreamp(float preampDB);
     void retranslate();
     void takeSpectrumFrame();
     void followTheme();

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The equaliser editor: a playing application's live spectrum under a curve of its own, the same
 // with a preset chosen, with the equaliser bypassed, and an application that was never changed and
-// has no tap (no bars).
+// has no tap (no bars); and the open preset menu.
 
 #include "Gallery.h"
 
 #include "audio/engine/AudioEngine.h"
 #include "audio/eq/EQPresetLibrary.h"
 #include "ui/panel/EQPanel.h"
+#include "ui/panel/PresetMenu.h"
+
+#include <QMenu>
 
 namespace {
 
@@ -54,6 +57,23 @@ GALLERY_SUBJECT("editor-bypassed", editorWidth, [](GalleryContext& context) -> Q
 GALLERY_SUBJECT("editor-untouched", editorWidth, [](GalleryContext& context) -> QWidget* {
     context.engine.setExpandedApp(GalleryApps::call);
     return new EQPanel(context.engine, context.localization, GalleryApps::call);
+});
+
+// The preset menu as it opens from the pill, with the stored preset checked; shown in place on the
+// page instead of as a popup window.
+GALLERY_SUBJECT("editor-preset-menu", 220, [](GalleryContext& context) -> QWidget* {
+    context.engine.applyPreset(preset(QStringLiteral("Podcast")), GalleryApps::player);
+    auto* holder = new QWidget;
+    auto* pill = new PresetMenu(context.localization, holder);
+    pill->setCurrentKey(context.engine.appStates().value(GalleryApps::player).eqPresetKey);
+    pill->showMenu();
+    QMenu* menu = pill->openMenu();
+    menu->hide();
+    menu->setParent(holder, Qt::Widget);
+    menu->move(0, 0);
+    menu->show();
+    holder->setFixedHeight(menu->sizeHint().height());
+    return holder;
 });
 
 } // namespace
