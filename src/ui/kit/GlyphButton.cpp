@@ -21,6 +21,14 @@ GlyphButton::GlyphButton(QString systemName, qreal size, bool isActive, std::opt
         connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
 }
 
+void GlyphButton::setSystemName(const QString& systemName)
+{
+    if (systemName == m_systemName)
+        return;
+    m_systemName = systemName;
+    update();
+}
+
 void GlyphButton::setActive(bool active)
 {
     if (active == m_active)

@@ -19,6 +19,9 @@ public:
     GlyphButton(QString systemName, qreal size, bool isActive, std::optional<QColor> activeColor,
                 std::optional<QString> help, std::function<void()> action, QWidget* parent = nullptr);
 
+    // Another glyph in the same frame (a toggle's two looks).
+    void setSystemName(const QString& systemName);
+    const QString& systemName() const { return m_systemName; }
     void setActive(bool active);
     bool isActive() const { return m_active; }
     void setActiveColor(std::optional<QColor> colour);

@@ -15,4 +15,6 @@ public:
 
     // The standard ease-out timing curve, a cubic Bézier through (0, 0), (0.58, 1).
     static QEasingCurve easeOut();
+    // The standard ease-in-out timing curve, a cubic Bézier through (0.42, 0), (0.58, 1).
+    static QEasingCurve easeInOut();
 };

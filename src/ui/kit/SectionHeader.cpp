@@ -4,6 +4,7 @@
 #include "KitFont.h"
 #include "Palette.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -73,10 +74,37 @@ QRectF SectionHeader::ruleRect() const
     return QRectF(left, std::floor(height() / 2.0), std::max(right - left, 0.0), 1.0);
 }
 
-void SectionHeader::resizeEvent(QResizeEvent*)
+void SectionHeader::setTitle(const QString& title)
+{
+    const QString shown = title.toUpper();
+    if (shown == m_shownTitle)
+        return;
+    m_shownTitle = shown;
+    updateGeometry();
+    placeTrailing();
+    update();
+}
+
+void SectionHeader::placeTrailing()
 {
     if (m_trailing)
         m_trailing->setGeometry(trailingRect().toRect());
+}
+
+bool SectionHeader::event(QEvent* event)
+{
+    // A trailing widget whose size hint changed (a count gaining a digit) asks its parent for a new
+    // layout; the header has no layout, so it places the widget itself.
+    if (event->type() == QEvent::LayoutRequest) {
+        placeTrailing();
+        update();
+    }
+    return QWidget::event(event);
+}
+
+void SectionHeader::resizeEvent(QResizeEvent*)
+{
+    placeTrailing();
 }
 
 void SectionHeader::paintEvent(QPaintEvent*)

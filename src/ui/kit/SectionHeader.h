@@ -13,6 +13,8 @@ public:
     // The header takes ownership of `trailing`.
     explicit SectionHeader(QString title, QWidget* trailing = nullptr, QWidget* parent = nullptr);
 
+    // A new title (a change of language); the trailing widget stays.
+    void setTitle(const QString& title);
     // The title as shown: upper-cased by the Unicode default mapping, whatever the locale.
     QString shownTitle() const { return m_shownTitle; }
     // The rule in widget coordinates.
@@ -22,10 +24,12 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void placeTrailing();
     qreal titleWidth() const;
     // Where the trailing widget goes; an empty rectangle at the right inset when there is none.
     QRectF trailingRect() const;

@@ -1,0 +1,398 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "AppRow.h"
+
+#include "AppIconView.h"
+#include "BoostChip.h"
+#include "PanelLabel.h"
+#include "RowLevelMeter.h"
+#include "SymbolView.h"
+
+#include "audio/apps/AudioApp.h"
+#include "audio/engine/AudioEngine.h"
+#include "audio/eq/EQSettings.h"
+#include "shell/LocalizationManager.h"
+#include "ui/kit/Fader.h"
+#include "ui/kit/Format.h"
+#include "ui/kit/GlyphButton.h"
+#include "ui/kit/KitFont.h"
+#include "ui/kit/Motion.h"
+#include "ui/kit/Palette.h"
+#include "ui/kit/RoundedShape.h"
+
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <cmath>
+
+namespace {
+
+constexpr qreal cornerRadius = 10.0;
+constexpr int expansionMilliseconds = 180;
+constexpr int editorInset = 8;
+
+QColor mix(const QColor& from, const QColor& to, qreal t)
+{
+    const auto lerp = [t](float a, float b) { return float(a + (b - a) * t); };
+    return QColor::fromRgbF(lerp(from.redF(), to.redF()), lerp(from.greenF(), to.greenF()),
+                            lerp(from.blueF(), to.blueF()), lerp(from.alphaF(), to.alphaF()));
+}
+
+} // namespace
+
+AppRow::AppRow(AudioEngine& engine, LocalizationManager& localization, std::shared_ptr<AudioApp> app,
+               QWidget* parent)
+    : QWidget(parent), m_engine(engine), m_localization(localization), m_app(std::move(app)),
+      m_appID(m_app->id())
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* card = new QVBoxLayout(this);
+    card->setContentsMargins(0, 0, 0, 0);
+    card->setSpacing(0);
+
+    m_mainRow = new QWidget(this);
+    auto* mainRow = new QHBoxLayout(m_mainRow);
+    mainRow->setContentsMargins(9, 9, 9, 9);
+    mainRow->setSpacing(9);
+
+    m_icon = new AppIconView(m_app->icon(), m_mainRow);
+    mainRow->addWidget(m_icon, 0, Qt::AlignVCenter);
+
+    auto* column = new QVBoxLayout;
+    column->setSpacing(6);
+    auto* nameLine = new QHBoxLayout;
+    nameLine->setSpacing(5);
+    m_name = new PanelLabel(KitFont::system(12, QFont::DemiBold), &Palette::textPrimary, m_mainRow);
+    m_pin = new SymbolView(QStringLiteral("pin.fill"), 7, &Palette::textTertiary, m_mainRow);
+    m_boostChip = new BoostChip(m_mainRow);
+    m_routePill = new RoutePill(m_mainRow);
+    m_muteButton = new GlyphButton(
+        QStringLiteral("speaker.wave.2.fill"), 10, false, std::nullopt, std::nullopt,
+        [this] { m_engine.setMuted(!shownState().isMuted, m_appID); }, m_mainRow);
+    m_eqButton = new GlyphButton(
+        QStringLiteral("slider.vertical.3"), 10, false, std::nullopt, std::nullopt,
+        [this] { toggleExpanded(); }, m_mainRow);
+    nameLine->addWidget(m_name);
+    nameLine->addWidget(m_pin);
+    nameLine->addSpacerItem(new QSpacerItem(4, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    nameLine->addWidget(m_boostChip);
+    nameLine->addWidget(m_routePill);
+    nameLine->addWidget(m_muteButton);
+    nameLine->addWidget(m_eqButton);
+    column->addLayout(nameLine);
+
+    auto* levelLine = new QHBoxLayout;
+    levelLine->setSpacing(8);
+    m_fader = new Fader(FloatBinding{[this] { return m_engine.appStates().value(m_appID).volume; },
+                                     [this](float value) { m_engine.setVolume(value, m_appID); }},
+                        0.0f, 1.0f, std::nullopt, 0.01f, 14, m_mainRow);
+    m_readout = new PanelLabel(KitFont::monospaced(9, QFont::Medium), &Palette::textSecondary, m_mainRow);
+    m_readout->setFixedWidth(38);
+    m_readout->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    levelLine->addWidget(m_fader, 1);
+    levelLine->addWidget(m_readout);
+    column->addLayout(levelLine);
+    mainRow->addLayout(column, 1);
+
+    m_meter = new RowLevelMeter([this] { return fillColour(); }, m_mainRow);
+    mainRow->addWidget(m_meter, 0, Qt::AlignVCenter);
+    mainRow->addSpacing(1);
+    card->addWidget(m_mainRow);
+
+    m_editorClip = new QWidget(this);
+    m_editorClip->setFixedHeight(0);
+    card->addWidget(m_editorClip);
+
+    m_expansionAnimation = new QVariantAnimation(this);
+    m_expansionAnimation->setDuration(expansionMilliseconds);
+    m_expansionAnimation->setEasingCurve(Motion::easeInOut());
+    connect(m_expansionAnimation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { setExpansion(value.toReal()); });
+    connect(m_expansionAnimation, &QVariantAnimation::finished, this, [this] {
+        if (!m_look.isExpanded && m_editor) {
+            delete m_editor;
+            m_editor = nullptr;
+        }
+    });
+
+    connect(m_boostChip, &QAbstractButton::clicked, this,
+            [this] { m_engine.setBoost(BoostChip::nextBoost(m_look.state), m_appID); });
+    connect(m_routePill, &QAbstractButton::clicked, this, &AppRow::openRouting);
+
+    connect(&engine, &AudioEngine::appsChanged, this, &AppRow::refresh);
+    connect(&engine, &AudioEngine::appStatesChanged, this, &AppRow::refresh);
+    connect(&engine, &AudioEngine::expandedAppIDChanged, this, &AppRow::refresh);
+    connect(&engine, &AudioEngine::outputDevicesChanged, this, &AppRow::refresh);
+    connect(&engine, &AudioEngine::meterLevelsChanged, this, &AppRow::showLevel);
+    connect(&localization, &LocalizationManager::languageChanged, this, [this] {
+        applyTexts();
+        refresh();
+    });
+    connect(m_app.get(), &AudioApp::iconChanged, this, [this] { m_icon->setIcon(m_app->icon()); });
+
+    show(lookFor(engine, *m_app, localization), true);
+    applyTexts();
+    showLevel();
+}
+
+AppRow::~AppRow() = default;
+
+void AppRow::setApp(std::shared_ptr<AudioApp> app)
+{
+    if (app == m_app || !app)
+        return;
+    disconnect(m_app.get(), nullptr, this, nullptr);
+    m_app = std::move(app);
+    connect(m_app.get(), &AudioApp::iconChanged, this, [this] { m_icon->setIcon(m_app->icon()); });
+    m_icon->setIcon(m_app->icon());
+    refresh();
+}
+
+AppRow::Look AppRow::lookFor(const AudioEngine& engine, const AudioApp& app,
+                             const LocalizationManager& localization)
+{
+    Look look;
+    look.name = app.name();
+    look.isRunningOutput = app.isRunningOutput();
+    const auto stored = engine.appStates().constFind(app.id());
+    if (stored != engine.appStates().constEnd())
+        look.state = *stored;
+    look.isExpanded = engine.expandedAppID().has_value() && *engine.expandedAppID() == app.id();
+    look.route = RoutePill::routeFor(look.state, engine.outputDevices(), localization);
+    return look;
+}
+
+float AppRow::readoutDecibels(float volume, float boost)
+{
+    const float gain = volume * volume * boost;
+    if (!(gain > 0.0001f))
+        return -96.0f;
+    return 20.0f * std::log10(gain);
+}
+
+QColor AppRow::fillColour() const
+{
+    const Palette& palette = Palette::of(this);
+    if (m_hovering)
+        return palette.surfaceRaised;
+    return mix(palette.surface, palette.surfaceRaised, m_expansion);
+}
+
+void AppRow::refresh()
+{
+    show(lookFor(m_engine, *m_app, m_localization), false);
+}
+
+void AppRow::show(const Look& look, bool force)
+{
+    if (!force && look == m_look)
+        return;
+    const bool expansionChanged = force || look.isExpanded != m_look.isExpanded;
+    m_look = look;
+    const AppAudioState state = shownState();
+
+    m_name->setText(look.name);
+    m_name->setRole(state.isIgnored ? &Palette::textTertiary : &Palette::textPrimary);
+    m_pin->setVisible(state.isPinned);
+    m_icon->setDimmed(!look.isRunningOutput);
+    m_boostChip->setBoost(state.boost);
+    updateBoostChipVisibility();
+    m_routePill->setRoute(look.route);
+    m_muteButton->setSystemName(state.isMuted ? QStringLiteral("speaker.slash.fill")
+                                              : QStringLiteral("speaker.wave.2.fill"));
+    m_muteButton->setActive(state.isMuted);
+    m_eqButton->setActive(look.isExpanded);
+    m_readout->setText(Format::shortDecibels(readoutDecibels(state.volume, state.boost)));
+    m_readout->setRole(state.isMuted ? &Palette::textTertiary : &Palette::textSecondary);
+    m_meter->setFaded(state.isMuted);
+    matchColours();
+    m_fader->update();
+    applyTexts();
+    if (expansionChanged)
+        expand(look.isExpanded, !force);
+    update();
+}
+
+void AppRow::applyTexts()
+{
+    const AppAudioState state = shownState();
+    const auto t = [this](const char* key) { return m_localization.t(QString::fromLatin1(key)); };
+    m_muteButton->setHelp(state.isMuted ? t("action.unmute") : t("action.mute"));
+    m_eqButton->setHelp(t("action.eq"));
+    m_boostChip->setToolTip(t("label.boost"));
+    m_routePill->setToolTip(t("action.route"));
+}
+
+void AppRow::showLevel()
+{
+    m_meter->setLevel(m_engine.meterLevels().value(m_appID));
+}
+
+void AppRow::matchColours()
+{
+    // The kit's fader and glyph button take colours, not roles, so they are matched to the
+    // palette in force whenever the row is shown or painted (a change of theme repaints the row).
+    const Palette& palette = Palette::of(this);
+    const std::optional<QColor> accent =
+        shownState().isMuted ? std::optional<QColor>(palette.textTertiary) : std::nullopt;
+    if (accent != m_faderAccent) {
+        m_faderAccent = accent;
+        m_fader->setAccent(accent);
+    }
+    if (palette.warm != m_muteColour) {
+        m_muteColour = palette.warm;
+        m_muteButton->setActiveColor(palette.warm);
+    }
+}
+
+void AppRow::setHovering(bool hovering)
+{
+    if (hovering == m_hovering)
+        return;
+    m_hovering = hovering;
+    updateBoostChipVisibility();
+    update();
+    m_meter->update();
+}
+
+void AppRow::updateBoostChipVisibility()
+{
+    m_boostChip->setVisible(m_hovering || shownState().boost > 1.0f);
+}
+
+void AppRow::toggleExpanded()
+{
+    m_engine.setExpandedApp(m_look.isExpanded ? std::nullopt : std::optional<QString>(m_appID));
+}
+
+void AppRow::openRouting() {}
+
+void AppRow::expand(bool expanded, bool animated)
+{
+    if (expanded && !m_editor) {
+        m_editor = nullptr;
+        if (m_editor) {
+            m_editor->setParent(m_editorClip);
+            m_editor->show();
+        }
+    }
+    const qreal target = expanded ? 1.0 : 0.0;
+    m_expansionAnimation->stop();
+    if (!animated || m_expansion == target) {
+        setExpansion(target);
+        if (!expanded && m_editor) {
+            delete m_editor;
+            m_editor = nullptr;
+        }
+        return;
+    }
+    m_expansionAnimation->setStartValue(m_expansion);
+    m_expansionAnimation->setEndValue(target);
+    m_expansionAnimation->start();
+}
+
+int AppRow::editorBlockHeight() const
+{
+    return m_editor ? m_editor->sizeHint().height() + editorInset : 0;
+}
+
+void AppRow::setExpansion(qreal progress)
+{
+    m_expansion = progress;
+    m_editorClip->setFixedHeight(int(std::round(progress * editorBlockHeight())));
+    placeEditor();
+    update();
+    m_meter->update();
+}
+
+void AppRow::placeEditor()
+{
+    if (!m_editor)
+        return;
+    // The editor slides down from under the main row as the clip opens.
+    const int block = editorBlockHeight();
+    const int top = int(std::round((m_expansion - 1.0) * block));
+    m_editor->setGeometry(editorInset, top, std::max(m_editorClip->width() - 2 * editorInset, 0),
+                          m_editor->sizeHint().height());
+}
+
+void AppRow::resizeEvent(QResizeEvent*)
+{
+    placeEditor();
+}
+
+std::unique_ptr<QMenu> AppRow::contextMenu()
+{
+    auto menu = std::make_unique<QMenu>(this);
+    const AppAudioState state = shownState();
+    const QString id = m_appID;
+    AudioEngine* engine = &m_engine;
+    const auto t = [this](const char* key) { return m_localization.t(QString::fromLatin1(key)); };
+    const bool pinned = state.isPinned;
+    menu->addAction(pinned ? t("action.unpin") : t("action.pin"),
+                    [engine, id, pinned] { engine->setPinned(!pinned, id); });
+    QPointer<AppRow> row(this);
+    menu->addAction(t("action.eq"), [row] {
+        if (row)
+            row->toggleExpanded();
+    });
+    menu->addSeparator();
+    menu->addAction(t("action.ignore"), [engine, id] { engine->setIgnored(true, id); });
+    menu->addSeparator();
+    menu->addAction(t("common.reset"), [row] {
+        if (row)
+            row->resetSettings();
+    });
+    return menu;
+}
+
+void AppRow::resetSettings()
+{
+    // The id is copied: the engine's republish after any of these calls may move the row.
+    const QString id = m_appID;
+    AudioEngine& engine = m_engine;
+    engine.setVolume(1.0f, id);
+    engine.setBoost(1.0f, id);
+    engine.setMuted(false, id);
+    engine.setEQ(EQSettings::flat(), id, QStringLiteral("preset.flat"));
+    engine.setRoute(std::nullopt, id);
+}
+
+void AppRow::paintEvent(QPaintEvent*)
+{
+    const Palette& palette = Palette::of(this);
+    matchColours();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const RoundedShape shape = RoundedShape::continuous(QRectF(rect()), cornerRadius);
+    shape.fill(painter, fillColour());
+    shape.strokeBorder(painter, 1.0,
+                       mix(palette.stroke, Palette::withOpacity(palette.accent, 0.35), m_expansion));
+}
+
+void AppRow::enterEvent(QEnterEvent*)
+{
+    setHovering(true);
+}
+
+void AppRow::leaveEvent(QEvent*)
+{
+    setHovering(false);
+}
+
+void AppRow::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (!m_mainRow->geometry().contains(event->pos())) {
+        event->ignore();
+        return;
+    }
+    // The row may go while its menu is open (the application was ignored or left the list); the
+    // menu is its child and goes with it, so it is only deleted here when it is still there.
+    QPointer<QMenu> menu = contextMenu().release();
+    menu->exec(event->globalPos());
+    delete menu.data();
+}

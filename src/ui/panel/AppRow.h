@@ -1,0 +1,142 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// One listed application in the panel: icon and name, pin mark, boost chip, route pill, mute and
+// equaliser buttons, the volume fader with its decibel readout and a stereo level meter; while it
+// is the expanded application, its equaliser editor below. Every action leaves as an engine call;
+// the row shows what the engine publishes for its application id and updates a control only when
+// what it shows changed. A meter tick repaints the meter alone.
+//
+// The row lives as long as its application stays listed, so hover, an open menu or a drag survive
+// the engine's republishes.
+
+#include "RoutePill.h"
+
+#include "audio/engine/AppAudioState.h"
+
+#include <QColor>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class AppIconView;
+class AudioApp;
+class AudioEngine;
+class BoostChip;
+class Fader;
+class GlyphButton;
+class LocalizationManager;
+class PanelLabel;
+class QMenu;
+class QVariantAnimation;
+class RowLevelMeter;
+class SymbolView;
+
+class AppRow : public QWidget {
+    Q_OBJECT
+public:
+    // What the row shows apart from the meter, derived from the engine.
+    struct Look {
+        QString name;
+        bool isRunningOutput = false;
+        // The stored state; none means the application has the default state.
+        std::optional<AppAudioState> state;
+        bool isExpanded = false;
+        RoutePill::Route route;
+        friend bool operator==(const Look&, const Look&) = default;
+    };
+
+    AppRow(AudioEngine& engine, LocalizationManager& localization, std::shared_ptr<AudioApp> app,
+           QWidget* parent = nullptr);
+    ~AppRow() override;
+
+    const QString& appID() const { return m_appID; }
+    const std::shared_ptr<AudioApp>& app() const { return m_app; }
+    // The engine listed a new object for the same id (the application left and came back).
+    void setApp(std::shared_ptr<AudioApp> app);
+
+    static Look lookFor(const AudioEngine& engine, const AudioApp& app,
+                        const LocalizationManager& localization);
+    // The readout's value in dB for a stored volume and boost: the tap's gain volume²·boost in dB,
+    // −96 (shown as "−∞") at and below a gain of 0.0001.
+    static float readoutDecibels(float volume, float boost);
+
+    const Look& look() const { return m_look; }
+    bool isHovering() const { return m_hovering; }
+    // The card's fill now: raised while hovered or expanded, blending during the expansion.
+    QColor fillColour() const;
+
+    // The row's menu (pin or unpin, equaliser, ignore, reset), as a secondary click shows it.
+    std::unique_ptr<QMenu> contextMenu();
+    // The context menu's reset: volume, boost, mute, equaliser and route back to their defaults.
+    void resetSettings();
+
+    // The parts a test presses and looks at.
+    Fader* fader() const { return m_fader; }
+    GlyphButton* muteButton() const { return m_muteButton; }
+    GlyphButton* eqButton() const { return m_eqButton; }
+    BoostChip* boostChip() const { return m_boostChip; }
+    RoutePill* routePill() const { return m_routePill; }
+    RowLevelMeter* meter() const { return m_meter; }
+    PanelLabel* readout() const { return m_readout; }
+    PanelLabel* nameLabel() const { return m_name; }
+    SymbolView* pinMark() const { return m_pin; }
+    AppIconView* iconView() const { return m_icon; }
+    QWidget* mainRow() const { return m_mainRow; }
+    // The equaliser editor while the row is expanded (or collapsing), else null.
+    QWidget* editor() const { return m_editor; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void refresh();
+    void show(const Look& look, bool force);
+    void applyTexts();
+    void showLevel();
+    void setHovering(bool hovering);
+    void updateBoostChipVisibility();
+    void matchColours();
+    AppAudioState shownState() const { return m_look.state.value_or(AppAudioState{}); }
+
+    void toggleExpanded();
+    void openRouting();
+    // Starts the editor's entry or exit; `animated` false jumps to the end.
+    void expand(bool expanded, bool animated);
+    void setExpansion(qreal progress);
+    void placeEditor();
+    int editorBlockHeight() const;
+
+    AudioEngine& m_engine;
+    LocalizationManager& m_localization;
+    std::shared_ptr<AudioApp> m_app;
+    QString m_appID;
+    Look m_look;
+    bool m_hovering = false;
+    // 0 collapsed … 1 expanded; drives the editor's slide, the fill and the border.
+    qreal m_expansion = 0.0;
+    QVariantAnimation* m_expansionAnimation = nullptr;
+    // The colours last handed to the fader and the mute button.
+    std::optional<QColor> m_faderAccent;
+    QColor m_muteColour;
+
+    QWidget* m_mainRow = nullptr;
+    AppIconView* m_icon = nullptr;
+    PanelLabel* m_name = nullptr;
+    SymbolView* m_pin = nullptr;
+    BoostChip* m_boostChip = nullptr;
+    RoutePill* m_routePill = nullptr;
+    GlyphButton* m_muteButton = nullptr;
+    GlyphButton* m_eqButton = nullptr;
+    Fader* m_fader = nullptr;
+    PanelLabel* m_readout = nullptr;
+    RowLevelMeter* m_meter = nullptr;
+    // Clips the editor while it slides in and out.
+    QWidget* m_editorClip = nullptr;
+    QWidget* m_editor = nullptr;
+};

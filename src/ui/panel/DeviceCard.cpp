@@ -1,0 +1,230 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "DeviceCard.h"
+
+#include "PanelLabel.h"
+#include "StatusDot.h"
+#include "SymbolView.h"
+
+#include "audio/engine/AudioEngine.h"
+#include "platform/coreaudio/CoreAudio.h"
+#include "shell/LocalizationManager.h"
+#include "ui/kit/Fader.h"
+#include "ui/kit/Format.h"
+#include "ui/kit/KitFont.h"
+#include "ui/kit/Palette.h"
+#include "ui/kit/RoundedShape.h"
+
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr qreal cornerRadius = 9.0;
+
+QFont defaultLabelFont()
+{
+    QFont font = KitFont::system(7.5, QFont::Bold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
+    return font;
+}
+
+} // namespace
+
+DeviceCard::DeviceCard(AudioEngine& engine, LocalizationManager& localization, const AudioDevice& device,
+                       QWidget* parent)
+    : QWidget(parent), m_engine(engine), m_localization(localization)
+{
+    setFixedWidth(cardWidth);
+
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(9, 9, 9, 9);
+    stack->setSpacing(7);
+
+    auto* top = new QHBoxLayout;
+    top->setSpacing(5);
+    m_transport = new SymbolView(device.transport.symbolName(), 10, &Palette::textSecondary, this);
+    m_name = new PanelLabel(KitFont::system(10.5, QFont::DemiBold), &Palette::textPrimary, this);
+    m_name->setMinimumScale(0.85);
+    m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_defaultDot = new StatusDot(4, &Palette::accent, this);
+    top->addWidget(m_transport);
+    top->addWidget(m_name, 1);
+    top->addWidget(m_defaultDot);
+    stack->addLayout(top);
+
+    auto* control = new QHBoxLayout;
+    control->setSpacing(5);
+    m_muteGlyph = new SymbolView(QStringLiteral("speaker.fill"), 8, &Palette::textTertiary, this);
+    m_muteGlyph->setTapAction([this] { m_engine.toggleDeviceMute(m_look.device.uid); });
+    m_fader =
+        new Fader(FloatBinding{[this] { return m_look.volume; },
+                               [this](float value) { m_engine.setDeviceVolume(value, m_look.device.uid); }},
+                  0.0f, 1.0f, std::nullopt, 0.01f, 12, this);
+    m_readout = new PanelLabel(KitFont::monospaced(8, QFont::Medium), &Palette::textTertiary, this);
+    m_readout->setFixedWidth(28);
+    m_readout->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    control->addWidget(m_muteGlyph);
+    control->addWidget(m_fader, 1);
+    control->addWidget(m_readout);
+    stack->addLayout(control);
+
+    auto* info = new QHBoxLayout;
+    info->setSpacing(4);
+    m_rate = new PanelLabel(KitFont::monospaced(8, QFont::DemiBold), &Palette::textTertiary, this);
+    // The rate stays whole; a long default label gives way.
+    m_rate->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_defaultLabel = new PanelLabel(defaultLabelFont(), &Palette::textTertiary, this);
+    m_defaultLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    info->addWidget(m_rate);
+    info->addStretch(1);
+    info->addWidget(m_defaultLabel);
+    stack->addLayout(info);
+    stack->addStretch(1);
+
+    connect(&engine, &AudioEngine::defaultOutputUIDChanged, this, &DeviceCard::refresh);
+    connect(&engine, &AudioEngine::deviceVolumesChanged, this, &DeviceCard::refresh);
+    connect(&engine, &AudioEngine::deviceMutesChanged, this, &DeviceCard::refresh);
+    connect(&localization, &LocalizationManager::languageChanged, this, &DeviceCard::applyTexts);
+
+    show(lookFor(engine, device), true);
+}
+
+DeviceCard::Look DeviceCard::lookFor(const AudioEngine& engine, const AudioDevice& device)
+{
+    Look look;
+    look.device = device;
+    look.isDefault = engine.defaultOutputUID().has_value() && *engine.defaultOutputUID() == device.uid;
+    look.volume = engine.deviceVolumes().value(device.uid, 1.0f);
+    look.isMuted = engine.deviceMutes().value(device.uid, false);
+    look.hasVolume = hasSettableVolume(device);
+    return look;
+}
+
+bool DeviceCard::hasSettableVolume(const AudioDevice& device)
+{
+    const coreaudio::AudioObjectPropertyAddress address{
+        coreaudio::kAudioHardwareServiceDeviceProperty_VirtualMainVolume,
+        coreaudio::kAudioObjectPropertyScopeOutput, coreaudio::kAudioObjectPropertyElementMain};
+    return coreaudio::AudioObjectHasProperty(device.id, &address);
+}
+
+void DeviceCard::setDevice(const AudioDevice& device)
+{
+    if (device == m_look.device)
+        return;
+    show(lookFor(m_engine, device), false);
+}
+
+void DeviceCard::refresh()
+{
+    show(lookFor(m_engine, m_look.device), false);
+}
+
+void DeviceCard::show(const Look& look, bool force)
+{
+    if (!force && look == m_look)
+        return;
+    m_look = look;
+
+    m_transport->setSystemName(look.device.transport.symbolName());
+    m_transport->setRole(look.isDefault ? &Palette::accent : &Palette::textSecondary);
+    m_name->setText(look.device.name);
+    m_defaultDot->setVisible(look.isDefault);
+    m_muteGlyph->setSystemName(look.isMuted ? QStringLiteral("speaker.slash.fill")
+                                            : QStringLiteral("speaker.fill"));
+    m_muteGlyph->setRole(look.isMuted ? &Palette::warm : &Palette::textTertiary);
+    m_fader->setEnabled(look.hasVolume);
+    matchFaderAccent();
+    m_fader->update();
+    m_readout->setText(look.hasVolume ? Format::percent(look.volume) : QStringLiteral("—"));
+    m_rate->setText(Format::sampleRate(look.device.sampleRate));
+    m_defaultLabel->setRole(look.isDefault ? &Palette::accent : &Palette::textTertiary);
+    applyTexts();
+    update();
+}
+
+void DeviceCard::applyTexts()
+{
+    m_defaultLabel->setText(m_look.isDefault ? m_localization.t(QStringLiteral("device.default")).toUpper()
+                                             : m_localization.t(QStringLiteral("device.setDefault")));
+    setToolTip(m_look.hasVolume ? QString() : m_localization.t(QStringLiteral("device.volumeUnsupported")));
+}
+
+void DeviceCard::matchFaderAccent()
+{
+    // The fader takes a colour, not a role, so a muted card's grey is matched to the palette in
+    // force each time the card is shown or painted (a change of theme repaints every card).
+    const std::optional<QColor> accent =
+        m_look.isMuted ? std::optional<QColor>(Palette::of(this).textTertiary) : std::nullopt;
+    if (accent != m_faderAccent) {
+        m_faderAccent = accent;
+        m_fader->setAccent(accent);
+    }
+}
+
+std::unique_ptr<QMenu> DeviceCard::contextMenu()
+{
+    auto menu = std::make_unique<QMenu>(this);
+    const QString uid = m_look.device.uid;
+    AudioEngine* engine = &m_engine;
+    menu->addAction(m_localization.t(QStringLiteral("device.setDefault")),
+                    [engine, uid] { engine->setDefaultOutput(uid); });
+    menu->addSeparator();
+    menu->addAction(m_localization.t(QStringLiteral("action.hideDevice")),
+                    [engine, uid] { engine->hideDevice(uid); });
+    return menu;
+}
+
+void DeviceCard::paintEvent(QPaintEvent*)
+{
+    const Palette& palette = Palette::of(this);
+    matchFaderAccent();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const RoundedShape shape = RoundedShape::continuous(QRectF(rect()), cornerRadius);
+    const QColor fill = m_look.isDefault ? Palette::withOpacity(palette.accentDim, 0.5)
+                        : m_hovering     ? palette.surfaceHover
+                                         : palette.surface;
+    shape.fill(painter, fill);
+    shape.strokeBorder(painter, 1.0,
+                       m_look.isDefault ? Palette::withOpacity(palette.accent, 0.45) : palette.stroke);
+}
+
+void DeviceCard::enterEvent(QEnterEvent*)
+{
+    m_hovering = true;
+    update();
+}
+
+void DeviceCard::leaveEvent(QEvent*)
+{
+    m_hovering = false;
+    update();
+}
+
+void DeviceCard::mousePressEvent(QMouseEvent* event)
+{
+    m_pressed = event->button() == Qt::LeftButton;
+    event->setAccepted(m_pressed);
+}
+
+void DeviceCard::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool wasPressed = m_pressed;
+    m_pressed = false;
+    if (wasPressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        m_engine.setDefaultOutput(m_look.device.uid);
+}
+
+void DeviceCard::contextMenuEvent(QContextMenuEvent* event)
+{
+    // The card may go while the menu is open (the device was unplugged); the menu is its child and
+    // goes with it, so it is only deleted here when it is still there.
+    QPointer<QMenu> menu = contextMenu().release();
+    menu->exec(event->globalPos());
+    delete menu.data();
+}

@@ -1,0 +1,93 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// One output device in the panel's strip: its transport and name, the default mark, mute, main
+// volume with a percentage, sample rate and default status. A click makes the device the system
+// output; the mute glyph, the fader and the context menu (set as default, hide) act on it through
+// the engine. The card shows only what the engine publishes for its device's UID and repaints when
+// that changes.
+
+#include "audio/devices/AudioDevice.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class AudioEngine;
+class Fader;
+class LocalizationManager;
+class PanelLabel;
+class QMenu;
+class StatusDot;
+class SymbolView;
+
+class DeviceCard : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int cardWidth = 186;
+
+    // What the card shows, derived from the engine for one device.
+    struct Look {
+        AudioDevice device;
+        bool isDefault = false;
+        float volume = 1.0f;
+        bool isMuted = false;
+        bool hasVolume = false;
+        friend bool operator==(const Look&, const Look&) = default;
+    };
+
+    DeviceCard(AudioEngine& engine, LocalizationManager& localization, const AudioDevice& device,
+               QWidget* parent = nullptr);
+
+    // The engine's values for `device`: default when the default output's UID is its UID, volume 1
+    // and unmuted when the engine has no entry.
+    static Look lookFor(const AudioEngine& engine, const AudioDevice& device);
+    // Whether the device has a settable main volume, as the platform reports it now.
+    static bool hasSettableVolume(const AudioDevice& device);
+
+    // A later read of the same device (name, rate or flags changed).
+    void setDevice(const AudioDevice& device);
+    const AudioDevice& device() const { return m_look.device; }
+    const Look& look() const { return m_look; }
+    bool isHovering() const { return m_hovering; }
+
+    // The card's menu: set as default, a divider, hide. Shown on a secondary click.
+    std::unique_ptr<QMenu> contextMenu();
+
+    // The parts a test presses.
+    Fader* fader() const { return m_fader; }
+    SymbolView* muteGlyph() const { return m_muteGlyph; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    // Re-reads the engine and updates what differs from the look last shown.
+    void refresh();
+    void applyTexts();
+    void show(const Look& look, bool force);
+    void matchFaderAccent();
+
+    AudioEngine& m_engine;
+    LocalizationManager& m_localization;
+    Look m_look;
+    bool m_hovering = false;
+    bool m_pressed = false;
+    // The colour last handed to the fader.
+    std::optional<QColor> m_faderAccent;
+
+    SymbolView* m_transport = nullptr;
+    PanelLabel* m_name = nullptr;
+    StatusDot* m_defaultDot = nullptr;
+    SymbolView* m_muteGlyph = nullptr;
+    Fader* m_fader = nullptr;
+    PanelLabel* m_readout = nullptr;
+    PanelLabel* m_rate = nullptr;
+    PanelLabel* m_defaultLabel = nullptr;
+};

@@ -1,0 +1,98 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "DeviceStrip.h"
+
+#include "DeviceCard.h"
+#include "StripFade.h"
+
+#include "audio/engine/AudioEngine.h"
+
+#include <QHBoxLayout>
+#include <QScrollArea>
+
+#include <cmath>
+
+namespace {
+
+// The share of the visible band, at its right, that fades out.
+constexpr qreal fadeShare = 0.06;
+
+} // namespace
+
+DeviceStrip::DeviceStrip(AudioEngine& engine, LocalizationManager& localization, QWidget* parent)
+    : QWidget(parent), m_engine(engine), m_localization(localization)
+{
+    setFixedHeight(stripHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->setAutoFillBackground(false);
+
+    m_band = new QWidget;
+    m_bandLayout = new QHBoxLayout(m_band);
+    m_bandLayout->setContentsMargins(2, 2, 2, 2);
+    m_bandLayout->setSpacing(8);
+    m_bandLayout->setSizeConstraint(QLayout::SetMinimumSize);
+    m_bandLayout->addStretch(1);
+    m_scroll->setWidget(m_band);
+    // The scroll area gives its widget a filled background; the band shows the panel through it.
+    m_band->setAutoFillBackground(false);
+
+    m_fade = new StripFade(this);
+
+    connect(&engine, &AudioEngine::outputDevicesChanged, this, &DeviceStrip::reconcile);
+    reconcile();
+}
+
+QList<DeviceCard*> DeviceStrip::cards() const
+{
+    return m_order;
+}
+
+void DeviceStrip::reconcile()
+{
+    QList<DeviceCard*> order;
+    QHash<coreaudio::AudioObjectID, DeviceCard*> kept;
+    for (const AudioDevice& device : m_engine.outputDevices()) {
+        if (device.isHiddenByUser || kept.contains(device.id))
+            continue;
+        DeviceCard* card = m_cards.take(device.id);
+        if (card)
+            card->setDevice(device);
+        else
+            card = new DeviceCard(m_engine, m_localization, device, m_band);
+        kept.insert(device.id, card);
+        order.append(card);
+    }
+    // Deleted once control is back in the event loop: the change may come from the leaving
+    // widget's own menu or button, still on the stack.
+    for (DeviceCard* gone : std::as_const(m_cards)) {
+        gone->hide();
+        gone->deleteLater();
+    }
+    m_cards = std::move(kept);
+
+    if (order != m_order) {
+        // Re-inserting a card moves it within the band; it is never rebuilt.
+        for (int i = 0; i < order.size(); ++i)
+            m_bandLayout->insertWidget(i, order[i]);
+        m_order = std::move(order);
+    }
+}
+
+void DeviceStrip::resizeEvent(QResizeEvent*)
+{
+    m_scroll->setGeometry(rect());
+    placeFade();
+}
+
+void DeviceStrip::placeFade()
+{
+    const int fadeWidth = int(std::ceil(width() * fadeShare));
+    m_fade->setGeometry(width() - fadeWidth, 0, fadeWidth, height());
+    m_fade->raise();
+}

@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "HiddenDeviceRow.h"
+
+#include "PanelLabel.h"
+#include "SymbolView.h"
+#include "TextButton.h"
+
+#include "audio/engine/AudioEngine.h"
+#include "shell/LocalizationManager.h"
+#include "ui/kit/KitFont.h"
+#include "ui/kit/Palette.h"
+#include "ui/kit/RoundedShape.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+
+HiddenDeviceRow::HiddenDeviceRow(AudioEngine& engine, LocalizationManager& localization,
+                                 const AudioDevice& device, QWidget* parent)
+    : QWidget(parent), m_localization(localization), m_device(device)
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 5, 8, 5);
+    row->setSpacing(6);
+    auto* symbol = new SymbolView(device.transport.symbolName(), 9, &Palette::textTertiary, this);
+    auto* name = new PanelLabel(KitFont::system(10, QFont::Medium), &Palette::textSecondary, this);
+    name->setWrapping(true);
+    name->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    name->setText(device.name);
+    m_unhide = new TextButton(
+        {KitFont::system(9, QFont::Medium), &Palette::accent, std::nullopt, std::nullopt, {}}, this);
+    row->addWidget(symbol, 0, Qt::AlignVCenter);
+    row->addWidget(name, 1);
+    row->addSpacing(8);
+    row->addWidget(m_unhide, 0, Qt::AlignVCenter);
+
+    const QString uid = device.uid;
+    connect(m_unhide, &QAbstractButton::clicked, this, [&engine, uid] { engine.unhideDevice(uid); });
+    connect(&localization, &LocalizationManager::languageChanged, this, &HiddenDeviceRow::applyTexts);
+    applyTexts();
+}
+
+void HiddenDeviceRow::applyTexts()
+{
+    m_unhide->setLabel(m_localization.t(QStringLiteral("action.unhideDevice")));
+}
+
+void HiddenDeviceRow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    RoundedShape::continuous(QRectF(rect()), 7.0).fill(painter, Palette::of(this).surface);
+}

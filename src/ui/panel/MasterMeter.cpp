@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "MasterMeter.h"
+
+#include "PanelBackground.h"
+
+#include "audio/engine/AudioEngine.h"
+#include "ui/kit/Palette.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+MasterMeter::MasterMeter(AudioEngine& engine, QWidget* parent) : QWidget(parent), m_engine(engine)
+{
+    setFixedHeight(2);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Painted whole, backdrop included, so twenty ticks a second never repaint the panel behind it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    connect(&engine, &AudioEngine::meterLevelsChanged, this, &MasterMeter::showPeak);
+    m_peak = engine.peakLevel();
+}
+
+qreal MasterMeter::fillWidth(float peak, qreal width)
+{
+    const double level = double(peak);
+    if (!(level > 0.0))
+        return 0.0;
+    return std::min(std::pow(level, 0.55), 1.0) * width;
+}
+
+void MasterMeter::showPeak()
+{
+    const float peak = m_engine.peakLevel();
+    if (peak == m_peak)
+        return;
+    const bool visible =
+        std::round(fillWidth(peak, width() * 4.0)) != std::round(fillWidth(m_peak, width() * 4.0));
+    m_peak = peak;
+    if (visible)
+        update();
+}
+
+void MasterMeter::paintEvent(QPaintEvent*)
+{
+    const Palette& palette = Palette::of(this);
+    QPainter painter(this);
+    const QRectF bar(rect());
+    PanelBackground::paintUnder(*this, painter, bar);
+    painter.fillRect(bar, palette.stroke);
+    const qreal fill = fillWidth(m_peak, bar.width());
+    if (fill <= 0.0)
+        return;
+    QLinearGradient gradient(bar.topLeft(), bar.topRight());
+    gradient.setColorAt(0.0, palette.accent);
+    gradient.setColorAt(1.0 / 3.0, palette.accent);
+    gradient.setColorAt(2.0 / 3.0, palette.meterMid);
+    gradient.setColorAt(1.0, palette.meterHigh);
+    painter.fillRect(QRectF(bar.left(), bar.top(), fill, bar.height()), gradient);
+}

@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The two-point level bar under the panel's header: the loudest channel of all applications,
+// filling from the left on a curve (level^0.55) over a gradient fixed to the bar, so the warmer
+// colours show only near full scale. It follows the engine's meter ticks and repaints itself alone.
+
+#include <QWidget>
+
+class AudioEngine;
+
+class MasterMeter : public QWidget {
+    Q_OBJECT
+public:
+    explicit MasterMeter(AudioEngine& engine, QWidget* parent = nullptr);
+
+    // The filled width of a bar `width` wide at peak level `peak`.
+    static qreal fillWidth(float peak, qreal width);
+    float shownPeak() const { return m_peak; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void showPeak();
+
+    AudioEngine& m_engine;
+    float m_peak = 0.0f;
+};

@@ -1,0 +1,156 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "MenuBarPanel.h"
+
+#include "Hairline.h"
+#include "MasterMeter.h"
+#include "PanelBackground.h"
+#include "PanelContent.h"
+#include "PanelFooter.h"
+#include "PanelHeader.h"
+#include "PermissionBanner.h"
+
+#include "audio/engine/AudioEngine.h"
+#include "shell/AppSettings.h"
+#include "shell/LocalizationManager.h"
+#include "ui/kit/Motion.h"
+#include "ui/kit/ThemedRoot.h"
+
+#include <QGuiApplication>
+#include <QPalette>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <algorithm>
+
+MenuBarPanel::MenuBarPanel(AudioEngine& engine, AppSettings& settings, LocalizationManager& localization,
+                           QWidget* parent)
+    : QWidget(parent), m_engine(engine), m_settings(settings)
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto* body = new PanelBackground;
+    m_root = new ThemedRoot(body, this);
+    outer->addWidget(m_root);
+
+    auto* stack = new QVBoxLayout(body);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    m_header = new PanelHeader(localization, body);
+    m_meter = new MasterMeter(engine, body);
+    m_banner = new PermissionBanner(engine, localization, body);
+    m_scroll = new QScrollArea(body);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setAutoFillBackground(false);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_content = new PanelContent(engine, localization);
+    m_scroll->setWidget(m_content);
+    // The scroll area gives its widget a filled background; the content shows the backdrop.
+    m_content->setAutoFillBackground(false);
+    m_footer = new PanelFooter(engine, localization, body);
+
+    stack->addWidget(m_header);
+    stack->addWidget(m_meter);
+    stack->addWidget(new Hairline(body));
+    stack->addWidget(m_banner);
+    stack->addWidget(m_scroll, 1);
+    stack->addWidget(new Hairline(body));
+    stack->addWidget(m_footer);
+
+    m_heightAnimation = new QVariantAnimation(this);
+    m_heightAnimation->setDuration(heightMilliseconds);
+    m_heightAnimation->setEasingCurve(Motion::easeInOut());
+    connect(m_heightAnimation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { setShownHeight(value.toInt()); });
+
+    connect(m_header, &PanelHeader::settingsRequested, this, &MenuBarPanel::settingsRequested);
+    connect(&engine, &AudioEngine::appsChanged, this, &MenuBarPanel::followHeight);
+    connect(&engine, &AudioEngine::expandedAppIDChanged, this, &MenuBarPanel::followHeight);
+    connect(&engine, &AudioEngine::audioCaptureBlockedChanged, this, [this] {
+        showBanner();
+        followHeight();
+    });
+    connect(&settings, &AppSettings::themeChanged, this, &MenuBarPanel::applyTheme);
+
+    applyTheme();
+    showBanner();
+    m_targetHeight = panelHeight();
+    setFixedWidth(panelWidth);
+    setShownHeight(m_targetHeight);
+}
+
+int MenuBarPanel::heightFor(qsizetype appCount, bool hasExpandedApp, bool captureBlocked)
+{
+    const qsizetype rows = std::min<qsizetype>(appCount, 6);
+    const qsizetype height =
+        214 + 82 * rows + (hasExpandedApp ? 316 : 0) + (appCount == 0 ? 130 : 0) + (captureBlocked ? 104 : 0);
+    return int(std::min<qsizetype>(height, 700));
+}
+
+int MenuBarPanel::panelHeight() const
+{
+    return heightFor(m_engine.apps().size(), m_engine.expandedAppID().has_value(),
+                     m_engine.audioCaptureBlocked());
+}
+
+QSize MenuBarPanel::sizeHint() const
+{
+    return QSize(panelWidth, m_shownHeight);
+}
+
+void MenuBarPanel::followHeight()
+{
+    const int target = panelHeight();
+    if (target == m_targetHeight)
+        return;
+    m_targetHeight = target;
+    m_heightAnimation->stop();
+    m_heightAnimation->setStartValue(m_shownHeight);
+    m_heightAnimation->setEndValue(target);
+    m_heightAnimation->start();
+}
+
+void MenuBarPanel::setShownHeight(int height)
+{
+    if (height == m_shownHeight)
+        return;
+    m_shownHeight = height;
+    setFixedHeight(height);
+    Q_EMIT heightChanged(height);
+}
+
+void MenuBarPanel::showBanner()
+{
+    m_banner->setVisible(m_engine.audioCaptureBlocked());
+}
+
+void MenuBarPanel::applyTheme()
+{
+    ThemedRoot::ColorScheme scheme = ThemedRoot::ColorScheme::Dark;
+    switch (m_settings.theme()) {
+    case AppTheme::dark:
+        scheme = ThemedRoot::ColorScheme::Dark;
+        break;
+    case AppTheme::light:
+        scheme = ThemedRoot::ColorScheme::Light;
+        break;
+    case AppTheme::system: {
+        // Following the desktop: its window colour says whether it is light or dark.
+        const QColor window = QGuiApplication::palette().color(QPalette::Window);
+        scheme = window.lightnessF() < 0.5 ? ThemedRoot::ColorScheme::Dark : ThemedRoot::ColorScheme::Light;
+        break;
+    }
+    }
+    m_root->setColorScheme(scheme);
+}
+
+void MenuBarPanel::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ApplicationPaletteChange && m_settings.theme() == AppTheme::system)
+        applyTheme();
+    QWidget::changeEvent(event);
+}

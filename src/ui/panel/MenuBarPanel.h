@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The tray popup's main panel: the header, the master level bar, the permission banner while
+// capture is blocked, the scrolling sections (output devices, applications, hidden devices) and
+// the status footer, on the panel's backdrop in the colour scheme the theme setting chooses.
+//
+// The panel sizes itself: it is 408 points wide and as tall as the number of listed applications,
+// an open editor and the banner ask (panelHeight), and it moves to a new height with a 0.16 s
+// ease-in-out, announcing each step through heightChanged so the window hosting it can follow.
+// Every part observes only the engine fields it shows.
+
+#include <QWidget>
+
+class AppSettings;
+class AudioEngine;
+class LocalizationManager;
+class MasterMeter;
+class PanelContent;
+class PanelFooter;
+class PanelHeader;
+class PermissionBanner;
+class QScrollArea;
+class QVariantAnimation;
+class ThemedRoot;
+
+class MenuBarPanel : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int panelWidth = 408;
+    static constexpr int heightMilliseconds = 160;
+
+    MenuBarPanel(AudioEngine& engine, AppSettings& settings, LocalizationManager& localization,
+                 QWidget* parent = nullptr);
+
+    // The target height for the engine's state now.
+    int panelHeight() const;
+    // The height for `appCount` listed applications, an expanded application (listed or not) and
+    // blocked capture.
+    static int heightFor(qsizetype appCount, bool hasExpandedApp, bool captureBlocked);
+
+    QSize sizeHint() const override;
+
+    // The parts, for the hosting window and tests.
+    ThemedRoot* themedRoot() const { return m_root; }
+    PanelHeader* header() const { return m_header; }
+    MasterMeter* masterMeter() const { return m_meter; }
+    PermissionBanner* permissionBanner() const { return m_banner; }
+    QScrollArea* scrollArea() const { return m_scroll; }
+    PanelContent* content() const { return m_content; }
+    PanelFooter* footer() const { return m_footer; }
+
+Q_SIGNALS:
+    // Each step of the height animation.
+    void heightChanged(int height);
+    // The header's settings link was clicked.
+    void settingsRequested();
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void applyTheme();
+    void followHeight();
+    void setShownHeight(int height);
+    void showBanner();
+
+    AudioEngine& m_engine;
+    AppSettings& m_settings;
+    ThemedRoot* m_root = nullptr;
+    PanelHeader* m_header = nullptr;
+    MasterMeter* m_meter = nullptr;
+    PermissionBanner* m_banner = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    PanelContent* m_content = nullptr;
+    PanelFooter* m_footer = nullptr;
+    QVariantAnimation* m_heightAnimation = nullptr;
+    int m_targetHeight = 0;
+    int m_shownHeight = 0;
+};

@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "PanelFooter.h"
+
+#include "PanelLabel.h"
+#include "RoutePill.h"
+#include "StatusDot.h"
+
+#include "audio/engine/AudioEngine.h"
+#include "shell/LocalizationManager.h"
+#include "ui/kit/KitFont.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+
+#include <algorithm>
+
+PanelFooter::PanelFooter(AudioEngine& engine, LocalizationManager& localization, QWidget* parent)
+    : QWidget(parent), m_engine(engine), m_localization(localization)
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 8, 12, 8);
+    row->setSpacing(6);
+    m_dot = new StatusDot(5, &Palette::textTertiary, this);
+    m_status = new PanelLabel(KitFont::system(9, QFont::Medium), &Palette::textTertiary, this);
+    m_version = new PanelLabel(KitFont::monospaced(9, QFont::Medium), &Palette::textTertiary, this);
+    m_version->setText(QStringLiteral("v") + shortVersion());
+    row->addWidget(m_dot, 0, Qt::AlignVCenter);
+    row->addWidget(m_status, 1);
+    row->addWidget(m_version);
+
+    connect(&engine, &AudioEngine::appsChanged, this, &PanelFooter::refresh);
+    connect(&engine, &AudioEngine::lastErrorMessageChanged, this, &PanelFooter::refresh);
+    connect(&engine, &AudioEngine::outputDevicesChanged, this, &PanelFooter::refresh);
+    connect(&localization, &LocalizationManager::languageChanged, this, &PanelFooter::refresh);
+    refresh();
+}
+
+QString PanelFooter::statusText(const AudioEngine& engine, const LocalizationManager& localization)
+{
+    if (engine.lastErrorMessage())
+        return *engine.lastErrorMessage();
+    if (engine.apps().isEmpty())
+        return localization.t(QStringLiteral("menu.emptyTitle"));
+    const auto& devices = engine.outputDevices();
+    const auto visible = std::count_if(devices.begin(), devices.end(),
+                                       [](const AudioDevice& device) { return !device.isHiddenByUser; });
+    return RoutePill::devicesCount(localization, int(visible));
+}
+
+QString PanelFooter::shortVersion()
+{
+    const QString version = QCoreApplication::applicationVersion();
+    return version.isEmpty() ? QStringLiteral("1.0") : version;
+}
+
+void PanelFooter::refresh()
+{
+    m_dot->setRole(m_engine.apps().isEmpty() ? &Palette::textTertiary : &Palette::accent);
+    m_status->setText(statusText(m_engine, m_localization));
+}

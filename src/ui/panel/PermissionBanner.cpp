@@ -1,0 +1,84 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "PermissionBanner.h"
+
+#include "PanelLabel.h"
+#include "SymbolView.h"
+#include "TextButton.h"
+
+#include "audio/engine/AudioEngine.h"
+#include "platform/system/DesktopSettings.h"
+#include "shell/LocalizationManager.h"
+#include "ui/kit/KitFont.h"
+#include "ui/kit/Palette.h"
+#include "ui/kit/RoundedShape.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+// Around the box: 12 at the sides, 10 above, none below; inside it: 10 all round.
+const QMargins outer(12, 10, 12, 0);
+constexpr int inner = 10;
+
+} // namespace
+
+PermissionBanner::PermissionBanner(AudioEngine& engine, LocalizationManager& localization, QWidget* parent)
+    : QWidget(parent), m_localization(localization)
+{
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(outer + QMargins(inner, inner, inner, inner));
+    stack->setSpacing(6);
+
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setSpacing(5);
+    titleRow->addWidget(
+        new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), 9, &Palette::warm, this));
+    m_title = new PanelLabel(KitFont::system(10.5, QFont::DemiBold), &Palette::textPrimary, this);
+    titleRow->addWidget(m_title, 1);
+    stack->addLayout(titleRow);
+
+    m_body = new PanelLabel(KitFont::system(9, QFont::Medium), &Palette::textSecondary, this);
+    m_body->setWrapping(true);
+    m_body->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    stack->addWidget(m_body);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    const QFont buttonFont = KitFont::system(9, QFont::Medium);
+    const QMargins buttonPadding(8, 4, 8, 4);
+    m_settings =
+        new TextButton({buttonFont, &Palette::canvasDeep, &Palette::warm, std::nullopt, buttonPadding}, this);
+    m_retry = new TextButton(
+        {buttonFont, &Palette::textSecondary, std::nullopt, &Palette::stroke, buttonPadding}, this);
+    buttons->addWidget(m_settings);
+    buttons->addWidget(m_retry);
+    buttons->addStretch(1);
+    stack->addLayout(buttons);
+
+    // Whether a settings program was found is not the user's concern here: without one nothing
+    // happens.
+    connect(m_settings, &QAbstractButton::clicked, this, [] { DesktopSettings::openSoundSettings(); });
+    connect(m_retry, &QAbstractButton::clicked, this, [&engine] { engine.retryAudioCapture(); });
+    connect(&localization, &LocalizationManager::languageChanged, this, &PermissionBanner::applyTexts);
+    applyTexts();
+}
+
+void PermissionBanner::applyTexts()
+{
+    m_title->setText(m_localization.t(QStringLiteral("permission.title")));
+    m_body->setText(m_localization.t(QStringLiteral("permission.body")));
+    m_settings->setLabel(m_localization.t(QStringLiteral("permission.action")));
+    m_retry->setLabel(m_localization.t(QStringLiteral("common.reset")));
+}
+
+void PermissionBanner::paintEvent(QPaintEvent*)
+{
+    const Palette& palette = Palette::of(this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const RoundedShape box = RoundedShape::continuous(QRectF(rect().marginsRemoved(outer)), 9.0);
+    box.fill(painter, Palette::withOpacity(palette.warm, 0.09));
+    box.strokeBorder(painter, 1.0, Palette::withOpacity(palette.warm, 0.32));
+}

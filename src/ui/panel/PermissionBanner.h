@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The warning the panel shows while audio capture is blocked: what happened, what to do, a button
+// that opens the desktop's sound settings and one that asks the engine to try capturing again.
+
+#include <QWidget>
+
+#include <functional>
+
+class AudioEngine;
+class LocalizationManager;
+class PanelLabel;
+class TextButton;
+
+class PermissionBanner : public QWidget {
+    Q_OBJECT
+public:
+    PermissionBanner(AudioEngine& engine, LocalizationManager& localization, QWidget* parent = nullptr);
+
+    TextButton* settingsButton() const { return m_settings; }
+    TextButton* retryButton() const { return m_retry; }
+    PanelLabel* body() const { return m_body; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void applyTexts();
+
+    LocalizationManager& m_localization;
+    PanelLabel* m_title = nullptr;
+    PanelLabel* m_body = nullptr;
+    TextButton* m_settings = nullptr;
+    TextButton* m_retry = nullptr;
+};

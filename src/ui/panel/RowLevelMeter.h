@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The level meter of an application row, painted opaquely over the row's own fill so that its
+// twenty updates a second repaint the meter alone and never the row behind it. A muted row draws
+// it faded.
+
+#include "ui/kit/LevelMeter.h"
+
+#include <functional>
+
+class RowLevelMeter : public LevelMeter {
+    Q_OBJECT
+public:
+    // `backdrop` gives the colour of the row under the meter at paint time.
+    RowLevelMeter(std::function<QColor()> backdrop, QWidget* parent = nullptr);
+
+    void setFaded(bool faded);
+    bool isFaded() const { return m_faded; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::function<QColor()> m_backdrop;
+    bool m_faded = false;
+};

@@ -1,0 +1,324 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The application row: the values it derives from the stored state and the devices, and the engine
+// calls its controls and menu make when a user presses, drags and turns the wheel over them.
+
+#include "PanelTesting.h"
+
+#include "ui/kit/Fader.h"
+#include "ui/kit/Format.h"
+#include "ui/kit/GlyphButton.h"
+#include "ui/panel/AppIconView.h"
+#include "ui/panel/AppRow.h"
+#include "ui/panel/AppsSection.h"
+#include "ui/panel/BoostChip.h"
+#include "ui/panel/PanelLabel.h"
+#include "ui/panel/RoutePill.h"
+#include "ui/panel/RowLevelMeter.h"
+#include "ui/panel/SymbolView.h"
+
+#include "../kit/KitWidgetTesting.h"
+
+#include <QMenu>
+#include <QTest>
+
+using paneltest::appID;
+
+namespace {
+
+TEST(AppRowReadout, IsTheTapGainInDecibels)
+{
+    struct Case {
+        float volume;
+        float boost;
+        QString text;
+    };
+    const Case cases[] = {
+        {1.0f, 1.0f, QStringLiteral("0.0")},           {0.5f, 1.0f, QStringLiteral("-12.0")},
+        {1.0f, 4.0f, QStringLiteral("+12.0")},         {0.01f, 1.0f, QStringLiteral(u"\u2212\u221E")},
+        {0.0f, 4.0f, QStringLiteral(u"\u2212\u221E")}, {0.0101f, 1.0f, QStringLiteral("-79.8")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Format::shortDecibels(AppRow::readoutDecibels(c.volume, c.boost)), c.text)
+            << c.volume << " x" << c.boost;
+}
+
+TEST(BoostChipCycle, LabelsTheWholeBoostAndStepsOneToFourAndRound)
+{
+    struct Case {
+        std::optional<float> stored;
+        QString label;
+        float next;
+    };
+    const Case cases[] = {
+        {std::nullopt, QStringLiteral("1×"), 2.0f}, {1.0f, QStringLiteral("1×"), 2.0f},
+        {2.5f, QStringLiteral("2×"), 3.5f},         {3.0f, QStringLiteral("3×"), 4.0f},
+        {4.0f, QStringLiteral("4×"), 1.0f},
+    };
+    for (const Case& c : cases) {
+        std::optional<AppAudioState> state;
+        if (c.stored) {
+            state = AppAudioState{};
+            state->boost = *c.stored;
+        }
+        EXPECT_EQ(BoostChip::label(c.stored.value_or(1.0f)), c.label);
+        EXPECT_EQ(BoostChip::nextBoost(state), c.next);
+    }
+}
+
+TEST(RoutePillName, CutsLongNamesByUserPerceivedCharacters)
+{
+    const QString accent = QStringLiteral(u"e\u0301"); // one character, two code units
+    struct Case {
+        QString name;
+        QString shown;
+    };
+    const Case cases[] = {
+        {QString(28, QLatin1Char('a')), QString(28, QLatin1Char('a'))},
+        {QString(29, QLatin1Char('a')), QString(27, QLatin1Char('a')) + QChar(0x2026)},
+        {accent.repeated(28), accent.repeated(28)},
+        {accent.repeated(29), accent.repeated(27) + QChar(0x2026)},
+        {QString(), QString()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RoutePill::shortName(c.name), c.shown) << c.name.toStdString();
+}
+
+class AppRowTest : public paneltest::PanelViewFixture {
+protected:
+    AppsSection& showSection()
+    {
+        auto* section = host(new AppsSection(*engine, *localization), 384);
+        root->resize(384, root->sizeHint().height());
+        QCoreApplication::processEvents();
+        return *section;
+    }
+
+    AppRow& rowOf(AppsSection& section, const QString& id)
+    {
+        AppRow* row = section.row(id);
+        EXPECT_NE(row, nullptr) << id.toStdString();
+        return *row;
+    }
+};
+
+TEST_F(AppRowTest, RoutePillNamesTheRouteFromTheDevicesTheEngineKnows)
+{
+    startEngine();
+    struct Case {
+        std::optional<QStringList> route;
+        QString symbol;
+        QString label;
+        bool isExplicit;
+    };
+    const Case cases[] = {
+        {std::nullopt, QStringLiteral("arrow.triangle.branch"), QStringLiteral("System default"), false},
+        {QStringList{QStringLiteral("usb")}, QStringLiteral("cable.connector"), QStringLiteral("USB DAC"),
+         true},
+        {QStringList{QStringLiteral("unplugged")}, QStringLiteral("speaker.wave.2"),
+         QStringLiteral("Unknown"), true},
+        {QStringList{}, QStringLiteral("speaker.wave.2"), QStringLiteral("Unknown"), true},
+        {QStringList{QStringLiteral("usb"), QStringLiteral("unplugged"), QStringLiteral("buds")},
+         QStringLiteral("square.stack.3d.up"), QStringLiteral("3 devices"), true},
+    };
+    for (const Case& c : cases) {
+        AppAudioState state;
+        state.routeDeviceUIDs = c.route;
+        const RoutePill::Route route = RoutePill::routeFor(state, engine->outputDevices(), *localization);
+        EXPECT_EQ(route.symbol, c.symbol);
+        EXPECT_EQ(route.label, c.label);
+        EXPECT_EQ(route.isExplicit, c.isExplicit);
+    }
+    // Nothing stored reads as the default state.
+    EXPECT_FALSE(RoutePill::routeFor(std::nullopt, engine->outputDevices(), *localization).isExplicit);
+}
+
+TEST_F(AppRowTest, ShowsTheStoredStateAndTheDefaultsWhenNoneIsStored)
+{
+    startEngine();
+    AppsSection& section = showSection();
+    AppRow& row = rowOf(section, player);
+
+    // Nothing stored: unity, no pin, the boost chip only under the pointer, unmuted.
+    EXPECT_EQ(row.readout()->text(), QStringLiteral("0.0"));
+    EXPECT_TRUE(row.pinMark()->isHidden());
+    EXPECT_TRUE(row.boostChip()->isHidden());
+    EXPECT_EQ(row.muteButton()->systemName(), QStringLiteral("speaker.wave.2.fill"));
+    EXPECT_FALSE(row.muteButton()->isActive());
+    EXPECT_EQ(row.routePill()->route().label, QStringLiteral("System default"));
+    EXPECT_FALSE(row.iconView()->isDimmed());
+    kittest::enter(row, {5, 5});
+    EXPECT_FALSE(row.boostChip()->isHidden());
+    EXPECT_EQ(row.boostChip()->boost(), 1.0f);
+    kittest::leave(row);
+    EXPECT_TRUE(row.boostChip()->isHidden());
+
+    // Muted, boosted and pinned: the number stays, its colour and the glyph change.
+    engine->setVolume(0.5f, player);
+    engine->setBoost(2.5f, player);
+    engine->setMuted(true, player);
+    EXPECT_EQ(row.readout()->text(), QStringLiteral("-4.1"));
+    EXPECT_EQ(row.readout()->role(), &Palette::textTertiary);
+    EXPECT_FALSE(row.boostChip()->isHidden());
+    EXPECT_EQ(BoostChip::label(row.boostChip()->boost()), QStringLiteral("2×"));
+    EXPECT_FALSE(row.pinMark()->isHidden());
+    EXPECT_EQ(row.muteButton()->systemName(), QStringLiteral("speaker.slash.fill"));
+    EXPECT_TRUE(row.muteButton()->isActive());
+    EXPECT_TRUE(row.meter()->isFaded());
+    EXPECT_EQ(row.muteButton()->toolTip(), QStringLiteral("Unmute"));
+}
+
+TEST_F(AppRowTest, AListedAppThatIsSilentIsDimmedWithThePlaceholderIcon)
+{
+    startEngine();
+    engine->setPinned(true, chat); // listed while silent
+    AppsSection& section = showSection();
+    AppRow& row = rowOf(section, chat);
+    EXPECT_TRUE(row.iconView()->isDimmed());
+    EXPECT_FALSE(row.iconView()->hasImage()); // no icon theme offscreen
+    EXPECT_FALSE(rowOf(section, player).iconView()->isDimmed());
+}
+
+TEST_F(AppRowTest, FaderDragAndWheelSetTheVolume)
+{
+    startEngine();
+    AppsSection& section = showSection();
+    AppRow& row = rowOf(section, player);
+    Fader& fader = *row.fader();
+    const qreal y = fader.height() / 2.0;
+
+    kittest::press(fader, {fader.width() - 1.0, y});
+    kittest::dragTo(fader, {fader.width() / 2.0, y});
+    kittest::release(fader, {fader.width() / 2.0, y});
+    EXPECT_NEAR(stateOf(player).volume, 0.5f, 0.05f);
+    EXPECT_TRUE(stateOf(player).isPinned);
+    EXPECT_NE(row.readout()->text(), QStringLiteral("0.0"));
+
+    const float dragged = stateOf(player).volume;
+    kittest::enter(fader, {fader.width() / 2.0, y});
+    kittest::wheelNotches(fader, {fader.width() / 2.0, y}, 1);
+    EXPECT_GT(stateOf(player).volume, dragged);
+    EXPECT_LT(stateOf(player).volume, dragged + 0.1f);
+    kittest::leave(fader);
+}
+
+TEST_F(AppRowTest, ButtonsMuteBoostAndExpandThroughTheEngine)
+{
+    startEngine();
+    engine->setPinned(true, chat);
+    AppsSection& section = showSection();
+    AppRow& playerRow = rowOf(section, player);
+    AppRow& chatRow = rowOf(section, chat);
+
+    QTest::mouseClick(playerRow.muteButton(), Qt::LeftButton);
+    EXPECT_TRUE(stateOf(player).isMuted);
+    QTest::mouseClick(playerRow.muteButton(), Qt::LeftButton);
+    EXPECT_FALSE(stateOf(player).isMuted);
+
+    kittest::enter(playerRow, {5, 5});
+    const float expected[] = {2.0f, 3.0f, 4.0f, 1.0f};
+    for (float boost : expected) {
+        QTest::mouseClick(playerRow.boostChip(), Qt::LeftButton);
+        EXPECT_EQ(stateOf(player).boost, boost);
+    }
+
+    // One editor at a time: opening another closes the first; a second click closes it.
+    QTest::mouseClick(playerRow.eqButton(), Qt::LeftButton);
+    EXPECT_EQ(engine->expandedAppID(), std::optional<QString>(player));
+    EXPECT_TRUE(playerRow.eqButton()->isActive());
+    QTest::mouseClick(chatRow.eqButton(), Qt::LeftButton);
+    EXPECT_EQ(engine->expandedAppID(), std::optional<QString>(chat));
+    EXPECT_FALSE(playerRow.eqButton()->isActive());
+    EXPECT_TRUE(chatRow.eqButton()->isActive());
+    QTest::mouseClick(chatRow.eqButton(), Qt::LeftButton);
+    EXPECT_FALSE(engine->expandedAppID());
+}
+
+TEST_F(AppRowTest, ContextMenuPinsIgnoresAndResets)
+{
+    startEngine();
+    AppsSection& section = showSection();
+    AppRow& row = rowOf(section, player);
+
+    const auto trigger = [&](AppRow& target, const QString& text) {
+        const std::unique_ptr<QMenu> menu = target.contextMenu();
+        QStringList texts;
+        for (QAction* action : menu->actions()) {
+            texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+            if (action->text() == text) {
+                action->trigger();
+                return texts;
+            }
+        }
+        ADD_FAILURE() << "no menu item " << text.toStdString();
+        return texts;
+    };
+
+    trigger(row, QStringLiteral("Pin to top"));
+    EXPECT_TRUE(stateOf(player).isPinned);
+    {
+        const std::unique_ptr<QMenu> menu = row.contextMenu();
+        QStringList texts;
+        for (QAction* action : menu->actions())
+            texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        EXPECT_EQ(texts, (QStringList{QStringLiteral("Unpin"), QStringLiteral("Equaliser"),
+                                      QStringLiteral("-"), QStringLiteral("Ignore this app"),
+                                      QStringLiteral("-"), QStringLiteral("Reset")}));
+    }
+
+    // Reset puts everything the user hears back, and follows the default output again.
+    engine->setRoute(QStringList{QStringLiteral("usb"), QStringLiteral("buds")}, player);
+    engine->setMuted(true, player);
+    engine->setBoost(3.0f, player);
+    engine->setVolume(0.2f, player);
+    engine->setEQGain(6.0f, 3, player);
+    trigger(row, QStringLiteral("Reset"));
+    const AppAudioState& reset = stateOf(player);
+    EXPECT_EQ(reset.volume, 1.0f);
+    EXPECT_EQ(reset.boost, 1.0f);
+    EXPECT_FALSE(reset.isMuted);
+    EXPECT_EQ(reset.eq, EQSettings::flat());
+    EXPECT_EQ(reset.eqPresetKey, std::optional<QString>(QStringLiteral("preset.flat")));
+    EXPECT_FALSE(reset.routeDeviceUIDs);
+    EXPECT_TRUE(reset.isPinned);
+
+    trigger(row, QStringLiteral("Equaliser"));
+    EXPECT_EQ(engine->expandedAppID(), std::optional<QString>(player));
+
+    // Ignoring takes the application, and so its row, off the list.
+    trigger(row, QStringLiteral("Ignore this app"));
+    EXPECT_TRUE(stateOf(player).isIgnored);
+    EXPECT_EQ(section.row(player), nullptr);
+}
+
+TEST_F(AppRowTest, RowsAreKeptByIdAcrossRepublishesAndMovedNotRebuilt)
+{
+    loadScenario(appsScenario(3));
+    startEngine();
+    AppsSection& section = showSection();
+    ASSERT_EQ(section.rows().size(), 3);
+    AppRow* first = section.rows()[0];
+    AppRow* last = section.rows()[2];
+    kittest::enter(*last, {5, 5});
+
+    engine->refreshApps();
+    EXPECT_EQ(section.rows()[0], first);
+    EXPECT_TRUE(last->isHovering());
+
+    // Pinning the last moves it to the top; the same row object, still hovered.
+    engine->setPinned(true, last->appID());
+    engine->refreshApps();
+    EXPECT_EQ(section.rows()[0], last);
+    EXPECT_EQ(section.rows()[1], first);
+    EXPECT_TRUE(last->isHovering());
+    EXPECT_EQ(section.playingCount()->text(), QStringLiteral("3"));
+
+    // An application that stops and is not kept by any setting leaves; the others stay.
+    hardware->setProcessRunning(601, false);
+    engine->refreshApps();
+    EXPECT_EQ(section.rows().size(), 2);
+    EXPECT_EQ(section.row(appID(1)), nullptr);
+    EXPECT_EQ(section.rows()[1], first);
+    EXPECT_EQ(section.playingCount()->text(), QStringLiteral("2"));
+}
+
+} // namespace

@@ -1,0 +1,150 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The device strip and its cards: what a card shows for the engine's values, and the engine calls
+// a click, the mute glyph, the fader and the menu make; hiding and showing a device again.
+
+#include "PanelTesting.h"
+
+#include "ui/kit/Fader.h"
+#include "ui/panel/DeviceCard.h"
+#include "ui/panel/DeviceStrip.h"
+#include "ui/panel/HiddenDeviceRow.h"
+#include "ui/panel/HiddenDevicesSection.h"
+#include "ui/panel/PanelContent.h"
+#include "ui/panel/SymbolView.h"
+#include "ui/panel/TextButton.h"
+
+#include "../kit/KitWidgetTesting.h"
+
+#include <QMenu>
+#include <QTest>
+
+namespace {
+
+class DeviceStripTest : public paneltest::PanelViewFixture {
+protected:
+    PanelContent& showContent()
+    {
+        auto* content = host(new PanelContent(*engine, *localization), 384);
+        return *content;
+    }
+
+    DeviceCard& cardOf(DeviceStrip& strip, const QString& uid)
+    {
+        for (DeviceCard* card : strip.cards()) {
+            if (card->device().uid == uid)
+                return *card;
+        }
+        ADD_FAILURE() << "no card for " << uid.toStdString();
+        return *strip.cards().first();
+    }
+
+    static void triggerMenuItem(DeviceCard& card, const QString& text)
+    {
+        const std::unique_ptr<QMenu> menu = card.contextMenu();
+        for (QAction* action : menu->actions()) {
+            if (action->text() == text) {
+                action->trigger();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no menu item " << text.toStdString();
+    }
+};
+
+TEST_F(DeviceStripTest, CardsShowTheEnginesValuesForTheirDevice)
+{
+    startEngine();
+    PanelContent& content = showContent();
+    DeviceStrip& strip = *content.deviceStrip();
+    ASSERT_EQ(strip.cards().size(), 3);
+
+    struct Case {
+        QString uid;
+        bool isDefault;
+        float volume;
+        bool hasVolume;
+    };
+    const Case cases[] = {
+        {QStringLiteral("speakers"), true, 0.7f, true},
+        {QStringLiteral("usb"), false, 0.5f, true},
+        // No volume control: no entry in the engine's volumes, shown as 1 with a dash.
+        {QStringLiteral("buds"), false, 1.0f, false},
+    };
+    for (const Case& c : cases) {
+        DeviceCard& card = cardOf(strip, c.uid);
+        EXPECT_EQ(card.look().isDefault, c.isDefault) << c.uid.toStdString();
+        EXPECT_NEAR(card.look().volume, c.volume, 1e-6) << c.uid.toStdString();
+        EXPECT_EQ(card.look().hasVolume, c.hasVolume) << c.uid.toStdString();
+        EXPECT_EQ(card.fader()->isEnabled(), c.hasVolume);
+        EXPECT_EQ(card.toolTip().isEmpty(), c.hasVolume);
+        EXPECT_FALSE(card.look().isMuted);
+        EXPECT_EQ(card.muteGlyph()->systemName(), QStringLiteral("speaker.fill"));
+    }
+
+    // Muting shows at once, with the stored volume kept.
+    QTest::mouseClick(cardOf(strip, QStringLiteral("usb")).muteGlyph(), Qt::LeftButton);
+    DeviceCard& usb = cardOf(strip, QStringLiteral("usb"));
+    EXPECT_TRUE(usb.look().isMuted);
+    EXPECT_EQ(usb.muteGlyph()->systemName(), QStringLiteral("speaker.slash.fill"));
+    EXPECT_EQ(usb.muteGlyph()->role(), &Palette::warm);
+    EXPECT_NEAR(usb.look().volume, 0.5f, 1e-6);
+    // The glyph took the click: the card's own click (make it the default) did not happen.
+    EXPECT_EQ(engine->defaultOutputUID(), std::optional<QString>(QStringLiteral("speakers")));
+}
+
+TEST_F(DeviceStripTest, AClickMakesTheDefaultAndTheFaderSetsTheVolume)
+{
+    startEngine();
+    PanelContent& content = showContent();
+    DeviceStrip& strip = *content.deviceStrip();
+    DeviceCard* usb = &cardOf(strip, QStringLiteral("usb"));
+    QTest::mouseClick(usb, Qt::LeftButton, {}, QPoint(usb->width() / 2, 8));
+    EXPECT_EQ(engine->defaultOutputUID(), std::optional<QString>(QStringLiteral("usb")));
+    usb = &cardOf(strip, QStringLiteral("usb"));
+    EXPECT_TRUE(usb->look().isDefault);
+    EXPECT_FALSE(cardOf(strip, QStringLiteral("speakers")).look().isDefault);
+
+    Fader& fader = *cardOf(strip, QStringLiteral("speakers")).fader();
+    const qreal y = fader.height() / 2.0;
+    kittest::press(fader, {0.0, y});
+    kittest::release(fader, {0.0, y});
+    EXPECT_NEAR(engine->deviceVolumes().value(QStringLiteral("speakers")), 0.0f, 0.02f);
+
+    // A device without a volume ignores the fader.
+    Fader& buds = *cardOf(strip, QStringLiteral("buds")).fader();
+    kittest::press(buds, {0.0, y});
+    kittest::release(buds, {0.0, y});
+    EXPECT_FALSE(engine->deviceVolumes().contains(QStringLiteral("buds")));
+}
+
+TEST_F(DeviceStripTest, HidingMovesADeviceToTheHiddenListAndShowingBringsItBack)
+{
+    startEngine();
+    PanelContent& content = showContent();
+    DeviceStrip& strip = *content.deviceStrip();
+    HiddenDevicesSection& hidden = *content.hiddenDevicesSection();
+    EXPECT_TRUE(hidden.isHidden());
+    DeviceCard* speakers = &cardOf(strip, QStringLiteral("speakers"));
+
+    triggerMenuItem(cardOf(strip, QStringLiteral("usb")), QStringLiteral("Hide device"));
+    ASSERT_EQ(strip.cards().size(), 2);
+    EXPECT_EQ(&cardOf(strip, QStringLiteral("speakers")), speakers); // kept, not rebuilt
+    EXPECT_FALSE(hidden.isHidden());
+    ASSERT_EQ(hidden.rows().size(), 1);
+    EXPECT_EQ(hidden.rows().first()->device().uid, QStringLiteral("usb"));
+
+    QTest::mouseClick(hidden.rows().first()->unhideButton(), Qt::LeftButton);
+    EXPECT_EQ(strip.cards().size(), 3);
+    EXPECT_TRUE(hidden.isHidden());
+
+    // Every device hidden: the strip keeps its height with nothing in it.
+    triggerMenuItem(cardOf(strip, QStringLiteral("usb")), QStringLiteral("Set as system output"));
+    EXPECT_EQ(engine->defaultOutputUID(), std::optional<QString>(QStringLiteral("usb")));
+    for (const QString& uid : {QStringLiteral("speakers"), QStringLiteral("usb"), QStringLiteral("buds")})
+        engine->hideDevice(uid);
+    EXPECT_TRUE(strip.cards().isEmpty());
+    EXPECT_EQ(strip.height(), DeviceStrip::stripHeight);
+    EXPECT_EQ(hidden.rows().size(), 3);
+}
+
+} // namespace

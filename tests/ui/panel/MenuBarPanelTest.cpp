@@ -1,0 +1,225 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The panel root: its height for the engine's state and the animation towards it, the footer's
+// status and dot, the master bar, the banner, a change of language or theme, and which widgets a
+// meter tick repaints.
+
+#include "PanelTesting.h"
+
+#include "ui/kit/LevelMeter.h"
+#include "ui/kit/ThemedRoot.h"
+#include "ui/panel/AppRow.h"
+#include "ui/panel/AppsSection.h"
+#include "ui/panel/MasterMeter.h"
+#include "ui/panel/MenuBarPanel.h"
+#include "ui/panel/PanelContent.h"
+#include "ui/panel/PanelFooter.h"
+#include "ui/panel/PanelHeader.h"
+#include "ui/panel/PanelLabel.h"
+#include "ui/panel/PermissionBanner.h"
+#include "ui/panel/RowLevelMeter.h"
+#include "ui/panel/StatusDot.h"
+#include "ui/panel/TextButton.h"
+
+#include "../kit/KitWidgetTesting.h"
+
+#include "platform/system/ApplicationServices.h"
+#include "shell/AppSettings.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using paneltest::appID;
+
+namespace {
+
+class MenuBarPanelTest : public paneltest::PanelViewFixture {
+protected:
+    void SetUp() override
+    {
+        PanelViewFixture::SetUp();
+        settings = std::make_unique<AppSettings>(*defaults, services);
+    }
+
+    void TearDown() override
+    {
+        panel.reset();
+        settings.reset();
+        PanelViewFixture::TearDown();
+    }
+
+    MenuBarPanel& showPanel()
+    {
+        panel = std::make_unique<MenuBarPanel>(*engine, *settings, *localization);
+        panel->show();
+        QCoreApplication::processEvents();
+        return *panel;
+    }
+
+    RecordingApplicationServices services;
+    std::unique_ptr<AppSettings> settings;
+    std::unique_ptr<MenuBarPanel> panel;
+};
+
+TEST(MenuBarPanelHeight, FollowsTheTable)
+{
+    struct Case {
+        int apps;
+        bool expanded;
+        bool blocked;
+        int height;
+    };
+    const Case cases[] = {
+        {0, false, false, 344}, {1, false, false, 296},  {5, false, false, 624},
+        {6, false, false, 700}, {10, false, false, 700}, {1, true, false, 612},
+        {0, false, true, 448},  {0, true, false, 660},   {2, true, true, 700},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MenuBarPanel::heightFor(c.apps, c.expanded, c.blocked), c.height)
+            << c.apps << " apps, expanded " << c.expanded << ", blocked " << c.blocked;
+}
+
+TEST_F(MenuBarPanelTest, TakesItsHeightFromTheEngineAndAnimatesToANewOne)
+{
+    kittest::ManualAnimationDriver clock;
+    startEngine();
+    MenuBarPanel& p = showPanel();
+    ASSERT_EQ(engine->apps().size(), 1); // the player
+    EXPECT_EQ(p.panelHeight(), 296);
+    EXPECT_EQ(p.height(), 296);
+    EXPECT_EQ(p.width(), 408);
+
+    QSignalSpy steps(&p, &MenuBarPanel::heightChanged);
+    // An expanded application adds the editor's room even when it is not listed.
+    engine->setExpandedApp(QStringLiteral("org.example.Gone"));
+    EXPECT_EQ(p.panelHeight(), 612);
+    EXPECT_EQ(p.height(), 296); // nothing jumps
+    clock.advanceBy(80);
+    EXPECT_GT(p.height(), 296);
+    EXPECT_LT(p.height(), 612);
+    clock.advanceBy(120);
+    EXPECT_EQ(p.height(), 612);
+    EXPECT_EQ(p.sizeHint().height(), 612);
+    ASSERT_GE(steps.size(), 3);
+    EXPECT_EQ(steps.last().first().toInt(), 612);
+}
+
+TEST_F(MenuBarPanelTest, FooterStatusAndDotFollowTheFirstRuleThatApplies)
+{
+    const auto relaunch = [this](const QByteArray& scenario, bool tapsFail) -> PanelFooter& {
+        panel.reset();
+        engine.reset();
+        loadScenario(scenario);
+        if (tapsFail)
+            hardware->failCall(sim::Call::CreateProcessTap, -1);
+        else
+            hardware->clearFault(sim::Call::CreateProcessTap);
+        startEngine();
+        return *showPanel().footer();
+    };
+
+    // No application: the dot is grey and the footer says nothing is playing.
+    PanelFooter* footer = &relaunch(appsScenario(0), false);
+    EXPECT_EQ(footer->status()->text(), QStringLiteral("Nothing is playing"));
+    EXPECT_EQ(footer->dot()->role(), &Palette::textTertiary);
+    EXPECT_EQ(footer->version()->text(), QStringLiteral("v") + PanelFooter::shortVersion());
+
+    // Applications listed: the count of the devices the user has not hidden.
+    footer = &relaunch(baseScenario(), false);
+    EXPECT_EQ(footer->status()->text(), QStringLiteral("3 devices"));
+    EXPECT_EQ(footer->dot()->role(), &Palette::accent);
+    engine->hideDevice(QStringLiteral("buds"));
+    EXPECT_EQ(footer->status()->text(), QStringLiteral("2 devices"));
+
+    // A failed tap's message wins over both, and the dot stays lit while applications are listed.
+    footer = &relaunch(baseScenario(), true);
+    ASSERT_TRUE(engine->lastErrorMessage());
+    ASSERT_FALSE(engine->apps().isEmpty());
+    EXPECT_EQ(footer->status()->text(), *engine->lastErrorMessage());
+    EXPECT_EQ(footer->dot()->role(), &Palette::accent);
+}
+
+TEST(PanelFooterVersion, IsTheApplicationVersionOrOnePointZero)
+{
+    const QString saved = QCoreApplication::applicationVersion();
+    QCoreApplication::setApplicationVersion(QString());
+    EXPECT_EQ(PanelFooter::shortVersion(), QStringLiteral("1.0"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("2.3"));
+    EXPECT_EQ(PanelFooter::shortVersion(), QStringLiteral("2.3"));
+    QCoreApplication::setApplicationVersion(saved);
+}
+
+TEST(MasterMeterFill, RisesOnACurveAndStopsAtTheEnd)
+{
+    struct Case {
+        float peak;
+        qreal width;
+    };
+    const Case cases[] = {{0.0f, 0.0}, {0.5f, 408.0 * 0.68302}, {1.0f, 408.0}, {1.7f, 408.0}, {-0.2f, 0.0}};
+    for (const Case& c : cases)
+        EXPECT_NEAR(MasterMeter::fillWidth(c.peak, 408.0), c.width, 0.01) << c.peak;
+    EXPECT_EQ(MasterMeter::fillWidth(std::nanf(""), 408.0), 0.0);
+}
+
+TEST_F(MenuBarPanelTest, BannerShowsWhileCaptureIsBlockedAndRetryClearsIt)
+{
+    hardware->setCaptureDenied(true);
+    startEngine();
+    MenuBarPanel& p = showPanel();
+    EXPECT_FALSE(p.permissionBanner()->isVisible());
+    tick(int(AudioEngine::silentTicksBeforeRelease) + 1);
+    ASSERT_TRUE(engine->audioCaptureBlocked());
+    EXPECT_TRUE(p.permissionBanner()->isVisible());
+    EXPECT_EQ(p.panelHeight(), 296 + 104);
+
+    QTest::mouseClick(p.permissionBanner()->retryButton(), Qt::LeftButton);
+    EXPECT_FALSE(engine->audioCaptureBlocked());
+    EXPECT_FALSE(p.permissionBanner()->isVisible());
+}
+
+TEST_F(MenuBarPanelTest, ANewLanguageOrThemeShowsAtOnce)
+{
+    startEngine();
+    MenuBarPanel& p = showPanel();
+    EXPECT_EQ(p.themedRoot()->colorScheme(), ThemedRoot::ColorScheme::Dark);
+    localization->setLanguage(AppLanguage::german);
+    EXPECT_EQ(p.header()->subtitle()->text(), localization->t(QStringLiteral("app.subtitle")));
+    EXPECT_EQ(p.footer()->status()->text(), QStringLiteral("3 Geräte"));
+    EXPECT_EQ(p.permissionBanner()->retryButton()->label(), localization->t(QStringLiteral("common.reset")));
+
+    settings->setTheme(AppTheme::light);
+    EXPECT_EQ(p.themedRoot()->colorScheme(), ThemedRoot::ColorScheme::Light);
+    settings->setTheme(AppTheme::dark);
+    EXPECT_EQ(p.themedRoot()->colorScheme(), ThemedRoot::ColorScheme::Dark);
+}
+
+TEST_F(MenuBarPanelTest, AMeterTickRepaintsTheMetersAndNothingElse)
+{
+    loadScenario(appsScenario(6));
+    startEngine();
+    MenuBarPanel& p = showPanel();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&p));
+    const QList<AppRow*> rows = p.content()->appsSection()->rows();
+    ASSERT_EQ(rows.size(), 6);
+    paneltest::flushPaints();
+
+    paneltest::PaintCounter counter(p);
+    tick();
+    paneltest::flushPaints();
+
+    QSet<const QObject*> expected{p.masterMeter()};
+    for (AppRow* row : rows) {
+        EXPECT_GE(counter.paints(row->meter()), 1) << row->appID().toStdString();
+        expected.insert(row->meter());
+    }
+    EXPECT_GE(counter.paints(p.masterMeter()), 1);
+    for (const QObject* widget : counter.painted())
+        EXPECT_TRUE(expected.contains(widget)) << widget->metaObject()->className();
+
+    // An unchanged republish of the list repaints nothing at all.
+    counter.reset();
+    engine->refreshApps();
+    paneltest::flushPaints();
+    EXPECT_TRUE(counter.painted().isEmpty());
+}
+
+} // namespace
