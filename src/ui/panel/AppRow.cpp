@@ -3,7 +3,9 @@
 
 #include "AppIconView.h"
 #include "BoostChip.h"
-#include "PanelLabel.h"
+#include "EQPanel.h"
+#include "PaletteText.h"
+#include "RoutingPicker.h"
 #include "RowLevelMeter.h"
 #include "SymbolView.h"
 
@@ -66,7 +68,7 @@ AppRow::AppRow(AudioEngine& engine, LocalizationManager& localization, std::shar
     column->setSpacing(6);
     auto* nameLine = new QHBoxLayout;
     nameLine->setSpacing(5);
-    m_name = new PanelLabel(KitFont::system(12, QFont::DemiBold), &Palette::textPrimary, m_mainRow);
+    m_name = new PaletteText(KitFont::system(12, QFont::DemiBold), &Palette::textPrimary, m_mainRow);
     m_pin = new SymbolView(QStringLiteral("pin.fill"), 7, &Palette::textTertiary, m_mainRow);
     m_boostChip = new BoostChip(m_mainRow);
     m_routePill = new RoutePill(m_mainRow);
@@ -90,7 +92,7 @@ AppRow::AppRow(AudioEngine& engine, LocalizationManager& localization, std::shar
     m_fader = new Fader(FloatBinding{[this] { return m_engine.appStates().value(m_appID).volume; },
                                      [this](float value) { m_engine.setVolume(value, m_appID); }},
                         0.0f, 1.0f, std::nullopt, 0.01f, 14, m_mainRow);
-    m_readout = new PanelLabel(KitFont::monospaced(9, QFont::Medium), &Palette::textSecondary, m_mainRow);
+    m_readout = new PaletteText(KitFont::monospaced(9, QFont::Medium), &Palette::textSecondary, m_mainRow);
     m_readout->setFixedWidth(38);
     m_readout->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     levelLine->addWidget(m_fader, 1);
@@ -274,11 +276,8 @@ void AppRow::openRouting() {}
 void AppRow::expand(bool expanded, bool animated)
 {
     if (expanded && !m_editor) {
-        m_editor = nullptr;
-        if (m_editor) {
-            m_editor->setParent(m_editorClip);
-            m_editor->show();
-        }
+        m_editor = new EQPanel(m_engine, m_localization, m_appID, m_editorClip);
+        m_editor->show();
     }
     const qreal target = expanded ? 1.0 : 0.0;
     m_expansionAnimation->stop();

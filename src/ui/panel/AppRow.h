@@ -27,7 +27,7 @@ class BoostChip;
 class Fader;
 class GlyphButton;
 class LocalizationManager;
-class PanelLabel;
+class PaletteText;
 class QMenu;
 class QVariantAnimation;
 class RowLevelMeter;
@@ -79,8 +79,8 @@ public:
     BoostChip* boostChip() const { return m_boostChip; }
     RoutePill* routePill() const { return m_routePill; }
     RowLevelMeter* meter() const { return m_meter; }
-    PanelLabel* readout() const { return m_readout; }
-    PanelLabel* nameLabel() const { return m_name; }
+    PaletteText* readout() const { return m_readout; }
+    PaletteText* nameLabel() const { return m_name; }
     SymbolView* pinMark() const { return m_pin; }
     AppIconView* iconView() const { return m_icon; }
     QWidget* mainRow() const { return m_mainRow; }
@@ -127,14 +127,14 @@ private:
 
     QWidget* m_mainRow = nullptr;
     AppIconView* m_icon = nullptr;
-    PanelLabel* m_name = nullptr;
+    PaletteText* m_name = nullptr;
     SymbolView* m_pin = nullptr;
     BoostChip* m_boostChip = nullptr;
     RoutePill* m_routePill = nullptr;
     GlyphButton* m_muteButton = nullptr;
     GlyphButton* m_eqButton = nullptr;
     Fader* m_fader = nullptr;
-    PanelLabel* m_readout = nullptr;
+    PaletteText* m_readout = nullptr;
     RowLevelMeter* m_meter = nullptr;
     // Clips the editor while it slides in and out.
     QWidget* m_editorClip = nullptr;

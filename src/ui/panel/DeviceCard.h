@@ -17,7 +17,7 @@
 class AudioEngine;
 class Fader;
 class LocalizationManager;
-class PanelLabel;
+class PaletteText;
 class QMenu;
 class StatusDot;
 class SymbolView;
@@ -83,11 +83,11 @@ private:
     std::optional<QColor> m_faderAccent;
 
     SymbolView* m_transport = nullptr;
-    PanelLabel* m_name = nullptr;
+    PaletteText* m_name = nullptr;
     StatusDot* m_defaultDot = nullptr;
     SymbolView* m_muteGlyph = nullptr;
     Fader* m_fader = nullptr;
-    PanelLabel* m_readout = nullptr;
-    PanelLabel* m_rate = nullptr;
-    PanelLabel* m_defaultLabel = nullptr;
+    PaletteText* m_readout = nullptr;
+    PaletteText* m_rate = nullptr;
+    PaletteText* m_defaultLabel = nullptr;
 };

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "EmptyState.h"
 
-#include "PanelLabel.h"
+#include "PaletteText.h"
 #include "SymbolView.h"
 
 #include "shell/LocalizationManager.h"
@@ -20,11 +20,11 @@ EmptyState::EmptyState(LocalizationManager& localization, QWidget* parent)
     stack->setContentsMargins(18, 26, 18, 26);
     stack->setSpacing(8);
     auto* glyph = new SymbolView(QStringLiteral("waveform.slash"), 22, &Palette::textTertiary, this);
-    m_title = new PanelLabel(KitFont::system(12, QFont::DemiBold), &Palette::textSecondary, this);
+    m_title = new PaletteText(KitFont::system(12, QFont::DemiBold), &Palette::textSecondary, this);
     m_title->setAlignment(Qt::AlignCenter);
-    m_body = new PanelLabel(KitFont::system(10, QFont::Medium), &Palette::textTertiary, this);
+    m_body = new PaletteText(KitFont::system(10, QFont::Medium), &Palette::textTertiary, this);
     m_body->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    m_body->setWrapping(true);
+    m_body->setWordWrap(true);
     stack->addWidget(glyph, 0, Qt::AlignHCenter);
     stack->addWidget(m_title);
     stack->addWidget(m_body);

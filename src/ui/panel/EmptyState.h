@@ -7,15 +7,15 @@
 #include <QWidget>
 
 class LocalizationManager;
-class PanelLabel;
+class PaletteText;
 
 class EmptyState : public QWidget {
     Q_OBJECT
 public:
     explicit EmptyState(LocalizationManager& localization, QWidget* parent = nullptr);
 
-    PanelLabel* title() const { return m_title; }
-    PanelLabel* body() const { return m_body; }
+    PaletteText* title() const { return m_title; }
+    PaletteText* body() const { return m_body; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -24,6 +24,6 @@ private:
     void applyTexts();
 
     LocalizationManager& m_localization;
-    PanelLabel* m_title = nullptr;
-    PanelLabel* m_body = nullptr;
+    PaletteText* m_title = nullptr;
+    PaletteText* m_body = nullptr;
 };

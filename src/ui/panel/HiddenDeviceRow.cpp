@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "HiddenDeviceRow.h"
 
-#include "PanelLabel.h"
+#include "PaletteText.h"
 #include "SymbolView.h"
 #include "TextButton.h"
 
@@ -22,8 +22,8 @@ HiddenDeviceRow::HiddenDeviceRow(AudioEngine& engine, LocalizationManager& local
     row->setContentsMargins(8, 5, 8, 5);
     row->setSpacing(6);
     auto* symbol = new SymbolView(device.transport.symbolName(), 9, &Palette::textTertiary, this);
-    auto* name = new PanelLabel(KitFont::system(10, QFont::Medium), &Palette::textSecondary, this);
-    name->setWrapping(true);
+    auto* name = new PaletteText(KitFont::system(10, QFont::Medium), &Palette::textSecondary, this);
+    name->setWordWrap(true);
     name->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     name->setText(device.name);
     m_unhide = new TextButton(

@@ -10,7 +10,7 @@
 
 class AudioEngine;
 class LocalizationManager;
-class PanelLabel;
+class PaletteText;
 class TextButton;
 
 class HiddenDeviceRow : public QWidget {

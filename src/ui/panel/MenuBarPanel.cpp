@@ -139,18 +139,54 @@ void MenuBarPanel::applyTheme()
         scheme = ThemedRoot::ColorScheme::Light;
         break;
     case AppTheme::system: {
-        // Following the desktop: its window colour says whether it is light or dark.
-        const QColor window = QGuiApplication::palette().color(QPalette::Window);
-        scheme = window.lightnessF() < 0.5 ? ThemedRoot::ColorScheme::Dark : ThemedRoot::ColorScheme::Light;
+        // The appearance of the window the panel is shown in, else the desktop's, whose window
+        // colour says whether it is light or dark.
+        if (const ThemedRoot* host = hostRoot()) {
+            scheme = host->colorScheme();
+        } else {
+            const QColor window = QGuiApplication::palette().color(QPalette::Window);
+            scheme =
+                window.lightnessF() < 0.5 ? ThemedRoot::ColorScheme::Dark : ThemedRoot::ColorScheme::Light;
+        }
         break;
     }
     }
     m_root->setColorScheme(scheme);
 }
 
+ThemedRoot* MenuBarPanel::hostRoot() const
+{
+    for (QWidget* ancestor = parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
+        if (auto* root = qobject_cast<ThemedRoot*>(ancestor))
+            return root;
+    }
+    return nullptr;
+}
+
+void MenuBarPanel::followHostRoot()
+{
+    disconnect(m_hostConnection);
+    if (ThemedRoot* host = hostRoot())
+        m_hostConnection = connect(host, &ThemedRoot::colorSchemeChanged, this, [this] {
+            if (m_settings.theme() == AppTheme::system)
+                applyTheme();
+        });
+    applyTheme();
+}
+
+void MenuBarPanel::showEvent(QShowEvent* event)
+{
+    // The host is known once the panel is placed in it, at the latest when it is shown.
+    followHostRoot();
+    QWidget::showEvent(event);
+}
+
 void MenuBarPanel::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::ApplicationPaletteChange && m_settings.theme() == AppTheme::system)
+    if (event->type() == QEvent::ParentChange)
+        followHostRoot();
+    else if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) &&
+             m_settings.theme() == AppTheme::system)
         applyTheme();
     QWidget::changeEvent(event);
 }

@@ -10,6 +10,7 @@
 // ease-in-out, announcing each step through heightChanged so the window hosting it can follow.
 // Every part observes only the engine fields it shows.
 
+#include <QMetaObject>
 #include <QWidget>
 
 class AppSettings;
@@ -58,9 +59,13 @@ Q_SIGNALS:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void applyTheme();
+    // The themed tree the panel is shown in (the popup's), if any: the system theme follows it.
+    ThemedRoot* hostRoot() const;
+    void followHostRoot();
     void followHeight();
     void setShownHeight(int height);
     void showBanner();
@@ -75,6 +80,7 @@ private:
     PanelContent* m_content = nullptr;
     PanelFooter* m_footer = nullptr;
     QVariantAnimation* m_heightAnimation = nullptr;
+    QMetaObject::Connection m_hostConnection;
     int m_targetHeight = 0;
     int m_shownHeight = 0;
 };

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PanelFooter.h"
 
-#include "PanelLabel.h"
+#include "PaletteText.h"
 #include "RoutePill.h"
 #include "StatusDot.h"
 
@@ -21,8 +21,8 @@ PanelFooter::PanelFooter(AudioEngine& engine, LocalizationManager& localization,
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(6);
     m_dot = new StatusDot(5, &Palette::textTertiary, this);
-    m_status = new PanelLabel(KitFont::system(9, QFont::Medium), &Palette::textTertiary, this);
-    m_version = new PanelLabel(KitFont::monospaced(9, QFont::Medium), &Palette::textTertiary, this);
+    m_status = new PaletteText(KitFont::system(9, QFont::Medium), &Palette::textTertiary, this);
+    m_version = new PaletteText(KitFont::monospaced(9, QFont::Medium), &Palette::textTertiary, this);
     m_version->setText(QStringLiteral("v") + shortVersion());
     row->addWidget(m_dot, 0, Qt::AlignVCenter);
     row->addWidget(m_status, 1);

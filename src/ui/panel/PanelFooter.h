@@ -9,7 +9,7 @@
 
 class AudioEngine;
 class LocalizationManager;
-class PanelLabel;
+class PaletteText;
 class StatusDot;
 
 class PanelFooter : public QWidget {
@@ -24,8 +24,8 @@ public:
     static QString shortVersion();
 
     StatusDot* dot() const { return m_dot; }
-    PanelLabel* status() const { return m_status; }
-    PanelLabel* version() const { return m_version; }
+    PaletteText* status() const { return m_status; }
+    PaletteText* version() const { return m_version; }
 
 private:
     void refresh();
@@ -33,6 +33,6 @@ private:
     AudioEngine& m_engine;
     LocalizationManager& m_localization;
     StatusDot* m_dot = nullptr;
-    PanelLabel* m_status = nullptr;
-    PanelLabel* m_version = nullptr;
+    PaletteText* m_status = nullptr;
+    PaletteText* m_version = nullptr;
 };

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PanelHeader.h"
 
-#include "PanelLabel.h"
+#include "PaletteText.h"
 
 #include "shell/LocalizationManager.h"
 #include "ui/kit/GlyphButton.h"
@@ -23,8 +23,8 @@ PanelHeader::PanelHeader(LocalizationManager& localization, QWidget* parent)
     row->addWidget(new LogoMark(24, this), 0, Qt::AlignVCenter);
     auto* names = new QVBoxLayout;
     names->setSpacing(0);
-    m_title = new PanelLabel(KitFont::system(12.5, QFont::DemiBold), &Palette::textPrimary, this);
-    m_subtitle = new PanelLabel(KitFont::system(8.5, QFont::Medium), &Palette::textTertiary, this);
+    m_title = new PaletteText(KitFont::system(12.5, QFont::DemiBold), &Palette::textPrimary, this);
+    m_subtitle = new PaletteText(KitFont::system(8.5, QFont::Medium), &Palette::textTertiary, this);
     names->addWidget(m_title);
     names->addWidget(m_subtitle);
     row->addLayout(names, 1);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PermissionBanner.h"
 
-#include "PanelLabel.h"
+#include "PaletteText.h"
 #include "SymbolView.h"
 #include "TextButton.h"
 
@@ -35,12 +35,12 @@ PermissionBanner::PermissionBanner(AudioEngine& engine, LocalizationManager& loc
     titleRow->setSpacing(5);
     titleRow->addWidget(
         new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), 9, &Palette::warm, this));
-    m_title = new PanelLabel(KitFont::system(10.5, QFont::DemiBold), &Palette::textPrimary, this);
+    m_title = new PaletteText(KitFont::system(10.5, QFont::DemiBold), &Palette::textPrimary, this);
     titleRow->addWidget(m_title, 1);
     stack->addLayout(titleRow);
 
-    m_body = new PanelLabel(KitFont::system(9, QFont::Medium), &Palette::textSecondary, this);
-    m_body->setWrapping(true);
+    m_body = new PaletteText(KitFont::system(9, QFont::Medium), &Palette::textSecondary, this);
+    m_body->setWordWrap(true);
     m_body->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     stack->addWidget(m_body);
 

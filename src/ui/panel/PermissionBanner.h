@@ -10,7 +10,7 @@
 
 class AudioEngine;
 class LocalizationManager;
-class PanelLabel;
+class PaletteText;
 class TextButton;
 
 class PermissionBanner : public QWidget {
@@ -20,7 +20,7 @@ public:
 
     TextButton* settingsButton() const { return m_settings; }
     TextButton* retryButton() const { return m_retry; }
-    PanelLabel* body() const { return m_body; }
+    PaletteText* body() const { return m_body; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -29,8 +29,8 @@ private:
     void applyTexts();
 
     LocalizationManager& m_localization;
-    PanelLabel* m_title = nullptr;
-    PanelLabel* m_body = nullptr;
+    PaletteText* m_title = nullptr;
+    PaletteText* m_body = nullptr;
     TextButton* m_settings = nullptr;
     TextButton* m_retry = nullptr;
 };

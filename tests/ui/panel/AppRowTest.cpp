@@ -11,7 +11,7 @@
 #include "ui/panel/AppRow.h"
 #include "ui/panel/AppsSection.h"
 #include "ui/panel/BoostChip.h"
-#include "ui/panel/PanelLabel.h"
+#include "ui/panel/PaletteText.h"
 #include "ui/panel/RoutePill.h"
 #include "ui/panel/RowLevelMeter.h"
 #include "ui/panel/SymbolView.h"

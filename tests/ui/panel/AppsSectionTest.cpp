@@ -7,7 +7,7 @@
 #include "ui/panel/AppRow.h"
 #include "ui/panel/AppsSection.h"
 #include "ui/panel/EmptyState.h"
-#include "ui/panel/PanelLabel.h"
+#include "ui/panel/PaletteText.h"
 
 using paneltest::appID;
 

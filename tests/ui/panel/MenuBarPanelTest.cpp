@@ -11,10 +11,10 @@
 #include "ui/panel/AppsSection.h"
 #include "ui/panel/MasterMeter.h"
 #include "ui/panel/MenuBarPanel.h"
+#include "ui/panel/PaletteText.h"
 #include "ui/panel/PanelContent.h"
 #include "ui/panel/PanelFooter.h"
 #include "ui/panel/PanelHeader.h"
-#include "ui/panel/PanelLabel.h"
 #include "ui/panel/PermissionBanner.h"
 #include "ui/panel/RowLevelMeter.h"
 #include "ui/panel/StatusDot.h"
@@ -190,6 +190,21 @@ TEST_F(MenuBarPanelTest, ANewLanguageOrThemeShowsAtOnce)
     EXPECT_EQ(p.themedRoot()->colorScheme(), ThemedRoot::ColorScheme::Light);
     settings->setTheme(AppTheme::dark);
     EXPECT_EQ(p.themedRoot()->colorScheme(), ThemedRoot::ColorScheme::Dark);
+}
+
+TEST_F(MenuBarPanelTest, TheSystemThemeFollowsTheWindowThePanelIsShownIn)
+{
+    startEngine();
+    settings->setTheme(AppTheme::system);
+    MenuBarPanel* shown = host(new MenuBarPanel(*engine, *settings, *localization), MenuBarPanel::panelWidth);
+    root->setColorScheme(ThemedRoot::ColorScheme::Light);
+    EXPECT_EQ(shown->themedRoot()->colorScheme(), ThemedRoot::ColorScheme::Light);
+    root->setColorScheme(ThemedRoot::ColorScheme::Dark);
+    EXPECT_EQ(shown->themedRoot()->colorScheme(), ThemedRoot::ColorScheme::Dark);
+    // A theme of its own wins over the window's.
+    settings->setTheme(AppTheme::light);
+    root->setColorScheme(ThemedRoot::ColorScheme::Dark);
+    EXPECT_EQ(shown->themedRoot()->colorScheme(), ThemedRoot::ColorScheme::Light);
 }
 
 TEST_F(MenuBarPanelTest, AMeterTickRepaintsTheMetersAndNothingElse)

@@ -1,0 +1,266 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The whole panel: empty, with one and with six applications (muted, boosted, routed, pinned), with
+// an editor open, with the routing popover open from a row, with the capture banner and with a
+// failed tap in the footer; and the scrolling sections with a hidden device. Each panel runs on an
+// audio system of its own, so it can list as many applications as it needs; it follows the
+// gallery's palette as it would follow the tray popup's.
+
+#include "Gallery.h"
+
+#include "audio/engine/AudioEngine.h"
+#include "platform/coreaudio/Backend.h"
+#include "platform/sim/Scenario.h"
+#include "platform/sim/SimulatedAudioHardware.h"
+#include "platform/sim/SimulatedWorkspace.h"
+#include "platform/system/ApplicationServices.h"
+#include "platform/system/Clock.h"
+#include "platform/system/UserDefaults.h"
+#include "shell/AppSettings.h"
+#include "ui/kit/ThemedRoot.h"
+#include "ui/panel/AppRow.h"
+#include "ui/panel/AppsSection.h"
+#include "ui/panel/MenuBarPanel.h"
+#include "ui/panel/PanelContent.h"
+#include "ui/panel/RoutePill.h"
+#include "ui/panel/RoutingPicker.h"
+
+#include "../../kit/KitWidgetTesting.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLayout>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+namespace {
+
+const char* const names[] = {"Music", "Web Browser", "Podcasts", "Video Calls", "Game", "Radio"};
+
+QString appID(int i)
+{
+    return QStringLiteral("org.example.Panel%1").arg(i);
+}
+
+// Three outputs and `apps` applications, each playing a sine at its own level.
+QByteArray scenario(int apps)
+{
+    const QJsonArray devices{
+        QJsonObject{{"uid", "speakers"},
+                    {"name", "Built-in Speakers"},
+                    {"transport", "bltn"},
+                    {"sampleRate", 48000},
+                    {"output", QJsonArray{2}},
+                    {"volume", 0.7}},
+        QJsonObject{{"uid", "usb"},
+                    {"name", "USB Audio Interface"},
+                    {"transport", "usb "},
+                    {"sampleRate", 96000},
+                    {"output", QJsonArray{2}},
+                    {"volume", 0.45},
+                    {"mute", true}},
+        QJsonObject{{"uid", "hdmi"},
+                    {"name", "Living Room Television"},
+                    {"transport", "hdmi"},
+                    {"sampleRate", 44100},
+                    {"output", QJsonArray{2}}},
+    };
+    QJsonArray processes;
+    QJsonArray installed;
+    for (int i = 0; i < apps; ++i) {
+        const QString bundleID = appID(i);
+        processes.append(QJsonObject{
+            {"pid", 700 + i},
+            {"bundleID", bundleID},
+            {"executable", QStringLiteral("/usr/bin/panel%1").arg(i)},
+            {"signal",
+             QJsonObject{{"type", "sine"}, {"frequency", 220 * (i + 1)}, {"amplitude", 0.9 - 0.14 * i}}}});
+        installed.append(
+            QJsonObject{{"bundleID", bundleID},
+                        {"path", QStringLiteral("/usr/share/applications/%1.desktop").arg(bundleID)},
+                        {"displayName", QString::fromLatin1(names[i % 6])},
+                        {"icon", QStringLiteral("panel%1").arg(i)}});
+    }
+    const QJsonObject root{{"devices", devices},
+                           {"defaultOutput", "speakers"},
+                           {"defaultSystemOutput", "speakers"},
+                           {"processes", processes},
+                           {"installedApps", installed}};
+    return QJsonDocument(root).toJson(QJsonDocument::Compact);
+}
+
+// Lets the meters' fades and the height animation finish, on a clock of its own, so no real time
+// passes for the engines' loops.
+void settle(int milliseconds)
+{
+    kittest::ManualAnimationDriver clock;
+    clock.advanceBy(milliseconds);
+}
+
+// One audio system with its engine and settings, installed as the backend while it lives. It is
+// made a child of the view it serves, so it goes after every widget that holds its engine.
+class PanelWorld : public QObject {
+public:
+    PanelWorld(GalleryContext& context, int apps, const std::function<void(PanelWorld&)>& beforeStart)
+    {
+        // The gallery's own engine must not poll this audio system while it is installed.
+        for (QTimer* loop : context.engine.findChildren<QTimer*>()) {
+            if (loop->isActive()) {
+                loop->stop();
+                pausedLoops.append(loop);
+            }
+        }
+        hardware =
+            std::make_shared<sim::SimulatedAudioHardware>(sim::SimulatedAudioHardware::ClockMode::Manual);
+        previous = coreaudio::installBackend(hardware);
+        QString error;
+        const auto parsed = sim::Scenario::fromJson(scenario(apps), &error);
+        if (!parsed || !hardware->load(*parsed, &error))
+            std::fprintf(stderr, "scenario: %s\n", qPrintable(error));
+        defaults = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("defaults.json")));
+        // The system theme: the panel takes the gallery's palette, as it takes the popup's.
+        settings = std::make_unique<AppSettings>(*defaults, services);
+        settings->setTheme(AppTheme::system);
+        engine = std::make_unique<AudioEngine>(*defaults, std::make_shared<ManualClock>(),
+                                               std::make_shared<sim::SimulatedWorkspace>(*parsed));
+        beforeStart(*this);
+        engine->start();
+        tick(4);
+    }
+
+    ~PanelWorld() override
+    {
+        engine.reset();
+        coreaudio::installBackend(previous);
+        for (QTimer* loop : std::as_const(pausedLoops)) {
+            if (loop)
+                loop->start();
+        }
+    }
+
+    void tick(int count = 1)
+    {
+        for (int i = 0; i < count; ++i) {
+            hardware->advance(2400);
+            engine->pollLevels();
+        }
+    }
+
+    QTemporaryDir dir;
+    std::shared_ptr<sim::SimulatedAudioHardware> hardware;
+    std::shared_ptr<coreaudio::Backend> previous;
+    std::unique_ptr<UserDefaults> defaults;
+    RecordingApplicationServices services;
+    std::unique_ptr<AppSettings> settings;
+    std::unique_ptr<AudioEngine> engine;
+    QList<QPointer<QTimer>> pausedLoops;
+};
+
+struct PanelView {
+    MenuBarPanel* panel;
+    PanelWorld* world;
+};
+
+PanelView makePanel(
+    GalleryContext& context, int apps, const std::function<void(PanelWorld&)>& prepare,
+    const std::function<void(PanelWorld&)>& beforeStart = [](PanelWorld&) {})
+{
+    auto* world = new PanelWorld(context, apps, beforeStart);
+    prepare(*world);
+    auto* view = new MenuBarPanel(*world->engine, *world->settings, context.localization);
+    world->setParent(view);
+    world->tick(2);
+    settle(200);
+    return {view, world};
+}
+
+QWidget* panel(
+    GalleryContext& context, int apps, const std::function<void(PanelWorld&)>& prepare,
+    const std::function<void(PanelWorld&)>& beforeStart = [](PanelWorld&) {})
+{
+    return makePanel(context, apps, prepare, beforeStart).panel;
+}
+
+void sixApplications(PanelWorld& world)
+{
+    AudioEngine& engine = *world.engine;
+    engine.setMuted(true, appID(1));
+    engine.setBoost(3.0f, appID(2));
+    engine.setVolume(0.55f, appID(2));
+    engine.setRoute(QStringList{QStringLiteral("usb")}, appID(3));
+    engine.setRoute(QStringList{QStringLiteral("usb"), QStringLiteral("hdmi")}, appID(4));
+    engine.setVolume(0.3f, appID(5));
+}
+
+GALLERY_SUBJECT("panel-empty", MenuBarPanel::panelWidth,
+                [](GalleryContext& context) { return panel(context, 0, [](PanelWorld&) {}); });
+
+GALLERY_SUBJECT("panel-one", MenuBarPanel::panelWidth,
+                [](GalleryContext& context) { return panel(context, 1, [](PanelWorld&) {}); });
+
+GALLERY_SUBJECT("panel-six", MenuBarPanel::panelWidth,
+                [](GalleryContext& context) { return panel(context, 6, sixApplications); });
+
+GALLERY_SUBJECT("panel-expanded", MenuBarPanel::panelWidth, [](GalleryContext& context) {
+    return panel(context, 2, [](PanelWorld& world) { world.engine->setExpandedApp(appID(0)); });
+});
+
+GALLERY_SUBJECT("panel-banner", MenuBarPanel::panelWidth, [](GalleryContext& context) {
+    return panel(
+        context, 1, [](PanelWorld& world) { world.tick(int(AudioEngine::silentTicksBeforeRelease) + 1); },
+        [](PanelWorld& world) { world.hardware->setCaptureDenied(true); });
+});
+
+GALLERY_SUBJECT("panel-error", MenuBarPanel::panelWidth, [](GalleryContext& context) {
+    return panel(context, 2, [](PanelWorld& world) {
+        world.hardware->failCall(sim::Call::CreateProcessTap, -1);
+        world.engine->setRoute(QStringList{QStringLiteral("hdmi")}, appID(1));
+    });
+});
+
+// The popover as it opens under the first row's route pill, drawn over the panel.
+GALLERY_SUBJECT("panel-routing", MenuBarPanel::panelWidth, [](GalleryContext& context) {
+    const PanelView made = makePanel(context, 3, [](PanelWorld& world) {
+        world.engine->setRoute(QStringList{QStringLiteral("usb"), QStringLiteral("speakers")}, appID(0));
+    });
+    MenuBarPanel* view = made.panel;
+    PanelWorld* world = made.world;
+    // Laid out once off screen, so the pill is where it will be drawn.
+    view->setAttribute(Qt::WA_DontShowOnScreen);
+    view->show();
+    QCoreApplication::processEvents();
+    AppRow* row = view->content()->appsSection()->row(appID(0));
+    auto* picker = new RoutingPicker(*world->engine, context.localization, row->appID());
+    auto* popover = new ThemedRoot(picker, view);
+    popover->setColorScheme(view->themedRoot()->colorScheme());
+    QObject::connect(view->themedRoot(), &ThemedRoot::colorSchemeChanged, popover,
+                     &ThemedRoot::setColorScheme);
+    popover->adjustSize();
+    const QPoint pill =
+        row->routePill()->mapTo(view, QPoint(row->routePill()->width() / 2, row->routePill()->height()));
+    popover->move(std::clamp(pill.x() - popover->width() / 2, 4, view->width() - popover->width() - 4),
+                  pill.y() + 6);
+    // Left shown: the gallery's page takes it in and shows it with itself.
+    view->setAttribute(Qt::WA_DontShowOnScreen, false);
+    popover->show();
+    popover->raise();
+    return static_cast<QWidget*>(view);
+});
+
+// The scrolling sections at their full height, with a hidden device at the end.
+GALLERY_SUBJECT("panel-sections-hidden", MenuBarPanel::panelWidth, [](GalleryContext& context) {
+    auto* world = new PanelWorld(context, 1, [](PanelWorld&) {});
+    world->engine->hideDevice(QStringLiteral("hdmi"));
+    auto* view = new PanelContent(*world->engine, context.localization);
+    world->setParent(view);
+    settle(100);
+    return static_cast<QWidget*>(view);
+});
+
+} // namespace
