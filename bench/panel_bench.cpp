@@ -9,6 +9,7 @@
 //   snapshots without any view, to tell the analysis from the drawing.
 // - CanvasFrame: one frame of the curve canvas (grid, 40 spectrum bars, the response, ten handles)
 //   painted at the editor's size, at one and at two device pixels per point; the goal is under 1 ms.
+// - The whole panel's figures are in panel_bench/MenuBarPanelBench.cpp.
 
 #include "audio/common/DebugLog.h"
 #include "audio/engine/AudioEngine.h"
@@ -24,6 +25,8 @@
 #include "ui/kit/ThemedRoot.h"
 #include "ui/panel/EQCurveCanvas.h"
 #include "ui/panel/EQPanel.h"
+
+#include "panel_bench/ProcessLoad.h"
 
 #include <benchmark/benchmark.h>
 
@@ -94,41 +97,10 @@ struct LiveEngine {
     std::unique_ptr<LocalizationManager> localization;
 };
 
-double processSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
-
-std::chrono::milliseconds runDuration()
-{
-    bool ok = false;
-    const double seconds = qEnvironmentVariable("QUILLMERE_BENCH_SECONDS").toDouble(&ok);
-    return std::chrono::milliseconds(ok && seconds > 0 ? std::llround(seconds * 1000) : 10'000);
-}
-
-// Runs the event loop for the run's duration and reports the process's CPU time per wall second, in
-// percent of one core.
-void measureLoad(benchmark::State& state)
-{
-    for (auto _ : state) {
-        const double cpuBefore = processSeconds();
-        const auto wallBefore = std::chrono::steady_clock::now();
-        QEventLoop loop;
-        QTimer::singleShot(runDuration(), &loop, &QEventLoop::quit);
-        loop.exec();
-        const double wall =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
-        state.SetIterationTime(wall);
-        state.counters["cpu_percent_of_core"] = 100.0 * (processSeconds() - cpuBefore) / wall;
-    }
-}
-
 void BM_ProcessLoad_EngineOnly(benchmark::State& state)
 {
     LiveEngine live;
-    measureLoad(state);
+    panelbench::measureLoad(state);
     state.counters["taps"] = double(live.engine->controllers().size());
 }
 BENCHMARK(BM_ProcessLoad_EngineOnly)
@@ -146,7 +118,7 @@ void BM_ProcessLoad_EditorOpen(benchmark::State& state)
     ThemedRoot window(new EQPanel(*live.engine, *live.localization, player));
     window.resize(368, window.heightForWidth(368));
     window.show();
-    measureLoad(state);
+    panelbench::measureLoad(state);
     state.counters["taps"] = double(live.engine->controllers().size());
 }
 BENCHMARK(BM_ProcessLoad_EditorOpen)
@@ -164,7 +136,7 @@ void BM_ProcessLoad_SpectrumOnly(benchmark::State& state)
     QObject::connect(&frames, &QTimer::timeout,
                      [&] { benchmark::DoNotOptimize(live.engine->spectrumSnapshot(player)); });
     frames.start();
-    measureLoad(state);
+    panelbench::measureLoad(state);
 }
 BENCHMARK(BM_ProcessLoad_SpectrumOnly)
     ->Name("ProcessLoad/SpectrumOnly")
