@@ -13,7 +13,9 @@
 #include "ui/panel/PaletteText.h"
 #include "ui/panel/PresetMenu.h"
 
+#include <QHash>
 #include <QMenu>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -360,6 +362,72 @@ TEST_F(EQPanelTest, ALongTitleTakesASecondLineInsteadOfBeingCut)
     EXPECT_GE(title->height(), 2 * oneLine);
     // The rest of the header keeps its size.
     EXPECT_GE(pill()->width(), pill()->sizeHint().width());
+}
+
+// Counts the paint events each watched widget receives.
+class PaintCounter : public QObject {
+public:
+    void watch(QWidget* widget, const QString& name)
+    {
+        m_names[widget] = name;
+        widget->installEventFilter(this);
+    }
+    // The names of the widgets painted since the last call, once each, sorted.
+    QStringList takePainted()
+    {
+        QCoreApplication::processEvents();
+        QStringList painted(m_painted.begin(), m_painted.end());
+        painted.sort();
+        m_painted.clear();
+        return painted;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_painted.insert(m_names.value(watched));
+        return false;
+    }
+
+private:
+    QHash<QObject*, QString> m_names;
+    QSet<QString> m_painted;
+};
+
+TEST_F(EQPanelTest, OnlyWhatChangedIsRepainted)
+{
+    openEditor();
+    PaintCounter counter;
+    counter.watch(curve(), QStringLiteral("curve"));
+    counter.watch(pill(), QStringLiteral("pill"));
+    counter.watch(chip(), QStringLiteral("chip"));
+    counter.watch(child<PaletteText>("title"), QStringLiteral("title"));
+    counter.watch(child<Fader>("headroomFader"), QStringLiteral("headroom"));
+    counter.watch(readout(), QStringLiteral("readout"));
+    for (int i = 0; i < 10; ++i)
+        counter.watch(band(i), QStringLiteral("band%1").arg(i));
+    counter.takePainted();
+
+    // A spectrum frame repaints the curve alone.
+    curve()->setSpectrum(std::vector<float>(40, 0.4f));
+    EXPECT_EQ(counter.takePainted(), QStringList{QStringLiteral("curve")});
+    // The same bars again repaint nothing.
+    curve()->setSpectrum(std::vector<float>(40, 0.4f));
+    EXPECT_EQ(counter.takePainted(), QStringList{});
+
+    // A state published without an equaliser change (the volume) repaints nothing.
+    engine->setVolume(0.5f, app);
+    EXPECT_EQ(counter.takePainted(), QStringList{});
+
+    // One band: its fader and the curve.
+    engine->setEQGain(6.0f, 3, app);
+    EXPECT_EQ(counter.takePainted(), (QStringList{QStringLiteral("band3"), QStringLiteral("curve")}));
+
+    // The headroom: its fader, its readout and the curve.
+    engine->setEQPreamp(-3.0f, app);
+    EXPECT_EQ(counter.takePainted(),
+              (QStringList{QStringLiteral("curve"), QStringLiteral("headroom"), QStringLiteral("readout")}));
 }
 
 } // namespace

@@ -303,4 +303,18 @@ TEST_F(RoutingPickerTest, ThePopupOpensUnderItsAnchorInItsSchemeAndStaysOnScreen
     }
 }
 
+TEST_F(RoutingPickerTest, TextsFollowTheLanguage)
+{
+    startEngine();
+    engine->setRoute(QStringList{QStringLiteral("speakers"), QStringLiteral("usb")}, app);
+    openPicker();
+    localization->setLanguage(AppLanguage::german);
+
+    EXPECT_EQ(root->findChild<PaletteText*>(QStringLiteral("header"))->text(), QStringLiteral("AUSGEBEN AN"));
+    EXPECT_EQ(systemRow()->title(), QStringLiteral("Systemstandard"));
+    EXPECT_EQ(footer(), QStringLiteral("2 Geräte"));
+    // Device names are shown as they are.
+    EXPECT_EQ(tickedTitles(), (QStringList{speakers, usb}));
+}
+
 } // namespace
