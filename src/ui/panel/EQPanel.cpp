@@ -92,8 +92,9 @@ QWidget* EQPanel::buildHeader()
 
     m_title = new PaletteText(titleFont(), &Palette::textTertiary);
     m_title->setObjectName(QStringLiteral("title"));
-    // The title gives way first when a long language fills the row, onto a second line.
-    m_title->setWordWrap(true);
+    // The title gives way first when a long language fills the row: it shrinks a little, then is
+    // cut, so the editor's height never depends on the language.
+    m_title->setMinimumScale(0.8);
     row->addWidget(m_title, 1, Qt::AlignVCenter);
     // 8 on either side of a flexible space of at least 4.
     row->addSpacing(8 + 4 + 8);

@@ -344,24 +344,24 @@ TEST_F(EQPanelTest, TextsFollowTheLanguage)
     EXPECT_GE(pill()->width(), pill()->sizeHint().width());
 }
 
-TEST_F(EQPanelTest, ALongTitleTakesASecondLineInsteadOfBeingCut)
+TEST_F(EQPanelTest, ALongLanguageKeepsTheEditorsHeightAndThePillWhole)
 {
-    // The editor's width in the panel, with a long preset name in German.
-    localization->setLanguage(AppLanguage::german);
+    // The panel sizes the editor's place from its size hint, whatever the language.
     startEngine();
     engine->applyPreset(preset(QStringLiteral("Small Speakers")), app);
-    openEditor(app, 368);
-    root->resize(368, root->heightForWidth(368));
-    QCoreApplication::processEvents();
+    const int englishHeight = openEditor(app, 368).sizeHint().height();
 
-    auto* title = child<PaletteText>("title");
-    const int oneLine = QFontMetrics(title->textFont()).height();
-    const QFontMetricsF metrics(title->textFont());
-    ASSERT_GT(metrics.horizontalAdvance(title->text()), title->width())
-        << "the case needs a title that is too wide";
-    EXPECT_GE(title->height(), 2 * oneLine);
-    // The rest of the header keeps its size.
+    localization->setLanguage(AppLanguage::german);
+    QCoreApplication::processEvents();
+    auto* editor = root->findChild<EQPanel*>();
+    const int germanHeight =
+        editor->hasHeightForWidth() ? editor->heightForWidth(368) : editor->sizeHint().height();
+    EXPECT_EQ(germanHeight, englishHeight);
+    // The title gives way; the preset's name does not.
+    EXPECT_EQ(pill()->title(), QStringLiteral("Kleine Lautsprecher"));
     EXPECT_GE(pill()->width(), pill()->sizeHint().width());
+    auto* title = child<PaletteText>("title");
+    EXPECT_LT(title->width(), title->sizeHint().width());
 }
 
 // Counts the paint events each watched widget receives.
