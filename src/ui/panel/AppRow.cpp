@@ -22,6 +22,7 @@
 #include "ui/kit/RoundedShape.h"
 
 #include <QContextMenuEvent>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
@@ -136,7 +137,7 @@ AppRow::AppRow(AudioEngine& engine, LocalizationManager& localization, std::shar
     });
     connect(m_app.get(), &AudioApp::iconChanged, this, [this] { m_icon->setIcon(m_app->icon()); });
 
-    show(lookFor(engine, *m_app, localization), true);
+    showLook(lookFor(engine, *m_app, localization), true);
     applyTexts();
     showLevel();
 }
@@ -186,10 +187,10 @@ QColor AppRow::fillColour() const
 
 void AppRow::refresh()
 {
-    show(lookFor(m_engine, *m_app, m_localization), false);
+    showLook(lookFor(m_engine, *m_app, m_localization), false);
 }
 
-void AppRow::show(const Look& look, bool force)
+void AppRow::showLook(const Look& look, bool force)
 {
     if (!force && look == m_look)
         return;
@@ -302,6 +303,20 @@ int AppRow::editorBlockHeight() const
 void AppRow::setExpansion(qreal progress)
 {
     m_expansion = progress;
+    if (m_editor) {
+        // The editor fades as it slides; the effect is only there while it moves, so a settled
+        // editor paints straight to the window.
+        if (progress < 1.0) {
+            auto* fade = qobject_cast<QGraphicsOpacityEffect*>(m_editor->graphicsEffect());
+            if (!fade) {
+                fade = new QGraphicsOpacityEffect(m_editor);
+                m_editor->setGraphicsEffect(fade);
+            }
+            fade->setOpacity(progress);
+        } else if (m_editor->graphicsEffect()) {
+            m_editor->setGraphicsEffect(nullptr);
+        }
+    }
     m_editorClip->setFixedHeight(int(std::round(progress * editorBlockHeight())));
     placeEditor();
     update();

@@ -96,7 +96,7 @@ protected:
 
 private:
     void refresh();
-    void show(const Look& look, bool force);
+    void showLook(const Look& look, bool force);
     void applyTexts();
     void showLevel();
     void setHovering(bool hovering);

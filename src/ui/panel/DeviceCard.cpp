@@ -90,7 +90,7 @@ DeviceCard::DeviceCard(AudioEngine& engine, LocalizationManager& localization, c
     connect(&engine, &AudioEngine::deviceMutesChanged, this, &DeviceCard::refresh);
     connect(&localization, &LocalizationManager::languageChanged, this, &DeviceCard::applyTexts);
 
-    show(lookFor(engine, device), true);
+    showLook(lookFor(engine, device), true);
 }
 
 DeviceCard::Look DeviceCard::lookFor(const AudioEngine& engine, const AudioDevice& device)
@@ -116,15 +116,15 @@ void DeviceCard::setDevice(const AudioDevice& device)
 {
     if (device == m_look.device)
         return;
-    show(lookFor(m_engine, device), false);
+    showLook(lookFor(m_engine, device), false);
 }
 
 void DeviceCard::refresh()
 {
-    show(lookFor(m_engine, m_look.device), false);
+    showLook(lookFor(m_engine, m_look.device), false);
 }
 
-void DeviceCard::show(const Look& look, bool force)
+void DeviceCard::showLook(const Look& look, bool force)
 {
     if (!force && look == m_look)
         return;

@@ -71,7 +71,7 @@ private:
     // Re-reads the engine and updates what differs from the look last shown.
     void refresh();
     void applyTexts();
-    void show(const Look& look, bool force);
+    void showLook(const Look& look, bool force);
     void matchFaderAccent();
 
     AudioEngine& m_engine;

@@ -11,6 +11,7 @@
 #include "ui/panel/AppRow.h"
 #include "ui/panel/AppsSection.h"
 #include "ui/panel/BoostChip.h"
+#include "ui/panel/EQPanel.h"
 #include "ui/panel/PaletteText.h"
 #include "ui/panel/RoutePill.h"
 #include "ui/panel/RowLevelMeter.h"
@@ -231,6 +232,33 @@ TEST_F(AppRowTest, ButtonsMuteBoostAndExpandThroughTheEngine)
     EXPECT_TRUE(chatRow.eqButton()->isActive());
     QTest::mouseClick(chatRow.eqButton(), Qt::LeftButton);
     EXPECT_FALSE(engine->expandedAppID());
+}
+
+TEST_F(AppRowTest, TheExpandedRowSlidesItsEditorInAndOut)
+{
+    kittest::ManualAnimationDriver clock;
+    startEngine();
+    AppsSection& section = showSection();
+    AppRow& row = rowOf(section, player);
+    const int collapsed = row.sizeHint().height();
+    EXPECT_EQ(row.editor(), nullptr);
+
+    engine->setExpandedApp(player);
+    ASSERT_NE(qobject_cast<EQPanel*>(row.editor()), nullptr);
+    const int expanded = collapsed + row.editor()->sizeHint().height() + 8;
+    clock.advanceBy(96);
+    EXPECT_GT(row.sizeHint().height(), collapsed);
+    EXPECT_LT(row.sizeHint().height(), expanded);
+    clock.advanceBy(120);
+    EXPECT_EQ(row.sizeHint().height(), expanded);
+    EXPECT_EQ(row.editor()->graphicsEffect(), nullptr);
+
+    // Another application's editor closes this one; it leaves once it has slid away.
+    engine->setExpandedApp(chat);
+    EXPECT_NE(row.editor(), nullptr);
+    clock.advanceBy(216);
+    EXPECT_EQ(row.editor(), nullptr);
+    EXPECT_EQ(row.sizeHint().height(), collapsed);
 }
 
 TEST_F(AppRowTest, ContextMenuPinsIgnoresAndResets)

@@ -5,7 +5,9 @@
 
 #include "PanelTesting.h"
 
+#include "ui/kit/GlyphButton.h"
 #include "ui/kit/LevelMeter.h"
+#include "ui/kit/SettingsGlyphLink.h"
 #include "ui/kit/ThemedRoot.h"
 #include "ui/panel/AppRow.h"
 #include "ui/panel/AppsSection.h"
@@ -190,6 +192,16 @@ TEST_F(MenuBarPanelTest, ANewLanguageOrThemeShowsAtOnce)
     EXPECT_EQ(p.themedRoot()->colorScheme(), ThemedRoot::ColorScheme::Light);
     settings->setTheme(AppTheme::dark);
     EXPECT_EQ(p.themedRoot()->colorScheme(), ThemedRoot::ColorScheme::Dark);
+}
+
+TEST_F(MenuBarPanelTest, TheSettingsLinkAsksForTheSettings)
+{
+    startEngine();
+    MenuBarPanel& p = showPanel();
+    QSignalSpy requests(&p, &MenuBarPanel::settingsRequested);
+    QTest::mouseClick(p.header()->settingsLink(), Qt::LeftButton);
+    EXPECT_EQ(requests.size(), 1);
+    EXPECT_EQ(p.header()->quitButton()->toolTip(), QStringLiteral("Quit Quillmere"));
 }
 
 TEST_F(MenuBarPanelTest, TheSystemThemeFollowsTheWindowThePanelIsShownIn)
