@@ -9,6 +9,8 @@
 //   snapshots without any view, to tell the analysis from the drawing.
 // - CanvasFrame: one frame of the curve canvas (grid, 40 spectrum bars, the response, ten handles)
 //   painted at the editor's size, at one and at two device pixels per point; the goal is under 1 ms.
+// - EditorFrame: one spectrum frame of a shown editor through its window's backing store (the
+//   well's border and hint laid over the curve included).
 // - The whole panel's figures are in panel_bench/MenuBarPanelBench.cpp.
 
 #include "audio/common/DebugLog.h"

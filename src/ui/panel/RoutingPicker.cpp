@@ -167,8 +167,12 @@ void RoutingPicker::showDevices(const QList<AudioDevice>& visible)
         row->setSelected(m_shownSelection.contains(device.uid));
         rows.append({device, row});
     }
-    for (const DeviceRow& gone : std::as_const(m_deviceRows))
-        delete gone.row;
+    // Later, not now: the publish that removed a device may come from inside a row's own click.
+    for (const DeviceRow& gone : std::as_const(m_deviceRows)) {
+        m_deviceColumn->removeWidget(gone.row);
+        gone.row->hide();
+        gone.row->deleteLater();
+    }
     m_deviceRows = rows;
     for (const DeviceRow& entry : std::as_const(m_deviceRows)) {
         m_deviceColumn->removeWidget(entry.row);

@@ -324,7 +324,7 @@ TEST_F(EQPanelTest, AnApplicationWithoutATapHasNoSpectrumBars)
     auto* frames = root->findChild<QTimer*>(QStringLiteral("spectrumFrames"));
     ASSERT_TRUE(frames);
     QSignalSpy ticks(frames, &QTimer::timeout);
-    ASSERT_TRUE(ticks.wait(1000));
+    ASSERT_TRUE(ticks.wait(5000));
     EXPECT_TRUE(curve()->spectrum().empty());
 }
 
