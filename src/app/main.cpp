@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "AppDelegate.h"
+#include "DesktopShell.h"
+#include "GuiSession.h"
 #include "LaunchOptions.h"
 #include "SimulatedAudioSystem.h"
 #include "SingleInstance.h"
@@ -9,9 +12,12 @@
 #include "platform/system/Log.h"
 #include "platform/system/MainQueue.h"
 #include "platform/system/UserDefaults.h"
+#include "shell/AppSettings.h"
 #include "shell/LocalizationManager.h"
+#include "ui/shell/WidgetsApplicationServices.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <cstdio>
 
@@ -27,7 +33,8 @@ void print(FILE* stream, const QString& text)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    QString headlessReason;
+    const std::unique_ptr<QCoreApplication> app = GuiSession::createApplication(argc, argv, &headlessReason);
     QCoreApplication::setApplicationName(QStringLiteral("Quillmere"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("quillmere.org"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QUILLMERE_VERSION));
@@ -66,7 +73,7 @@ int main(int argc, char** argv)
     }
 
     UnixSignalWatcher signalWatcher;
-    QObject::connect(&signalWatcher, &UnixSignalWatcher::terminationRequested, &app, [](int signalNumber) {
+    QObject::connect(&signalWatcher, &UnixSignalWatcher::terminationRequested, app.get(), [](int signalNumber) {
         qCInfo(lcApp).noquote() << QStringLiteral("signal %1: quitting").arg(signalNumber);
         QCoreApplication::quit();
     });
@@ -74,19 +81,35 @@ int main(int argc, char** argv)
     // Decide the developer trace now, on the main thread, so no IO thread ever has to.
     DebugLog::settleChoices();
 
-    // The interface language also decides the order devices and applications are listed in.
-    LocalizationManager::shared();
-    AudioEngine& engine = AudioEngine::shared();
-    MainQueue::post([&engine, noAudio = options->noAudio] {
-        if (noAudio)
-            engine.setTapsEnabled(false);
-        engine.start();
-    });
+    // The desktop's services come first: the settings store applies its effects through them.
+    WidgetsApplicationServices* services = nullptr;
+    if (headlessReason.isEmpty()) {
+        services = &DesktopShell::installServices();
+    } else {
+        print(stderr, QStringLiteral("quillmere: %1; running without a user interface.\n").arg(headlessReason));
+    }
 
-    const int status = app.exec();
+    // The interface language also decides the order devices and applications are listed in.
+    LocalizationManager& localization = LocalizationManager::shared();
+    AudioEngine& engine = AudioEngine::shared();
+    std::unique_ptr<DesktopShell> shell;
+    std::optional<AppDelegate::Shell> delegateShell;
+    if (services) {
+        // Closing the settings window or the popup never ends the program.
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        QGuiApplication::setDesktopFileName(QStringLiteral("org.quillmere.Quillmere"));
+        AppSettings& settings = AppSettings::shared();
+        shell = std::make_unique<DesktopShell>(engine, settings, localization, *services);
+        delegateShell.emplace(AppDelegate::Shell{settings, *services, shell->controller()});
+    }
+    AppDelegate delegate(engine, delegateShell, QCoreApplication::arguments(), &MainQueue::postAfter);
+    delegate.applicationDidFinishLaunching();
+
+    const int status = app->exec();
     // Every tap released first, so each application plays natively again, then the recordings
     // finished and closed.
-    engine.stop();
+    delegate.applicationWillTerminate();
+    shell.reset();
     audio->shutdown();
     return status;
 }

@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "AppDelegate.h"
+
+#include "audio/engine/AudioEngine.h"
+#include "platform/system/ApplicationServices.h"
+#include "shell/AppSettings.h"
+#include "ui/shell/StatusBarController.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+AppDelegate::AppDelegate(AudioEngine& engine, std::optional<Shell> shell, QStringList arguments, PostAfter postAfter)
+    : m_engine(engine), m_shell(std::move(shell)), m_arguments(std::move(arguments)),
+      m_postAfter(std::move(postAfter))
+{
+}
+
+bool AppDelegate::disablesTaps(const QStringList& arguments)
+{
+    return arguments.contains(QStringLiteral("--no-audio"), Qt::CaseSensitive);
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    if (m_shell) {
+        m_shell->services.setActivationPolicy(m_shell->settings.showDockIcon()
+                                                  ? ApplicationServices::ActivationPolicy::regular
+                                                  : ApplicationServices::ActivationPolicy::accessory);
+        m_shell->settings.applyTheme();
+        m_shell->controller.install();
+    }
+
+    m_postAfter(std::chrono::milliseconds(0), [this] {
+        if (disablesTaps(m_arguments))
+            m_engine.setTapsEnabled(false);
+        m_engine.start();
+    });
+    if (m_shell) {
+        StatusBarController& controller = m_shell->controller;
+        m_postAfter(presentDelay, [&controller] { controller.presentOnLaunch(); });
+    }
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    Q_ASSERT(!QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread());
+    if (m_terminated)
+        return;
+    m_terminated = true;
+    m_engine.stop();
+}

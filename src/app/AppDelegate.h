@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The launch and quit sequences. Launch, on the main thread: the task-bar presence from the
+// setting, the theme, the tray icon and popup with their content loaded but not shown; then two
+// queued jobs: the first turns taps off for the whole run when an argument is exactly
+// "--no-audio" and starts the engine, the second, 0.55 s later and without blocking the event
+// loop, presents what the user should see first. Quit stops the engine on the main thread, which
+// releases every tap so each application plays natively again. Without a display there is no
+// shell: only the engine job runs.
+
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class AppSettings;
+class ApplicationServices;
+class AudioEngine;
+class StatusBarController;
+
+class AppDelegate {
+public:
+    // Runs a job on the main thread after a delay, without blocking it (MainQueue::postAfter).
+    using PostAfter = std::function<void(std::chrono::milliseconds, std::function<void()>)>;
+
+    struct Shell {
+        AppSettings& settings;
+        ApplicationServices& services;
+        StatusBarController& controller;
+    };
+
+    static constexpr std::chrono::milliseconds presentDelay{550};
+
+    AppDelegate(AudioEngine& engine, std::optional<Shell> shell, QStringList arguments, PostAfter postAfter);
+
+    // Whether the command line turns taps off: an argument equal to "--no-audio", whole and in
+    // this case, wherever it stands.
+    static bool disablesTaps(const QStringList& arguments);
+
+    void applicationDidFinishLaunching();
+    // Stops the engine; later calls do nothing.
+    void applicationWillTerminate();
+
+private:
+    AudioEngine& m_engine;
+    std::optional<Shell> m_shell;
+    QStringList m_arguments;
+    PostAfter m_postAfter;
+    bool m_terminated = false;
+};

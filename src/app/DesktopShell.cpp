@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "DesktopShell.h"
+
+#include "audio/engine/AudioEngine.h"
+#include "shell/AppSettings.h"
+#include "shell/LocalizationManager.h"
+#include "ui/kit/SettingsGlyphLink.h"
+#include "ui/settings/SettingsWindow.h"
+#include "ui/shell/WidgetsApplicationServices.h"
+
+WidgetsApplicationServices& DesktopShell::installServices()
+{
+    auto services = std::make_shared<WidgetsApplicationServices>();
+    WidgetsApplicationServices& installed = *services;
+    ApplicationServices::install(std::move(services));
+    return installed;
+}
+
+DesktopShell::DesktopShell(AudioEngine& engine, AppSettings& settings, LocalizationManager& localization,
+                           WidgetsApplicationServices& services)
+    : m_engine(engine), m_settings(settings), m_localization(localization), m_services(services)
+{
+    StatusBarController::PanelFactory makePanel = [] { return new QWidget; };
+    m_controller = std::make_unique<StatusBarController>(m_settings, m_localization, m_services,
+                                                         std::move(makePanel), [] {});
+    QObject::connect(m_controller.get(), &StatusBarController::settingsRequested, [this] { openSettings(); });
+    SettingsGlyphLink::setOpenSettings([this]() -> QWidget* { return &openSettings(); });
+}
+
+DesktopShell::~DesktopShell()
+{
+    SettingsGlyphLink::setOpenSettings({});
+}
+
+SettingsWindow& DesktopShell::openSettings()
+{
+    if (!m_settingsWindow) {
+        m_settingsWindow = std::make_unique<SettingsWindow>(m_engine, m_settings, m_localization, m_services,
+                                                            [this] { showWelcomePage(); });
+    }
+    m_settingsWindow->present();
+    return *m_settingsWindow;
+}
+
+void DesktopShell::showWelcomePage()
+{
+    m_controller->replaceContent(StatusBarController::Content::onboarding);
+    m_controller->present();
+}

@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "TextButton.h"
+
+#include "KitFont.h"
+#include "RoundedShape.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+TextButton::TextButton(const QString& text, qreal pixelSize, QFont::Weight weight, Role textRole, QWidget* parent)
+    : QAbstractButton(parent), m_textRole(textRole)
+{
+    setText(text);
+    setFont(KitFont::system(pixelSize, weight));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void TextButton::setTextRole(Role role)
+{
+    m_textRole = role;
+    update();
+}
+
+void TextButton::setFill(Role role, qreal opacity, qreal radius)
+{
+    m_fill = Layer{role, opacity};
+    m_radius = radius;
+    update();
+}
+
+void TextButton::setBorder(Role role, qreal opacity)
+{
+    m_border = Layer{role, opacity};
+    update();
+}
+
+void TextButton::setPadding(const QMargins& padding)
+{
+    m_padding = padding;
+    updateGeometry();
+}
+
+QColor TextButton::textColor() const
+{
+    return Palette::of(this).*m_textRole;
+}
+
+QSize TextButton::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    return QSize(metrics.horizontalAdvance(text()) + 1, metrics.height()).grownBy(m_padding);
+}
+
+QSize TextButton::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+void TextButton::paintEvent(QPaintEvent*)
+{
+    const Palette& palette = Palette::of(this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const RoundedShape shape = RoundedShape::continuous(QRectF(rect()), m_radius);
+    if (m_fill)
+        shape.fill(painter, Palette::withOpacity(palette.*(m_fill->role), m_fill->opacity));
+    QColor colour = palette.*m_textRole;
+    if (isDown())
+        colour = Palette::withOpacity(colour, 0.7);
+    painter.setFont(font());
+    painter.setPen(colour);
+    painter.drawText(rect().marginsRemoved(m_padding), Qt::AlignCenter, text());
+    if (m_border)
+        shape.strokeBorder(painter, 1.0, Palette::withOpacity(palette.*(m_border->role), m_border->opacity));
+}

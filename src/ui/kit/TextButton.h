@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// A plain-style button whose face is a text in one palette role, optionally on a rounded fill with
+// an inside border (each a role at an opacity). Colours are read at paint time, so the button
+// follows its ThemedRoot's colour scheme.
+
+#include "Palette.h"
+
+#include <QAbstractButton>
+#include <QMargins>
+
+#include <optional>
+
+class TextButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    using Role = QColor Palette::*;
+
+    TextButton(const QString& text, qreal pixelSize, QFont::Weight weight, Role textRole,
+               QWidget* parent = nullptr);
+
+    void setTextRole(Role role);
+    // A rounded rectangle behind the text, and a 1-pixel border inside it.
+    void setFill(Role role, qreal opacity, qreal radius);
+    void setBorder(Role role, qreal opacity);
+    void setPadding(const QMargins& padding);
+
+    QColor textColor() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    struct Layer {
+        Role role;
+        qreal opacity;
+    };
+
+    Role m_textRole;
+    std::optional<Layer> m_fill;
+    std::optional<Layer> m_border;
+    qreal m_radius = 0;
+    QMargins m_padding;
+};

@@ -1,0 +1,210 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "OnboardingView.h"
+
+#include "shell/AppSettings.h"
+#include "shell/LocalizationManager.h"
+#include "ui/kit/LogoMark.h"
+#include "ui/kit/Palette.h"
+#include "ui/kit/RoleLabel.h"
+#include "ui/kit/RoundedShape.h"
+#include "ui/kit/SymbolLabel.h"
+#include "ui/kit/TextButton.h"
+
+#include <QHBoxLayout>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+// A hairline across the page in the stroke colour.
+class Divider : public QWidget {
+public:
+    explicit Divider(QWidget* parent = nullptr) : QWidget(parent) { setFixedHeight(1); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter(this).fillRect(rect(), Palette::of(this).stroke);
+    }
+};
+
+// The rounded tile behind a feature's glyph.
+class GlyphTile : public SymbolLabel {
+public:
+    GlyphTile(const QString& symbol, QWidget* parent)
+        : SymbolLabel(symbol, 12, &Palette::accent, QSize(26, 26), parent)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            RoundedShape::continuous(QRectF(rect()), 7).fill(painter, Palette::of(this).accentDim);
+        }
+        SymbolLabel::paintEvent(event);
+    }
+};
+
+// The warm-tinted card that holds the permission texts.
+class PermissionCard : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const QColor warm = Palette::of(this).warm;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const RoundedShape shape = RoundedShape::continuous(QRectF(rect()), 9);
+        shape.fill(painter, Palette::withOpacity(warm, 0.08));
+        shape.strokeBorder(painter, 1.0, Palette::withOpacity(warm, 0.3));
+    }
+};
+
+struct Feature {
+    const char* symbol;
+    const char* titleKey;
+    const char* bodyKey;
+};
+
+constexpr Feature features[] = {
+    {"slider.vertical.3", "onboarding.feature1.title", "onboarding.feature1.body"},
+    {"hifispeaker", "onboarding.feature2.title", "onboarding.feature2.body"},
+    {"waveform", "onboarding.feature3.title", "onboarding.feature3.body"},
+};
+
+} // namespace
+
+OnboardingView::OnboardingView(AppSettings& settings, LocalizationManager& localization,
+                               std::function<void()> openSoundSettings, QWidget* parent)
+    : QWidget(parent), m_settings(settings), m_localization(localization),
+      m_openSoundSettings(std::move(openSoundSettings))
+{
+    setFixedSize(pageSize);
+    auto labelFor = [this](const char* key, qreal size, QFont::Weight weight, RoleLabel::Role role) {
+        auto* label = new RoleLabel(QString(), size, weight, role);
+        m_relabel.push_back([this, label, key = QString::fromLatin1(key)] { label->setText(m_localization.t(key)); });
+        return label;
+    };
+
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+
+    // Header: logo, title and subtitle.
+    auto* header = new QVBoxLayout;
+    header->setContentsMargins(28, 20, 28, 16);
+    header->setSpacing(9);
+    header->addWidget(new LogoMark(60), 0, Qt::AlignHCenter);
+    RoleLabel* title = labelFor("onboarding.title", 17, QFont::DemiBold, &Palette::textPrimary);
+    title->setAlignment(Qt::AlignHCenter);
+    header->addWidget(title);
+    RoleLabel* subtitle = labelFor("onboarding.subtitle", 10.5, QFont::Medium, &Palette::textSecondary);
+    subtitle->setAlignment(Qt::AlignHCenter);
+    subtitle->setWordWrap(true);
+    header->addWidget(subtitle);
+    page->addLayout(header);
+    page->addWidget(new Divider);
+
+    // The features scroll when the page is too short for them; everything else stays put.
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* featureList = new QWidget;
+    featureList->setAutoFillBackground(false);
+    auto* featureLayout = new QVBoxLayout(featureList);
+    featureLayout->setContentsMargins(20, 14, 20, 14);
+    featureLayout->setSpacing(9);
+    for (const Feature& feature : features) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(10);
+        row->addWidget(new GlyphTile(QString::fromLatin1(feature.symbol), featureList), 0, Qt::AlignTop);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        texts->addWidget(labelFor(feature.titleKey, 11.5, QFont::DemiBold, &Palette::textPrimary));
+        RoleLabel* body = labelFor(feature.bodyKey, 9.5, QFont::Medium, &Palette::textSecondary);
+        body->setWordWrap(true);
+        texts->addWidget(body);
+        row->addLayout(texts, 1);
+        featureLayout->addLayout(row);
+    }
+    featureLayout->addStretch(1);
+    scroll->setWidget(featureList);
+    page->addWidget(scroll, 1);
+
+    // What can keep Quillmere from reading a stream, and the way to the sound settings.
+    auto* cardOuter = new QVBoxLayout;
+    cardOuter->setContentsMargins(20, 0, 20, 12);
+    auto* card = new PermissionCard;
+    auto* cardLayout = new QVBoxLayout(card);
+    cardLayout->setContentsMargins(11, 11, 11, 11);
+    cardLayout->setSpacing(8);
+    auto* cardTitle = new QHBoxLayout;
+    cardTitle->setSpacing(6);
+    cardTitle->addWidget(new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), 10, &Palette::warm,
+                                         QSize(10, 10)));
+    cardTitle->addWidget(labelFor("onboarding.permission.title", 11, QFont::DemiBold, &Palette::textPrimary));
+    cardTitle->addStretch(1);
+    cardLayout->addLayout(cardTitle);
+    RoleLabel* cardBody = labelFor("onboarding.permission.body", 9.5, QFont::Medium, &Palette::textSecondary);
+    cardBody->setWordWrap(true);
+    cardLayout->addWidget(cardBody);
+    m_permission = new TextButton(QString(), 9.5, QFont::Medium, &Palette::warm);
+    m_relabel.push_back([this] { m_permission->setText(m_localization.t(QStringLiteral("onboarding.permission.action"))); });
+    connect(m_permission, &QAbstractButton::clicked, this, [this] {
+        if (m_openSoundSettings)
+            m_openSoundSettings();
+    });
+    cardLayout->addWidget(m_permission, 0, Qt::AlignLeft);
+    cardOuter->addWidget(card);
+    page->addLayout(cardOuter);
+    page->addWidget(new Divider);
+
+    auto* startRow = new QVBoxLayout;
+    startRow->setContentsMargins(20, 12, 20, 12);
+    m_start = new TextButton(QString(), 12, QFont::DemiBold, &Palette::canvasDeep);
+    m_start->setFill(&Palette::accent, 1.0, 8);
+    m_start->setPadding(QMargins(0, 9, 0, 9));
+    m_start->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_relabel.push_back([this] { m_start->setText(m_localization.t(QStringLiteral("onboarding.start"))); });
+    connect(m_start, &QAbstractButton::clicked, this, &OnboardingView::start);
+    startRow->addWidget(m_start);
+    page->addLayout(startRow);
+
+    relabel();
+    connect(&m_localization, &LocalizationManager::languageChanged, this, &OnboardingView::relabel);
+}
+
+void OnboardingView::relabel()
+{
+    for (const auto& apply : m_relabel)
+        apply();
+    updateGeometry();
+}
+
+void OnboardingView::start()
+{
+    m_settings.setHasCompletedOnboarding(true);
+    Q_EMIT started();
+}
+
+void OnboardingView::paintEvent(QPaintEvent*)
+{
+    const Palette& palette = Palette::of(this);
+    QPainter painter(this);
+    painter.fillRect(rect(), palette.canvas);
+    QLinearGradient wash(rect().topLeft(), rect().bottomRight());
+    wash.setColorAt(0.0, Palette::withOpacity(palette.accent, 0.06));
+    wash.setColorAt(0.5, Qt::transparent);
+    wash.setColorAt(1.0, Palette::withOpacity(palette.warm, 0.04));
+    painter.fillRect(rect(), wash);
+}

@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The first-run welcome page, hosted in the tray popup in place of the panel: the three main
+// features, what can keep Quillmere from reading a stream and a button to the desktop's sound
+// settings, and a Start button that marks onboarding completed and asks for the panel. It keeps
+// no state; every text is looked up again when the language changes.
+
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class AppSettings;
+class LocalizationManager;
+class TextButton;
+
+class OnboardingView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr QSize pageSize{408, 500};
+
+    // `openSoundSettings` is what the permission button does (the desktop's sound settings).
+    OnboardingView(AppSettings& settings, LocalizationManager& localization,
+                   std::function<void()> openSoundSettings, QWidget* parent = nullptr);
+
+    TextButton* startButton() const { return m_start; }
+    TextButton* permissionButton() const { return m_permission; }
+
+Q_SIGNALS:
+    // Start was pressed; the stored onboarding flag is already on. The owner switches the popup
+    // to the panel.
+    void started();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void relabel();
+    void start();
+
+    AppSettings& m_settings;
+    LocalizationManager& m_localization;
+    std::function<void()> m_openSoundSettings;
+    std::vector<std::function<void()>> m_relabel;
+    TextButton* m_start = nullptr;
+    TextButton* m_permission = nullptr;
+};

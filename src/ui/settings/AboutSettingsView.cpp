@@ -1,0 +1,131 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "AboutSettingsView.h"
+
+#include "SurfacePanel.h"
+
+#include "shell/LocalizationManager.h"
+#include "ui/kit/LogoMark.h"
+#include "ui/kit/Palette.h"
+#include "ui/kit/PillLabel.h"
+#include "ui/kit/RoleLabel.h"
+#include "ui/kit/TextButton.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace {
+
+const char* const pillTextProperty = "pillText";
+
+QWidget* card(const QString& title, const QString& body)
+{
+    auto* surface = new SurfacePanel(9);
+    auto* layout = new QVBoxLayout(surface);
+    layout->setContentsMargins(11, 11, 11, 11);
+    layout->setSpacing(8);
+    auto* heading = new RoleLabel(title.toUpper(), 9, QFont::Bold, &Palette::textTertiary);
+    QFont font = heading->font();
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 1.0);
+    heading->setFont(font);
+    layout->addWidget(heading);
+    auto* text = new RoleLabel(body, 11, QFont::Normal, &Palette::textSecondary);
+    text->setWordWrap(true);
+    layout->addWidget(text);
+    return surface;
+}
+
+PillLabel* pill(const QString& text, const QString& symbol)
+{
+    auto* label = new PillLabel(text, symbol, std::nullopt, true);
+    label->setProperty(pillTextProperty, text);
+    return label;
+}
+
+} // namespace
+
+QString AboutSettingsView::licenceIdentifier()
+{
+    return QStringLiteral("GPL-3.0-or-later");
+}
+
+QString AboutSettingsView::requirement()
+{
+    return QStringLiteral("PipeWire 0.3+");
+}
+
+QUrl AboutSettingsView::sourceAddress()
+{
+    return QUrl(QStringLiteral(QUILLMERE_SOURCE_URL));
+}
+
+QString AboutSettingsView::shortVersion()
+{
+    const QString version = QCoreApplication::applicationVersion();
+    return version.isEmpty() ? QStringLiteral("1.0") : version;
+}
+
+AboutSettingsView::AboutSettingsView(LocalizationManager& localization, QWidget* parent)
+    : QScrollArea(parent), m_localization(localization)
+{
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setAutoFillBackground(false);
+    connect(&m_localization, &LocalizationManager::languageChanged, this, &AboutSettingsView::rebuild);
+    rebuild();
+}
+
+QStringList AboutSettingsView::pillTexts() const
+{
+    QStringList texts;
+    if (widget()) {
+        for (PillLabel* each : widget()->findChildren<PillLabel*>())
+            texts.append(each->property(pillTextProperty).toString());
+    }
+    return texts;
+}
+
+void AboutSettingsView::rebuild()
+{
+    if (QWidget* old = takeWidget())
+        old->deleteLater();
+    auto t = [this](const char* key) { return m_localization.t(QString::fromLatin1(key)); };
+
+    auto* page = new QWidget;
+    page->setAutoFillBackground(false);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(14);
+    column->addSpacing(12);
+    column->addWidget(new LogoMark(58), 0, Qt::AlignHCenter);
+
+    auto* names = new QVBoxLayout;
+    names->setSpacing(3);
+    auto* name = new RoleLabel(t("app.name"), 17, QFont::DemiBold, &Palette::textPrimary);
+    name->setAlignment(Qt::AlignHCenter);
+    names->addWidget(name);
+    auto* subtitle = new RoleLabel(t("app.subtitle"), 10.5, QFont::Medium, &Palette::textTertiary);
+    subtitle->setAlignment(Qt::AlignHCenter);
+    names->addWidget(subtitle);
+    column->addLayout(names);
+
+    auto* pills = new QHBoxLayout;
+    pills->setSpacing(6);
+    pills->addStretch(1);
+    pills->addWidget(pill(t("about.version") + QLatin1Char(' ') + shortVersion(), QStringLiteral("tag")));
+    pills->addWidget(pill(licenceIdentifier(), QStringLiteral("doc.text")));
+    pills->addWidget(pill(requirement(), QStringLiteral("desktopcomputer")));
+    pills->addStretch(1);
+    column->addLayout(pills);
+
+    column->addWidget(card(t("about.license"), t("about.licenseBody")));
+    column->addWidget(card(t("about.thanks"), t("about.thanksBody")));
+
+    m_sourceLink = new TextButton(t("about.source"), 10, QFont::Medium, &Palette::accent);
+    connect(m_sourceLink, &QAbstractButton::clicked, this, [] { QDesktopServices::openUrl(sourceAddress()); });
+    column->addWidget(m_sourceLink, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    setWidget(page);
+}

@@ -1,0 +1,204 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "DevicesSettingsView.h"
+
+#include "SurfacePanel.h"
+
+#include "audio/devices/DeviceVolume.h"
+#include "audio/engine/AudioEngine.h"
+#include "shell/LocalizationManager.h"
+#include "ui/kit/Format.h"
+#include "ui/kit/GlyphButton.h"
+#include "ui/kit/Palette.h"
+#include "ui/kit/RoleLabel.h"
+#include "ui/kit/SectionHeader.h"
+#include "ui/kit/SymbolLabel.h"
+#include "ui/kit/TextButton.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace {
+
+const char* const uidProperty = "deviceUID";
+const char* const partProperty = "devicePart";
+
+QHBoxLayout* rowLayout(QWidget* row, int spacing)
+{
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(10, 7, 10, 7);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+} // namespace
+
+DevicesSettingsView::DevicesSettingsView(AudioEngine& engine, LocalizationManager& localization, QWidget* parent)
+    : QScrollArea(parent), m_engine(engine), m_localization(localization)
+{
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setAutoFillBackground(false);
+    connect(&m_engine, &AudioEngine::outputDevicesChanged, this, &DevicesSettingsView::refresh);
+    connect(&m_engine, &AudioEngine::defaultOutputUIDChanged, this, &DevicesSettingsView::refresh);
+    connect(&m_localization, &LocalizationManager::languageChanged, this, &DevicesSettingsView::rebuild);
+    refresh();
+}
+
+void DevicesSettingsView::refresh()
+{
+    Shown shown{m_engine.outputDevices(), m_engine.defaultOutputUID(), m_engine.hiddenDevices()};
+    if (m_shown && *m_shown == shown)
+        return;
+    m_shown = std::move(shown);
+    rebuild();
+}
+
+void DevicesSettingsView::rebuild()
+{
+    if (!m_shown)
+        return;
+    // The old rows go once control is back in the event loop: the click that changed what the
+    // page shows may have come from one of them.
+    if (QWidget* old = takeWidget())
+        old->deleteLater();
+
+    m_column = new QWidget;
+    m_column->setAutoFillBackground(false);
+    auto* column = new QVBoxLayout(m_column);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(14);
+    column->addWidget(new SectionHeader(m_localization.t(QStringLiteral("menu.sectionDevices"))));
+    auto* devices = new QVBoxLayout;
+    devices->setSpacing(5);
+    for (const AudioDevice& device : m_shown->devices)
+        devices->addWidget(deviceRow(device, m_shown->defaultUID == device.uid));
+    column->addLayout(devices);
+    if (!m_shown->hidden.isEmpty()) {
+        column->addWidget(new SectionHeader(m_localization.t(QStringLiteral("device.hiddenTitle"))));
+        auto* hidden = new QVBoxLayout;
+        hidden->setSpacing(5);
+        for (const AudioDevice& device : m_shown->hidden)
+            hidden->addWidget(hiddenRow(device));
+        column->addLayout(hidden);
+    }
+    column->addStretch(1);
+    setWidget(m_column);
+}
+
+QWidget* DevicesSettingsView::deviceRow(const AudioDevice& device, bool isDefault)
+{
+    auto* row = new SurfacePanel(7);
+    row->setProperty(uidProperty, device.uid);
+    row->setProperty(partProperty, QStringLiteral("device"));
+    QHBoxLayout* layout = rowLayout(row, 9);
+    layout->addWidget(new SymbolLabel(device.transport.symbolName(), 11,
+                                      isDefault ? &Palette::accent : &Palette::textSecondary, QSize(16, 16)));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    texts->addWidget(new RoleLabel(device.name, 11.5, QFont::Medium, &Palette::textPrimary));
+    texts->addWidget(new RoleLabel(QString::number(device.outputChannels) + QStringLiteral(" ch · ") +
+                                       Format::sampleRate(device.sampleRate),
+                                   9, QFont::Medium, &Palette::textTertiary));
+    layout->addLayout(texts);
+    layout->addStretch(1);
+    layout->addSpacing(6);
+
+    const std::vector<double> rates = DeviceVolume::availableSampleRates(device.id);
+    if (rates.size() >= 2) {
+        auto* menu = new QComboBox;
+        menu->setObjectName(QStringLiteral("rateMenu"));
+        menu->setFixedWidth(92);
+        QFont small = menu->font();
+        small.setPixelSize(11);
+        menu->setFont(small);
+        for (double rate : rates)
+            menu->addItem(Format::sampleRate(rate), rate);
+        menu->setCurrentIndex(menu->findData(device.sampleRate));
+        const coreaudio::AudioObjectID id = device.id;
+        connect(menu, &QComboBox::activated, this, [this, menu, id](int index) {
+            DeviceVolume::setNominalSampleRate(id, menu->itemData(index).toDouble());
+            m_engine.reloadDevices();
+        });
+        layout->addWidget(menu);
+    }
+
+    auto* makeDefault =
+        new TextButton(m_localization.t(isDefault ? QStringLiteral("device.default") : QStringLiteral("device.setDefault")),
+                       9, QFont::Medium, isDefault ? &Palette::accent : &Palette::textSecondary);
+    makeDefault->setObjectName(QStringLiteral("defaultButton"));
+    connect(makeDefault, &QAbstractButton::clicked, this, [this, uid = device.uid] { m_engine.setDefaultOutput(uid); });
+    layout->addWidget(makeDefault);
+
+    auto* hide = new GlyphButton(QStringLiteral("eye.slash"), 9, false, std::nullopt,
+                                 m_localization.t(QStringLiteral("action.hideDevice")),
+                                 [this, uid = device.uid] { m_engine.hideDevice(uid); });
+    hide->setObjectName(QStringLiteral("hideButton"));
+    layout->addWidget(hide);
+    return row;
+}
+
+QWidget* DevicesSettingsView::hiddenRow(const AudioDevice& device)
+{
+    auto* row = new SurfacePanel(7);
+    row->setProperty(uidProperty, device.uid);
+    row->setProperty(partProperty, QStringLiteral("hidden"));
+    QHBoxLayout* layout = rowLayout(row, 8);
+    layout->addWidget(new SymbolLabel(device.transport.symbolName(), 10, &Palette::textTertiary, QSize(12, 12)));
+    layout->addWidget(new RoleLabel(device.name, 11, QFont::Medium, &Palette::textSecondary));
+    layout->addStretch(1);
+    auto* show = new TextButton(m_localization.t(QStringLiteral("action.unhideDevice")), 10, QFont::Medium,
+                                &Palette::accent);
+    show->setObjectName(QStringLiteral("showButton"));
+    connect(show, &QAbstractButton::clicked, this, [this, uid = device.uid] { m_engine.unhideDevice(uid); });
+    layout->addWidget(show);
+    return row;
+}
+
+namespace {
+
+template <typename T> T* partOf(const QWidget* column, const QString& part, const QString& uid, const char* name)
+{
+    if (!column)
+        return nullptr;
+    for (QWidget* row : column->findChildren<QWidget*>()) {
+        if (row->property(partProperty).toString() == part && row->property(uidProperty).toString() == uid)
+            return row->findChild<T*>(QString::fromLatin1(name));
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QComboBox* DevicesSettingsView::rateMenu(const QString& uid) const
+{
+    return partOf<QComboBox>(m_column, QStringLiteral("device"), uid, "rateMenu");
+}
+
+QAbstractButton* DevicesSettingsView::defaultButton(const QString& uid) const
+{
+    return partOf<QAbstractButton>(m_column, QStringLiteral("device"), uid, "defaultButton");
+}
+
+QAbstractButton* DevicesSettingsView::hideButton(const QString& uid) const
+{
+    return partOf<QAbstractButton>(m_column, QStringLiteral("device"), uid, "hideButton");
+}
+
+QAbstractButton* DevicesSettingsView::showButton(const QString& uid) const
+{
+    return partOf<QAbstractButton>(m_column, QStringLiteral("hidden"), uid, "showButton");
+}
+
+QStringList DevicesSettingsView::hiddenRowUIDs() const
+{
+    QStringList uids;
+    if (!m_column)
+        return uids;
+    for (QWidget* row : m_column->findChildren<QWidget*>()) {
+        if (row->property(partProperty).toString() == QStringLiteral("hidden"))
+            uids.append(row->property(uidProperty).toString());
+    }
+    return uids;
+}

@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "SettingsWindow.h"
+
+#include "SettingsView.h"
+
+#include "shell/LocalizationManager.h"
+#include "ui/kit/ThemedRoot.h"
+#include "ui/shell/WidgetsApplicationServices.h"
+
+#include <QVBoxLayout>
+
+SettingsWindow::SettingsWindow(AudioEngine& engine, AppSettings& settings, LocalizationManager& localization,
+                               WidgetsApplicationServices& services, std::function<void()> showWelcomePage,
+                               QWidget* parent)
+    : QWidget(parent), m_localization(localization)
+{
+    setFixedSize(windowSize);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_view = new SettingsView(engine, settings, localization, std::move(showWelcomePage));
+    m_root = new ThemedRoot(m_view);
+    m_root->setColorScheme(services.colorScheme());
+    layout->addWidget(m_root);
+    services.manageWindow(this);
+    connect(&services, &WidgetsApplicationServices::colorSchemeChanged, m_root, &ThemedRoot::setColorScheme);
+    relabel();
+    connect(&m_localization, &LocalizationManager::languageChanged, this, &SettingsWindow::relabel);
+}
+
+void SettingsWindow::present()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
+void SettingsWindow::relabel()
+{
+    setWindowTitle(m_localization.t(QStringLiteral("settings.title")));
+}

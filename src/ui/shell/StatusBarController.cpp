@@ -1,0 +1,267 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "StatusBarController.h"
+
+#include "platform/system/Log.h"
+#include "shell/AppSettings.h"
+#include "shell/LocalizationManager.h"
+#include "ui/kit/BrandIcon.h"
+#include "ui/kit/QtPalette.h"
+#include "ui/onboarding/OnboardingView.h"
+#include "ui/shell/WidgetsApplicationServices.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMetaMethod>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+
+namespace {
+
+// The template image in a colour that reads on the desktop's panel: light on a dark desktop,
+// dark on a light one. Linux trays show icons as they are, without tinting templates.
+QIcon tintedIcon(const QImage& image, ThemedRoot::ColorScheme desktop)
+{
+    QImage tinted = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&tinted);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(tinted.rect(), desktop == ThemedRoot::ColorScheme::Dark ? QColor(243, 245, 248)
+                                                                                 : QColor(17, 21, 26));
+    }
+    return QIcon(QPixmap::fromImage(tinted));
+}
+
+} // namespace
+
+StatusBarController::StatusBarController(AppSettings& settings, LocalizationManager& localization,
+                                         WidgetsApplicationServices& services, PanelFactory makePanel,
+                                         std::function<void()> openSoundSettings, std::shared_ptr<Clock> clock,
+                                         QObject* parent)
+    : QObject(parent), m_settings(settings), m_localization(localization), m_services(services),
+      m_makePanel(std::move(makePanel)), m_openSoundSettings(std::move(openSoundSettings)),
+      m_clock(std::move(clock))
+{
+}
+
+StatusBarController::~StatusBarController()
+{
+    delete m_popup;
+    delete m_menu;
+}
+
+void StatusBarController::install()
+{
+    if (m_popup)
+        return;
+    const bool trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+    if (trayAvailable) {
+        m_popup = new StatusPopover(StatusPopover::Kind::popup);
+        connect(m_popup, &StatusPopover::closedByOutsideClick, this,
+                &StatusBarController::onPopupClosedByOutsideClick);
+        buildTrayMenu();
+        m_tray = new QSystemTrayIcon(this);
+        m_tray->setToolTip(QStringLiteral("Quillmere"));
+        m_tray->setContextMenu(m_menu);
+        connect(m_tray, &QSystemTrayIcon::activated, this, &StatusBarController::handleTrayActivation);
+        applyIconStyle(m_settings.menuBarStyle());
+        m_tray->show();
+    } else {
+        qCWarning(lcApp).noquote() << QStringLiteral(
+            "No system tray host is running: the panel opens in a window of its own instead.");
+        m_popup = new StatusPopover(StatusPopover::Kind::window);
+        m_services.manageWindow(m_popup);
+    }
+
+    applyAppearance();
+    replaceContent(m_settings.hasCompletedOnboarding() ? Content::panel : Content::onboarding);
+
+    // Each reaction is a job queued behind the change, so it reads the settings as they stand
+    // once the change is complete; `this` as the context drops jobs left after the controller.
+    connect(&m_settings, &AppSettings::menuBarStyleChanged, this, [this] {
+        QTimer::singleShot(0, this, [this] { applyIconStyle(m_settings.menuBarStyle()); });
+    });
+    connect(&m_settings, &AppSettings::themeChanged, this,
+            [this] { QTimer::singleShot(0, this, &StatusBarController::applyAppearance); });
+    connect(&m_services, &WidgetsApplicationServices::desktopColorSchemeChanged, this, [this] {
+        applyAppearance();
+        applyIconStyle(m_settings.menuBarStyle());
+    });
+}
+
+void StatusBarController::buildTrayMenu()
+{
+    m_menu = new QMenu;
+    relabelMenu();
+    connect(&m_localization, &LocalizationManager::languageChanged, this, &StatusBarController::relabelMenu);
+}
+
+void StatusBarController::relabelMenu()
+{
+    m_menu->clear();
+    m_menu->addAction(m_localization.t(QStringLiteral("app.name")), this, [this] {
+        replaceContent(Content::panel);
+        present();
+    });
+    m_menu->addAction(m_localization.t(QStringLiteral("common.settings")), this,
+                      &StatusBarController::settingsRequested);
+    m_menu->addSeparator();
+    m_menu->addAction(m_localization.t(QStringLiteral("common.quit")), this, &QCoreApplication::quit);
+}
+
+void StatusBarController::presentOnLaunch()
+{
+    if (!m_popup)
+        return;
+    if (!m_settings.hasCompletedOnboarding()) {
+        replaceContent(Content::onboarding);
+        present();
+    } else if (m_settings.openPanelOnLaunch() || m_popup->kind() == StatusPopover::Kind::window) {
+        replaceContent(Content::panel);
+        present();
+    }
+}
+
+void StatusBarController::replaceContent(Content content)
+{
+    if (!m_popup)
+        return;
+    if (content == m_content && m_popup->root())
+        return;
+    m_content = content;
+
+    QWidget* widget = nullptr;
+    if (content == Content::onboarding) {
+        auto* onboarding = new OnboardingView(m_settings, m_localization, m_openSoundSettings);
+        connect(onboarding, &OnboardingView::started, this, [this] {
+            replaceContent(Content::panel);
+            present();
+        });
+        widget = onboarding;
+    } else {
+        widget = m_makePanel ? m_makePanel() : new QWidget;
+        const int signal = widget->metaObject()->indexOfSignal("heightChanged(int)");
+        if (signal >= 0) {
+            connect(widget, widget->metaObject()->method(signal), this,
+                    metaObject()->method(metaObject()->indexOfSlot("onContentHeightChanged(int)")));
+        }
+    }
+    auto* root = new ThemedRoot(widget);
+    root->setColorScheme(popupScheme());
+    m_popup->setRoot(root);
+    m_popup->setContentSize(content == Content::panel ? panelSize : onboardingSize);
+}
+
+QWidget* StatusBarController::contentWidget() const
+{
+    return m_popup && m_popup->root() ? m_popup->root()->content() : nullptr;
+}
+
+bool StatusBarController::isShown() const
+{
+    return m_popup && m_popup->isVisible();
+}
+
+void StatusBarController::present()
+{
+    if (!m_popup)
+        return;
+    if (!m_popup->isVisible()) {
+        if (m_popup->kind() == StatusPopover::Kind::popup) {
+            const QRect anchor = anchorRect();
+            const QScreen* screen = QGuiApplication::screenAt(anchor.center());
+            if (!screen)
+                screen = QGuiApplication::primaryScreen();
+            const QRect available = screen ? screen->availableGeometry() : QRect(anchor.center(), m_popup->size());
+            m_popup->move(StatusPopover::placement(m_popup->size(), anchor, available).topLeft());
+        }
+        m_popup->show();
+    }
+    m_popup->raise();
+    m_popup->activateWindow();
+}
+
+QRect StatusBarController::anchorRect() const
+{
+    if (m_tray) {
+        const QRect icon = m_tray->geometry();
+        if (icon.isValid() && !icon.isEmpty())
+            return icon;
+    }
+    // Trays that do not report the icon's place: the press that opened us was at the pointer.
+    return QRect(QCursor::pos(), QSize(1, 1));
+}
+
+void StatusBarController::togglePopover()
+{
+    if (isShown()) {
+        m_popup->close();
+        return;
+    }
+    replaceContent(Content::panel);
+    present();
+}
+
+void StatusBarController::handleTrayActivation(QSystemTrayIcon::ActivationReason reason)
+{
+    if (reason != QSystemTrayIcon::Trigger)
+        return;
+    if (m_ignoreTrayClickUntil) {
+        const bool samePress = m_clock->now() <= *m_ignoreTrayClickUntil;
+        m_ignoreTrayClickUntil.reset();
+        if (samePress)
+            return;
+    }
+    togglePopover();
+}
+
+void StatusBarController::onPopupClosedByOutsideClick(QPoint globalPosition)
+{
+    // Where the tray says where its icon is, only a press on the icon is the racing click; where
+    // it does not, any close may be, and the grace is short enough not to swallow a later click.
+    const QRect icon = m_tray ? m_tray->geometry() : QRect();
+    if (icon.isValid() && !icon.isEmpty() && !icon.contains(globalPosition))
+        return;
+    m_ignoreTrayClickUntil = m_clock->now() + trayClickGrace;
+}
+
+void StatusBarController::onContentHeightChanged(int height)
+{
+    if (!m_popup || m_content != Content::panel || height <= 0)
+        return;
+    m_popup->setContentSize(QSize(panelSize.width(), height));
+}
+
+ThemedRoot::ColorScheme StatusBarController::popupScheme() const
+{
+    switch (m_settings.theme()) {
+    case AppTheme::dark:
+        return ThemedRoot::ColorScheme::Dark;
+    case AppTheme::light:
+        return ThemedRoot::ColorScheme::Light;
+    case AppTheme::system:
+        break;
+    }
+    return m_services.desktopColorScheme();
+}
+
+void StatusBarController::applyAppearance()
+{
+    if (!m_popup)
+        return;
+    const ThemedRoot::ColorScheme scheme = popupScheme();
+    m_popup->setPalette(QtPalette::from(scheme == ThemedRoot::ColorScheme::Light ? Palette::light()
+                                                                                 : Palette::dark()));
+    if (m_popup->root())
+        m_popup->root()->setColorScheme(scheme);
+}
+
+void StatusBarController::applyIconStyle(MenuBarIconStyle style)
+{
+    m_shownStyle = style;
+    m_shownImage = BrandIcon::statusImage(style);
+    if (m_tray)
+        m_tray->setIcon(tintedIcon(m_shownImage, m_services.desktopColorScheme()));
+}
