@@ -54,9 +54,13 @@ StatusBarController::~StatusBarController()
 
 void StatusBarController::install()
 {
+    install(QSystemTrayIcon::isSystemTrayAvailable());
+}
+
+void StatusBarController::install(bool trayAvailable)
+{
     if (m_popup)
         return;
-    const bool trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
     if (trayAvailable) {
         m_popup = new StatusPopover(StatusPopover::Kind::popup);
         connect(m_popup, &StatusPopover::closedByOutsideClick, this,

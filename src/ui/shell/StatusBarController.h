@@ -54,6 +54,8 @@ public:
     // loads the content (the panel once onboarding was completed, else the welcome page) without
     // showing it. Called once by the launch sequence.
     void install();
+    // The same with the tray host's presence given (the offscreen tests have none to ask).
+    void install(bool trayAvailable);
     // About 0.55 s after launch: the welcome page when onboarding was never completed, else the
     // panel when the open-on-launch setting is on (always without a tray host), else nothing.
     void presentOnLaunch();

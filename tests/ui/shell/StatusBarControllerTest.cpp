@@ -1,0 +1,305 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "PanelStandIn.h"
+
+#include "platform/system/Clock.h"
+#include "platform/system/UserDefaults.h"
+#include "shell/AppSettings.h"
+#include "shell/L10nTables.h"
+#include "shell/LocalizationManager.h"
+#include "ui/kit/TextButton.h"
+#include "ui/onboarding/OnboardingView.h"
+#include "ui/shell/StatusBarController.h"
+#include "ui/shell/WidgetsApplicationServices.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+using Content = StatusBarController::Content;
+
+class StatusBarControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        defaults = std::make_unique<UserDefaults>(m_dir.filePath(QStringLiteral("defaults.json")));
+    }
+
+    // The controller over the stored settings as they stand now, installed with or without a tray.
+    StatusBarController& install(bool tray = true)
+    {
+        settings = std::make_unique<AppSettings>(*defaults, services);
+        localization = std::make_unique<LocalizationManager>(*defaults, QStringList{QStringLiteral("en")},
+                                                             L10nTables::raw());
+        controller = std::make_unique<StatusBarController>(
+            *settings, *localization, services,
+            [this] {
+                ++panelsMade;
+                auto* panel = new PanelStandIn;
+                lastPanel = panel;
+                return panel;
+            },
+            [this] { ++soundSettingsOpened; }, clock);
+        controller->install(tray);
+        return *controller;
+    }
+
+    // A press outside the popup, as a click elsewhere on the screen reaches it.
+    void pressOutsidePopup()
+    {
+        QWidget* popup = controller->popup();
+        const QPointF outside(-20, -20);
+        QMouseEvent press(QEvent::MouseButtonPress, outside, popup->mapToGlobal(outside), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(popup, &press);
+    }
+
+    void clickTray() { controller->handleTrayActivation(QSystemTrayIcon::Trigger); }
+
+    std::unique_ptr<UserDefaults> defaults;
+    WidgetsApplicationServices services;
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    std::unique_ptr<AppSettings> settings;
+    std::unique_ptr<LocalizationManager> localization;
+    std::unique_ptr<StatusBarController> controller;
+    QPointer<PanelStandIn> lastPanel;
+    int panelsMade = 0;
+    int soundSettingsOpened = 0;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+TEST_F(StatusBarControllerTest, FirstLaunchShowsWelcomeThenTrayClicksCloseAndOpenThePanel)
+{
+    StatusBarController& bar = install();
+    EXPECT_EQ(bar.content(), Content::onboarding);
+    EXPECT_NE(qobject_cast<OnboardingView*>(bar.contentWidget()), nullptr);
+    EXPECT_EQ(bar.popup()->size(), QSize(408, 500));
+    EXPECT_FALSE(bar.isShown());
+    EXPECT_EQ(panelsMade, 0);
+
+    bar.presentOnLaunch();
+    EXPECT_TRUE(bar.isShown());
+    EXPECT_EQ(bar.content(), Content::onboarding);
+
+    clickTray();
+    EXPECT_FALSE(bar.isShown());
+
+    clickTray();
+    EXPECT_TRUE(bar.isShown());
+    EXPECT_EQ(bar.content(), Content::panel);
+    EXPECT_EQ(bar.popup()->size(), QSize(408, 420));
+    ASSERT_TRUE(lastPanel);
+    lastPanel->askForHeight(356);
+    EXPECT_EQ(bar.popup()->size(), QSize(408, 356));
+    // Never finished: the next launch greets again.
+    EXPECT_FALSE(AppSettings(*defaults, services).hasCompletedOnboarding());
+}
+
+TEST_F(StatusBarControllerTest, LaunchPresentsWhatTheSettingsAsk)
+{
+    struct Case {
+        bool onboarded;
+        bool openOnLaunch;
+        bool tray;
+        bool shown;
+        Content content;
+    };
+    const Case cases[] = {
+        {false, false, true, true, Content::onboarding},
+        {false, true, true, true, Content::onboarding},
+        {true, true, true, true, Content::panel},
+        {true, false, true, false, Content::panel},
+        // With no tray host the window is the only way in, so it always opens.
+        {true, false, false, true, Content::panel},
+        {false, false, false, true, Content::onboarding},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "onboarded " << c.onboarded << ", open on launch " << c.openOnLaunch
+                                        << ", tray " << c.tray);
+        defaults->setValue(AppSettings::hasCompletedOnboardingKey, c.onboarded);
+        defaults->setValue(AppSettings::openPanelOnLaunchKey, c.openOnLaunch);
+        StatusBarController& bar = install(c.tray);
+        EXPECT_FALSE(bar.isShown());
+        bar.presentOnLaunch();
+        EXPECT_EQ(bar.isShown(), c.shown);
+        EXPECT_EQ(bar.content(), c.content);
+        EXPECT_EQ(bar.popup()->kind(), c.tray ? StatusPopover::Kind::popup : StatusPopover::Kind::window);
+        controller.reset();
+    }
+}
+
+TEST_F(StatusBarControllerTest, AskingForThePanelAgainKeepsTheHostedPanelAndItsScrollPosition)
+{
+    defaults->setValue(AppSettings::hasCompletedOnboardingKey, true);
+    StatusBarController& bar = install();
+    bar.present();
+    ASSERT_TRUE(lastPanel);
+    QPointer<PanelStandIn> first = lastPanel;
+    first->verticalScrollBar()->setValue(120);
+
+    bar.replaceContent(Content::panel);
+    bar.replaceContent(Content::panel);
+    EXPECT_EQ(panelsMade, 1);
+    EXPECT_EQ(bar.contentWidget(), first.data());
+    EXPECT_EQ(first->verticalScrollBar()->value(), 120);
+
+    // Switching away and back builds a new one.
+    bar.replaceContent(Content::onboarding);
+    bar.replaceContent(Content::panel);
+    EXPECT_EQ(panelsMade, 2);
+}
+
+TEST_F(StatusBarControllerTest, ReplayShowsTheWelcomePageAndStartReturnsToThePanelInTheSameOpenPopup)
+{
+    defaults->setValue(AppSettings::hasCompletedOnboardingKey, true);
+    StatusBarController& bar = install();
+    ASSERT_FALSE(bar.isShown());
+
+    // What the settings' replay button does.
+    bar.replaceContent(Content::onboarding);
+    bar.present();
+    EXPECT_TRUE(bar.isShown());
+    EXPECT_EQ(bar.popup()->size(), QSize(408, 500));
+    EXPECT_EQ(defaults->value(AppSettings::hasCompletedOnboardingKey), QVariant(true));
+
+    auto* welcome = qobject_cast<OnboardingView*>(bar.contentWidget());
+    ASSERT_NE(welcome, nullptr);
+    welcome->permissionButton()->click();
+    EXPECT_EQ(soundSettingsOpened, 1);
+    EXPECT_EQ(bar.content(), Content::onboarding);
+
+    welcome->startButton()->click();
+    EXPECT_TRUE(bar.isShown());
+    EXPECT_EQ(bar.content(), Content::panel);
+    EXPECT_EQ(bar.popup()->size(), QSize(408, 420));
+    EXPECT_EQ(defaults->value(AppSettings::hasCompletedOnboardingKey), QVariant(true));
+    // The welcome page goes once its own click has returned.
+    QPointer<OnboardingView> gone = welcome;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(gone);
+}
+
+TEST_F(StatusBarControllerTest, StartOnFirstLaunchStoresTheFlagAndSwitchesTheShownPopupToThePanel)
+{
+    StatusBarController& bar = install();
+    bar.presentOnLaunch();
+    qobject_cast<OnboardingView*>(bar.contentWidget())->startButton()->click();
+    EXPECT_TRUE(bar.isShown());
+    EXPECT_EQ(bar.content(), Content::panel);
+    EXPECT_TRUE(AppSettings(*defaults, services).hasCompletedOnboarding());
+}
+
+TEST_F(StatusBarControllerTest, IconStyleAndThemeChangesApplyWithinOneTurnOfTheEventLoop)
+{
+    StatusBarController& bar = install();
+    EXPECT_EQ(bar.shownIconStyle(), MenuBarIconStyle::brand);
+
+    settings->setMenuBarStyle(MenuBarIconStyle::equalizer);
+    EXPECT_EQ(bar.shownIconStyle(), MenuBarIconStyle::brand) << "the reaction is a queued job";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar.shownIconStyle(), MenuBarIconStyle::equalizer);
+    EXPECT_FALSE(bar.shownIconImage().isNull());
+
+    struct Case {
+        AppTheme theme;
+        ThemedRoot::ColorScheme scheme;
+    };
+    const Case cases[] = {
+        {AppTheme::light, ThemedRoot::ColorScheme::Light},
+        {AppTheme::dark, ThemedRoot::ColorScheme::Dark},
+        {AppTheme::system, services.desktopColorScheme()},
+    };
+    for (const Case& c : cases) {
+        settings->setTheme(c.theme);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(bar.popup()->root()->colorScheme(), c.scheme) << rawValue(c.theme).toStdString();
+    }
+}
+
+TEST_F(StatusBarControllerTest, TheTrayClickThatClosesThePopupNeverReopensIt)
+{
+    struct Case {
+        std::chrono::milliseconds trayClickAfterClose;
+        bool reopens;
+    };
+    const Case cases[] = {
+        {std::chrono::milliseconds(0), false},
+        {StatusBarController::trayClickGrace, false},
+        {StatusBarController::trayClickGrace + std::chrono::milliseconds(1), true},
+        {std::chrono::milliseconds(5000), true},
+    };
+    defaults->setValue(AppSettings::hasCompletedOnboardingKey, true);
+    StatusBarController& bar = install();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.trayClickAfterClose.count());
+        bar.present();
+        pressOutsidePopup();
+        ASSERT_FALSE(bar.isShown());
+        clock->advance(c.trayClickAfterClose);
+        clickTray();
+        EXPECT_EQ(bar.isShown(), c.reopens);
+        if (bar.isShown())
+            bar.popup()->close();
+        // The grace covers one click only: the next one always toggles.
+        clickTray();
+        EXPECT_TRUE(bar.isShown());
+        bar.popup()->close();
+    }
+}
+
+TEST_F(StatusBarControllerTest, ThePopupIsPlacedByItsAnchorAndKeptOnScreen)
+{
+    const QRect screen(0, 0, 1280, 800);
+    const QSize size(408, 420);
+    struct Case {
+        const char* what;
+        QRect anchor;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {"icon in a top-right tray: below it, pushed in from the right edge", QRect(1257, 1, 22, 22),
+         QRect(QPoint(872, 27), size)},
+        {"icon in the middle of a top bar: below it, centred", QRect(629, 0, 22, 24), QRect(QPoint(435, 28), size)},
+        {"icon in a bottom tray: above it", QRect(1000, 776, 24, 24), QRect(QPoint(807, 352), size)},
+        {"pointer near the left edge: pushed in from the left", QRect(5, 300, 1, 1), QRect(QPoint(0, 305), size)},
+        {"pointer low on the screen: above it", QRect(640, 700, 1, 1), QRect(QPoint(436, 276), size)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StatusPopover::placement(size, c.anchor, screen), c.expected) << c.what;
+
+    // A popup taller than the screen keeps its top inside.
+    EXPECT_EQ(StatusPopover::placement(QSize(408, 900), QRect(1257, 1, 22, 22), screen).top(), 0);
+}
+
+TEST_F(StatusBarControllerTest, WithoutATrayHostThePopupIsAWindowThatFollowsTheTaskBarSetting)
+{
+    defaults->setValue(AppSettings::hasCompletedOnboardingKey, true);
+    StatusBarController& bar = install(false);
+    EXPECT_EQ(bar.trayIcon(), nullptr);
+    bar.presentOnLaunch();
+    ASSERT_TRUE(bar.isShown());
+    EXPECT_EQ(bar.popup()->windowType(), Qt::Tool);
+
+    settings->setShowDockIcon(true);
+    EXPECT_EQ(bar.popup()->windowType(), Qt::Window);
+    EXPECT_TRUE(bar.isShown()) << "changing the window's type must not hide it";
+    settings->setShowDockIcon(false);
+    EXPECT_EQ(bar.popup()->windowType(), Qt::Tool);
+
+    // A tray click has nothing to toggle here, and closing the window leaves the program be.
+    bar.popup()->close();
+    EXPECT_FALSE(bar.isShown());
+    bar.presentOnLaunch();
+    EXPECT_TRUE(bar.isShown());
+}
+
+} // namespace
