@@ -9,7 +9,8 @@
 #include <QCoreApplication>
 #include <QThread>
 
-AppDelegate::AppDelegate(AudioEngine& engine, std::optional<Shell> shell, QStringList arguments, PostAfter postAfter)
+AppDelegate::AppDelegate(AudioEngine& engine, std::optional<Shell> shell, QStringList arguments,
+                         PostAfter postAfter)
     : m_engine(engine), m_shell(std::move(shell)), m_arguments(std::move(arguments)),
       m_postAfter(std::move(postAfter))
 {
@@ -43,7 +44,8 @@ void AppDelegate::applicationDidFinishLaunching()
 
 void AppDelegate::applicationWillTerminate()
 {
-    Q_ASSERT(!QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread());
+    Q_ASSERT(!QCoreApplication::instance() ||
+             QThread::currentThread() == QCoreApplication::instance()->thread());
     if (m_terminated)
         return;
     m_terminated = true;

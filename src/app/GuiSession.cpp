@@ -3,7 +3,8 @@
 
 #include <QApplication>
 
-std::unique_ptr<QCoreApplication> GuiSession::createApplication(int& argc, char** argv, QString* headlessReason)
+std::unique_ptr<QCoreApplication> GuiSession::createApplication(int& argc, char** argv,
+                                                                QString* headlessReason)
 {
     headlessReason->clear();
     const QString requested = qEnvironmentVariable("QT_QPA_PLATFORM");
@@ -22,8 +23,9 @@ std::unique_ptr<QCoreApplication> GuiSession::createApplication(int& argc, char*
     auto app = std::make_unique<QApplication>(argc, argv);
     const QString platform = QGuiApplication::platformName();
     if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) {
-        *headlessReason = requested.isEmpty() ? QStringLiteral("the display could not be opened")
-                                              : QStringLiteral("the %1 platform has no display").arg(platform);
+        *headlessReason = requested.isEmpty()
+                              ? QStringLiteral("the display could not be opened")
+                              : QStringLiteral("the %1 platform has no display").arg(platform);
     }
     if (requested.isEmpty())
         qunsetenv("QT_QPA_PLATFORM");

@@ -14,5 +14,6 @@
 class GuiSession {
 public:
     // The application object; `*headlessReason` is empty when it is a desktop one.
-    static std::unique_ptr<QCoreApplication> createApplication(int& argc, char** argv, QString* headlessReason);
+    static std::unique_ptr<QCoreApplication> createApplication(int& argc, char** argv,
+                                                               QString* headlessReason);
 };

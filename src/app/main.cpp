@@ -7,8 +7,8 @@
 #include "SingleInstance.h"
 #include "UnixSignalWatcher.h"
 
-#include "audio/engine/AudioEngine.h"
 #include "audio/common/DebugLog.h"
+#include "audio/engine/AudioEngine.h"
 #include "platform/system/Log.h"
 #include "platform/system/MainQueue.h"
 #include "platform/system/UserDefaults.h"
@@ -73,10 +73,11 @@ int main(int argc, char** argv)
     }
 
     UnixSignalWatcher signalWatcher;
-    QObject::connect(&signalWatcher, &UnixSignalWatcher::terminationRequested, app.get(), [](int signalNumber) {
-        qCInfo(lcApp).noquote() << QStringLiteral("signal %1: quitting").arg(signalNumber);
-        QCoreApplication::quit();
-    });
+    QObject::connect(&signalWatcher, &UnixSignalWatcher::terminationRequested, app.get(),
+                     [](int signalNumber) {
+                         qCInfo(lcApp).noquote() << QStringLiteral("signal %1: quitting").arg(signalNumber);
+                         QCoreApplication::quit();
+                     });
 
     // Decide the developer trace now, on the main thread, so no IO thread ever has to.
     DebugLog::settleChoices();
@@ -86,7 +87,8 @@ int main(int argc, char** argv)
     if (headlessReason.isEmpty()) {
         services = &DesktopShell::installServices();
     } else {
-        print(stderr, QStringLiteral("quillmere: %1; running without a user interface.\n").arg(headlessReason));
+        print(stderr,
+              QStringLiteral("quillmere: %1; running without a user interface.\n").arg(headlessReason));
     }
 
     // The interface language also decides the order devices and applications are listed in.

@@ -160,7 +160,8 @@ TEST_F(AppDelegateTest, QuitReleasesEveryTapSoEachApplicationPlaysNativelyAgain)
     ASSERT_FALSE(hardware->taps().empty());
     audio.setVolume(0.25f, QString::fromLatin1(player));
     settle();
-    EXPECT_LT(measure(QStringLiteral("speakers")), 0.3f) << "the player is heard through its tap, turned down";
+    EXPECT_LT(measure(QStringLiteral("speakers")), 0.3f)
+        << "the player is heard through its tap, turned down";
 
     delegate.applicationWillTerminate();
     EXPECT_TRUE(nothingLeftInBackend());

@@ -39,10 +39,9 @@ QString xdotool(const QStringList& arguments)
 QList<WindowInfo> programWindows()
 {
     QList<WindowInfo> windows;
-    const QStringList ids =
-        xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--classname"),
-                 QStringLiteral("quillmere")})
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList ids = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                     QStringLiteral("--classname"), QStringLiteral("quillmere")})
+                                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const QString& id : ids) {
         QRect geometry;
         const QString shell = xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id});
@@ -87,8 +86,8 @@ bool waitUntil(const std::function<bool()>& condition, int milliseconds = 20000)
 
 void click(QPoint at, int button = 1)
 {
-    xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
-             QString::number(button)});
+    xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+             QStringLiteral("click"), QString::number(button)});
 }
 
 void screenshot(const QString& name)
@@ -96,7 +95,8 @@ void screenshot(const QString& name)
     QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
     QScreen* screen = QGuiApplication::primaryScreen();
     ASSERT_NE(screen, nullptr);
-    EXPECT_TRUE(screen->grabWindow(0).save(QStringLiteral(SCREENSHOT_DIR "/") + name + QStringLiteral(".png")));
+    EXPECT_TRUE(
+        screen->grabWindow(0).save(QStringLiteral(SCREENSHOT_DIR "/") + name + QStringLiteral(".png")));
 }
 
 bool isTrayIcon(const QRect& r)
@@ -130,12 +130,14 @@ protected:
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home.path());
         m_tray.setProcessEnvironment(environment);
-        m_tray.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
-                                                 QStringLiteral("right"), QStringLiteral("--height"), QStringLiteral("24"),
-                                                 QStringLiteral("--widthtype"), QStringLiteral("request")});
+        m_tray.start(QStringLiteral("trayer"),
+                     {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                      QStringLiteral("right"), QStringLiteral("--height"), QStringLiteral("24"),
+                      QStringLiteral("--widthtype"), QStringLiteral("request")});
         ASSERT_TRUE(m_tray.waitForStarted()) << "trayer is not installed (scripts/deps installs it)";
         ASSERT_TRUE(waitUntil([] {
-            return !xdotool({QStringLiteral("search"), QStringLiteral("--classname"), QStringLiteral("trayer")})
+            return !xdotool(
+                        {QStringLiteral("search"), QStringLiteral("--classname"), QStringLiteral("trayer")})
                         .trimmed()
                         .isEmpty();
         })) << "the tray host did not come up";
@@ -178,7 +180,8 @@ TEST_F(TrayEndToEndTest, FirstLaunchStartTrayClicksAndSettings)
     screenshot(QStringLiteral("2-panel-after-start"));
 
     click(trayIcon.center());
-    ASSERT_TRUE(waitUntil([] { return !findWindow(isPanel); })) << "a click on the tray icon did not close the popup";
+    ASSERT_TRUE(waitUntil([] { return !findWindow(isPanel); }))
+        << "a click on the tray icon did not close the popup";
     // The click must not reopen it either: watch for the popup coming back for a while.
     EXPECT_FALSE(waitUntil([] { return findWindow(isPanel).has_value(); }, 800))
         << "the closing click reopened the popup";
@@ -188,16 +191,19 @@ TEST_F(TrayEndToEndTest, FirstLaunchStartTrayClicksAndSettings)
     click(trayIcon.center(), 3);
     std::optional<WindowInfo> menu;
     waitUntil([&menu] {
-        menu = findWindow([](const QRect& r) { return !isTrayIcon(r) && r.width() < 400 && r.height() < 200; });
+        menu =
+            findWindow([](const QRect& r) { return !isTrayIcon(r) && r.width() < 400 && r.height() < 200; });
         return menu.has_value();
     });
     ASSERT_TRUE(menu) << "the tray icon's menu did not open";
     click(QPoint(menu->geometry.left() + 30, menu->geometry.top() + menu->geometry.height() * 3 / 8));
-    ASSERT_TRUE(waitUntil([] { return findWindow(isSettings).has_value(); })) << "the settings window did not open";
+    ASSERT_TRUE(waitUntil([] { return findWindow(isSettings).has_value(); }))
+        << "the settings window did not open";
     screenshot(QStringLiteral("5-settings"));
 
     click(trayIcon.center());
-    ASSERT_TRUE(waitUntil([] { return findWindow(isPanel).has_value(); })) << "a second click did not open the panel";
+    ASSERT_TRUE(waitUntil([] { return findWindow(isPanel).has_value(); }))
+        << "a second click did not open the panel";
     screenshot(QStringLiteral("6-panel"));
 }
 
@@ -214,9 +220,10 @@ int main(int argc, char** argv)
     }
     // A display of our own: Xvfb picks a free number and tells us through its standard output.
     QProcess xvfb;
-    xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                         QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
-                                         QStringLiteral("tcp")});
+    xvfb.start(QStringLiteral("Xvfb"),
+               {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
+                QStringLiteral("tcp")});
     if (!xvfb.waitForStarted() || !xvfb.waitForReadyRead(20000))
         return 1;
     const QByteArray display = ":" + xvfb.readLine().trimmed();

@@ -58,7 +58,7 @@ TEST(L10nTablesTest, EnglishTableHoldsTheKeysInOrderWithTheirTexts)
                                           QStringLiteral("Volume, per application")));
     EXPECT_EQ(entries.last(),
               std::make_pair(QStringLiteral("settings.openPanelOnLaunchHint"),
-                             QStringLiteral("Otherwise the app starts silently in the menu bar.")));
+                             QStringLiteral("Otherwise the app starts silently in the system tray.")));
     EXPECT_EQ(L10nTables::parse(english).size(), 110);
 }
 

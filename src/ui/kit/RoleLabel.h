@@ -14,7 +14,8 @@ class RoleLabel : public QLabel {
 public:
     using Role = QColor Palette::*;
 
-    RoleLabel(const QString& text, qreal pixelSize, QFont::Weight weight, Role role, QWidget* parent = nullptr);
+    RoleLabel(const QString& text, qreal pixelSize, QFont::Weight weight, Role role,
+              QWidget* parent = nullptr);
 
     void setRole(Role role, qreal opacity = 1.0);
     // The colour the text is drawn in now.

@@ -7,7 +7,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 
-TextButton::TextButton(const QString& text, qreal pixelSize, QFont::Weight weight, Role textRole, QWidget* parent)
+TextButton::TextButton(const QString& text, qreal pixelSize, QFont::Weight weight, Role textRole,
+                       QWidget* parent)
     : QAbstractButton(parent), m_textRole(textRole)
 {
     setText(text);

@@ -10,11 +10,14 @@
 #include "ui/kit/SymbolLabel.h"
 #include "ui/kit/TextButton.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -24,10 +27,7 @@ public:
     explicit Divider(QWidget* parent = nullptr) : QWidget(parent) { setFixedHeight(1); }
 
 protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter(this).fillRect(rect(), Palette::of(this).stroke);
-    }
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Palette::of(this).stroke); }
 };
 
 // The rounded tile behind a feature's glyph.
@@ -89,7 +89,8 @@ OnboardingView::OnboardingView(AppSettings& settings, LocalizationManager& local
     setFixedSize(pageSize);
     auto labelFor = [this](const char* key, qreal size, QFont::Weight weight, RoleLabel::Role role) {
         auto* label = new RoleLabel(QString(), size, weight, role);
-        m_relabel.push_back([this, label, key = QString::fromLatin1(key)] { label->setText(m_localization.t(key)); });
+        m_relabel.push_back(
+            [this, label, key = QString::fromLatin1(key)] { label->setText(m_localization.t(key)); });
         return label;
     };
 
@@ -117,10 +118,10 @@ OnboardingView::OnboardingView(AppSettings& settings, LocalizationManager& local
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(true);
     scroll->viewport()->setAutoFillBackground(false);
+    scroll->viewport()->installEventFilter(this);
+    m_features = scroll;
     auto* featureList = new QWidget;
-    featureList->setAutoFillBackground(false);
     auto* featureLayout = new QVBoxLayout(featureList);
     featureLayout->setContentsMargins(20, 14, 20, 14);
     featureLayout->setSpacing(9);
@@ -139,6 +140,8 @@ OnboardingView::OnboardingView(AppSettings& settings, LocalizationManager& local
     }
     featureLayout->addStretch(1);
     scroll->setWidget(featureList);
+    // The page's own background shows through the list (the scroll area makes its widget opaque).
+    featureList->setAutoFillBackground(false);
     page->addWidget(scroll, 1);
 
     // What can keep Quillmere from reading a stream, and the way to the sound settings.
@@ -150,8 +153,8 @@ OnboardingView::OnboardingView(AppSettings& settings, LocalizationManager& local
     cardLayout->setSpacing(8);
     auto* cardTitle = new QHBoxLayout;
     cardTitle->setSpacing(6);
-    cardTitle->addWidget(new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), 10, &Palette::warm,
-                                         QSize(10, 10)));
+    cardTitle->addWidget(
+        new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), 10, &Palette::warm, QSize(10, 10)));
     cardTitle->addWidget(labelFor("onboarding.permission.title", 11, QFont::DemiBold, &Palette::textPrimary));
     cardTitle->addStretch(1);
     cardLayout->addLayout(cardTitle);
@@ -159,7 +162,8 @@ OnboardingView::OnboardingView(AppSettings& settings, LocalizationManager& local
     cardBody->setWordWrap(true);
     cardLayout->addWidget(cardBody);
     m_permission = new TextButton(QString(), 9.5, QFont::Medium, &Palette::warm);
-    m_relabel.push_back([this] { m_permission->setText(m_localization.t(QStringLiteral("onboarding.permission.action"))); });
+    m_relabel.push_back(
+        [this] { m_permission->setText(m_localization.t(QStringLiteral("onboarding.permission.action"))); });
     connect(m_permission, &QAbstractButton::clicked, this, [this] {
         if (m_openSoundSettings)
             m_openSoundSettings();
@@ -188,7 +192,33 @@ void OnboardingView::relabel()
 {
     for (const auto& apply : m_relabel)
         apply();
-    updateGeometry();
+    layoutFeatures();
+}
+
+void OnboardingView::layoutFeatures()
+{
+    // The list takes the height its wrapped texts need at the viewport's width, so a long
+    // translation scrolls instead of squeezing the rows.
+    QWidget* list = m_features->widget();
+    const int width = m_features->viewport()->width();
+    const int needed = list->layout()->hasHeightForWidth() ? list->layout()->totalHeightForWidth(width)
+                                                           : list->sizeHint().height();
+    list->resize(width, std::max(needed, m_features->viewport()->height()));
+}
+
+void OnboardingView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Layouts leave out widgets that were never shown, so the heights measured before the page
+    // first appears are those of empty rows.
+    layoutFeatures();
+}
+
+bool OnboardingView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_features->viewport() && event->type() == QEvent::Resize)
+        layoutFeatures();
+    return QWidget::eventFilter(watched, event);
 }
 
 void OnboardingView::start()

@@ -12,6 +12,7 @@
 #include <vector>
 
 class AppSettings;
+class QScrollArea;
 class LocalizationManager;
 class TextButton;
 
@@ -34,15 +35,19 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void relabel();
+    void layoutFeatures();
     void start();
 
     AppSettings& m_settings;
     LocalizationManager& m_localization;
     std::function<void()> m_openSoundSettings;
     std::vector<std::function<void()>> m_relabel;
+    QScrollArea* m_features = nullptr;
     TextButton* m_start = nullptr;
     TextButton* m_permission = nullptr;
 };

@@ -94,7 +94,6 @@ void AboutSettingsView::rebuild()
     auto t = [this](const char* key) { return m_localization.t(QString::fromLatin1(key)); };
 
     auto* page = new QWidget;
-    page->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(14);
@@ -124,8 +123,10 @@ void AboutSettingsView::rebuild()
     column->addWidget(card(t("about.thanks"), t("about.thanksBody")));
 
     m_sourceLink = new TextButton(t("about.source"), 10, QFont::Medium, &Palette::accent);
-    connect(m_sourceLink, &QAbstractButton::clicked, this, [] { QDesktopServices::openUrl(sourceAddress()); });
+    connect(m_sourceLink, &QAbstractButton::clicked, this,
+            [] { QDesktopServices::openUrl(sourceAddress()); });
     column->addWidget(m_sourceLink, 0, Qt::AlignHCenter);
     column->addStretch(1);
     setWidget(page);
+    page->setAutoFillBackground(false);
 }

@@ -33,7 +33,8 @@ QHBoxLayout* rowLayout(QWidget* row, int spacing)
 
 } // namespace
 
-DevicesSettingsView::DevicesSettingsView(AudioEngine& engine, LocalizationManager& localization, QWidget* parent)
+DevicesSettingsView::DevicesSettingsView(AudioEngine& engine, LocalizationManager& localization,
+                                         QWidget* parent)
     : QScrollArea(parent), m_engine(engine), m_localization(localization)
 {
     setFrameShape(QFrame::NoFrame);
@@ -65,7 +66,6 @@ void DevicesSettingsView::rebuild()
         old->deleteLater();
 
     m_column = new QWidget;
-    m_column->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(m_column);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(14);
@@ -85,6 +85,7 @@ void DevicesSettingsView::rebuild()
     }
     column->addStretch(1);
     setWidget(m_column);
+    m_column->setAutoFillBackground(false);
 }
 
 QWidget* DevicesSettingsView::deviceRow(const AudioDevice& device, bool isDefault)
@@ -124,11 +125,12 @@ QWidget* DevicesSettingsView::deviceRow(const AudioDevice& device, bool isDefaul
         layout->addWidget(menu);
     }
 
-    auto* makeDefault =
-        new TextButton(m_localization.t(isDefault ? QStringLiteral("device.default") : QStringLiteral("device.setDefault")),
-                       9, QFont::Medium, isDefault ? &Palette::accent : &Palette::textSecondary);
+    auto* makeDefault = new TextButton(
+        m_localization.t(isDefault ? QStringLiteral("device.default") : QStringLiteral("device.setDefault")),
+        9, QFont::Medium, isDefault ? &Palette::accent : &Palette::textSecondary);
     makeDefault->setObjectName(QStringLiteral("defaultButton"));
-    connect(makeDefault, &QAbstractButton::clicked, this, [this, uid = device.uid] { m_engine.setDefaultOutput(uid); });
+    connect(makeDefault, &QAbstractButton::clicked, this,
+            [this, uid = device.uid] { m_engine.setDefaultOutput(uid); });
     layout->addWidget(makeDefault);
 
     auto* hide = new GlyphButton(QStringLiteral("eye.slash"), 9, false, std::nullopt,
@@ -145,7 +147,8 @@ QWidget* DevicesSettingsView::hiddenRow(const AudioDevice& device)
     row->setProperty(uidProperty, device.uid);
     row->setProperty(partProperty, QStringLiteral("hidden"));
     QHBoxLayout* layout = rowLayout(row, 8);
-    layout->addWidget(new SymbolLabel(device.transport.symbolName(), 10, &Palette::textTertiary, QSize(12, 12)));
+    layout->addWidget(
+        new SymbolLabel(device.transport.symbolName(), 10, &Palette::textTertiary, QSize(12, 12)));
     layout->addWidget(new RoleLabel(device.name, 11, QFont::Medium, &Palette::textSecondary));
     layout->addStretch(1);
     auto* show = new TextButton(m_localization.t(QStringLiteral("action.unhideDevice")), 10, QFont::Medium,
@@ -158,7 +161,8 @@ QWidget* DevicesSettingsView::hiddenRow(const AudioDevice& device)
 
 namespace {
 
-template <typename T> T* partOf(const QWidget* column, const QString& part, const QString& uid, const char* name)
+template <typename T>
+T* partOf(const QWidget* column, const QString& part, const QString& uid, const char* name)
 {
     if (!column)
         return nullptr;

@@ -53,8 +53,9 @@ protected:
             painter.restore();
         } else {
             const int size = 12;
-            const QImage glyph = Symbols::image(symbolName(), size, current ? palette.canvasDeep : palette.textSecondary,
-                                                painter.device()->devicePixelRatioF());
+            const QImage glyph =
+                Symbols::image(symbolName(), size, current ? palette.canvasDeep : palette.textSecondary,
+                               painter.device()->devicePixelRatioF());
             painter.drawImage(QPointF((width() - size) / 2.0, (height() - size) / 2.0), glyph);
         }
         face.strokeBorder(painter, 1.0, palette.stroke);
@@ -119,8 +120,8 @@ QHBoxLayout* row(int spacing)
 } // namespace
 
 GeneralSettingsView::GeneralSettingsView(AudioEngine& engine, AppSettings& settings,
-                                         LocalizationManager& localization, std::function<void()> showWelcomePage,
-                                         QWidget* parent)
+                                         LocalizationManager& localization,
+                                         std::function<void()> showWelcomePage, QWidget* parent)
     : QScrollArea(parent), m_engine(engine), m_settings(settings), m_localization(localization),
       m_showWelcomePage(std::move(showWelcomePage))
 {
@@ -128,7 +129,6 @@ GeneralSettingsView::GeneralSettingsView(AudioEngine& engine, AppSettings& setti
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* page = new QWidget;
-    page->setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(20, 20, 20, 20);
@@ -150,9 +150,8 @@ GeneralSettingsView::GeneralSettingsView(AudioEngine& engine, AppSettings& setti
     for (AppLanguage each : allAppLanguages)
         m_language->addItem(nativeName(each), QVariant::fromValue(int(each)));
     m_language->setCurrentIndex(int(m_localization.language()));
-    connect(m_language, &QComboBox::activated, this, [this](int index) {
-        m_localization.setLanguage(allAppLanguages[std::size_t(index)]);
-    });
+    connect(m_language, &QComboBox::activated, this,
+            [this](int index) { m_localization.setLanguage(allAppLanguages[std::size_t(index)]); });
     languageLayout->addWidget(m_language, 0, Qt::AlignLeft);
     languageLayout->addWidget(label("settings.languageHint", 10, QFont::Medium, &Palette::textTertiary));
     column->addWidget(group("settings.language", language));
@@ -176,8 +175,11 @@ GeneralSettingsView::GeneralSettingsView(AudioEngine& engine, AppSettings& setti
     QHBoxLayout* icons = row(6);
     for (MenuBarIconStyle style : allMenuBarIconStyles) {
         auto* button = new IconStyleButton(style, m_settings, appearance);
-        connect(button, &QAbstractButton::clicked, this, [this, style] { m_settings.setMenuBarStyle(style); });
-        m_relabel.push_back([this, button, style] { button->setToolTip(m_localization.t(QString::fromLatin1(helpKey(style)))); });
+        connect(button, &QAbstractButton::clicked, this,
+                [this, style] { m_settings.setMenuBarStyle(style); });
+        m_relabel.push_back([this, button, style] {
+            button->setToolTip(m_localization.t(QString::fromLatin1(helpKey(style))));
+        });
         icons->addWidget(button);
         m_iconButtons.push_back(button);
     }
@@ -197,18 +199,20 @@ GeneralSettingsView::GeneralSettingsView(AudioEngine& engine, AppSettings& setti
         line->addStretch(1);
         auto* toggle = new SwitchToggle;
         toggle->setChecked(on);
-        connect(toggle, &QAbstractButton::clicked, this, [this, set](bool checked) { (m_settings.*set)(checked); });
+        connect(toggle, &QAbstractButton::clicked, this,
+                [this, set](bool checked) { (m_settings.*set)(checked); });
         connect(&m_settings, changed, toggle, [toggle](bool value) { toggle->setChecked(value); });
         line->addWidget(toggle);
         generalLayout->addLayout(line);
         return toggle;
     };
-    m_launchAtLogin = toggleRow("settings.launchAtLogin", m_settings.launchAtLogin(), &AppSettings::setLaunchAtLogin,
-                                &AppSettings::launchAtLoginChanged);
-    m_showDockIcon = toggleRow("settings.showDockIcon", m_settings.showDockIcon(), &AppSettings::setShowDockIcon,
-                               &AppSettings::showDockIconChanged);
-    m_openPanelOnLaunch = toggleRow("settings.openPanelOnLaunch", m_settings.openPanelOnLaunch(),
-                                    &AppSettings::setOpenPanelOnLaunch, &AppSettings::openPanelOnLaunchChanged);
+    m_launchAtLogin = toggleRow("settings.launchAtLogin", m_settings.launchAtLogin(),
+                                &AppSettings::setLaunchAtLogin, &AppSettings::launchAtLoginChanged);
+    m_showDockIcon = toggleRow("settings.showDockIcon", m_settings.showDockIcon(),
+                               &AppSettings::setShowDockIcon, &AppSettings::showDockIconChanged);
+    m_openPanelOnLaunch =
+        toggleRow("settings.openPanelOnLaunch", m_settings.openPanelOnLaunch(),
+                  &AppSettings::setOpenPanelOnLaunch, &AppSettings::openPanelOnLaunchChanged);
     QHBoxLayout* hint = row(8);
     RoleLabel* hintText = label("settings.openPanelOnLaunchHint", 10, QFont::Medium, &Palette::textTertiary);
     hintText->setWordWrap(true);
@@ -237,6 +241,7 @@ GeneralSettingsView::GeneralSettingsView(AudioEngine& engine, AppSettings& setti
     column->addWidget(group("settings.devices", devices));
     column->addStretch(1);
     setWidget(page);
+    page->setAutoFillBackground(false);
 
     connect(&m_settings, &AppSettings::themeChanged, this, [this](AppTheme theme) {
         static_cast<SegmentedChips<AppTheme>*>(m_themeChips)->setSelection(theme);
@@ -319,7 +324,8 @@ void GeneralSettingsView::rebuildThemeChips()
     // The chips' titles are fixed when they are made, so a new language gets new chips.
     delete m_themeChips;
     auto* chips = new SegmentedChips<AppTheme>(
-        std::vector<AppTheme>(allAppThemes.begin(), allAppThemes.end()), [this](const AppTheme& theme) { return m_localization.t(QString::fromLatin1(themeKey(theme))); },
+        std::vector<AppTheme>(allAppThemes.begin(), allAppThemes.end()),
+        [this](const AppTheme& theme) { return m_localization.t(QString::fromLatin1(themeKey(theme))); },
         m_settings.theme(), [this](const AppTheme& theme) { m_settings.setTheme(theme); });
     m_themeChips = chips;
     m_themeHolder->layout()->addWidget(chips);
@@ -342,9 +348,10 @@ void GeneralSettingsView::confirmReset()
     dialog->setWindowTitle(m_localization.t(QStringLiteral("settings.resetAll")));
     dialog->setText(m_localization.t(QStringLiteral("settings.resetAll")));
     dialog->setInformativeText(m_localization.t(QStringLiteral("settings.resetAllBody")));
-    QPushButton* reset =
-        dialog->addButton(m_localization.t(QStringLiteral("settings.resetAll")), QMessageBox::DestructiveRole);
-    QPushButton* cancel = dialog->addButton(m_localization.t(QStringLiteral("common.cancel")), QMessageBox::RejectRole);
+    QPushButton* reset = dialog->addButton(m_localization.t(QStringLiteral("settings.resetAll")),
+                                           QMessageBox::DestructiveRole);
+    QPushButton* cancel =
+        dialog->addButton(m_localization.t(QStringLiteral("common.cancel")), QMessageBox::RejectRole);
     dialog->setDefaultButton(cancel);
     dialog->setEscapeButton(cancel);
     connect(dialog, &QMessageBox::buttonClicked, this, [this, reset](QAbstractButton* clicked) {

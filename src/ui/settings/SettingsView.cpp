@@ -54,7 +54,8 @@ void SettingsView::relabel()
     const Palette& palette = Palette::of(this);
     for (int index = 0; index < 3; ++index) {
         m_tabs->setTabText(index, m_localization.t(QString::fromLatin1(tabList[index].key)));
-        m_tabs->setTabIcon(index, Symbols::icon(QString::fromLatin1(tabList[index].symbol), 14, palette.textSecondary));
+        m_tabs->setTabIcon(
+            index, Symbols::icon(QString::fromLatin1(tabList[index].symbol), 14, palette.textSecondary));
     }
 }
 

@@ -38,8 +38,8 @@ QIcon tintedIcon(const QImage& image, ThemedRoot::ColorScheme desktop)
 
 StatusBarController::StatusBarController(AppSettings& settings, LocalizationManager& localization,
                                          WidgetsApplicationServices& services, PanelFactory makePanel,
-                                         std::function<void()> openSoundSettings, std::shared_ptr<Clock> clock,
-                                         QObject* parent)
+                                         std::function<void()> openSoundSettings,
+                                         std::shared_ptr<Clock> clock, QObject* parent)
     : QObject(parent), m_settings(settings), m_localization(localization), m_services(services),
       m_makePanel(std::move(makePanel)), m_openSoundSettings(std::move(openSoundSettings)),
       m_clock(std::move(clock))
@@ -84,9 +84,8 @@ void StatusBarController::install(bool trayAvailable)
 
     // Each reaction is a job queued behind the change, so it reads the settings as they stand
     // once the change is complete; `this` as the context drops jobs left after the controller.
-    connect(&m_settings, &AppSettings::menuBarStyleChanged, this, [this] {
-        QTimer::singleShot(0, this, [this] { applyIconStyle(m_settings.menuBarStyle()); });
-    });
+    connect(&m_settings, &AppSettings::menuBarStyleChanged, this,
+            [this] { QTimer::singleShot(0, this, [this] { applyIconStyle(m_settings.menuBarStyle()); }); });
     connect(&m_settings, &AppSettings::themeChanged, this,
             [this] { QTimer::singleShot(0, this, &StatusBarController::applyAppearance); });
     connect(&m_services, &WidgetsApplicationServices::desktopColorSchemeChanged, this, [this] {
@@ -178,7 +177,8 @@ void StatusBarController::present()
             const QScreen* screen = QGuiApplication::screenAt(anchor.center());
             if (!screen)
                 screen = QGuiApplication::primaryScreen();
-            const QRect available = screen ? screen->availableGeometry() : QRect(anchor.center(), m_popup->size());
+            const QRect available =
+                screen ? screen->availableGeometry() : QRect(anchor.center(), m_popup->size());
             m_popup->move(StatusPopover::placement(m_popup->size(), anchor, available).topLeft());
         }
         m_popup->show();
@@ -256,8 +256,8 @@ void StatusBarController::applyAppearance()
     if (!m_popup)
         return;
     const ThemedRoot::ColorScheme scheme = popupScheme();
-    m_popup->setPalette(QtPalette::from(scheme == ThemedRoot::ColorScheme::Light ? Palette::light()
-                                                                                 : Palette::dark()));
+    m_popup->setPalette(
+        QtPalette::from(scheme == ThemedRoot::ColorScheme::Light ? Palette::light() : Palette::dark()));
     if (m_popup->root())
         m_popup->root()->setColorScheme(scheme);
 }

@@ -46,8 +46,8 @@ public:
 
     StatusBarController(AppSettings& settings, LocalizationManager& localization,
                         WidgetsApplicationServices& services, PanelFactory makePanel,
-                        std::function<void()> openSoundSettings, std::shared_ptr<Clock> clock = Clock::system(),
-                        QObject* parent = nullptr);
+                        std::function<void()> openSoundSettings,
+                        std::shared_ptr<Clock> clock = Clock::system(), QObject* parent = nullptr);
     ~StatusBarController() override;
 
     // Sets up the tray icon (or, with no tray host, the window that stands in for the popup) and

@@ -107,8 +107,8 @@ void WidgetsApplicationServices::applyWindowType(QWidget* window) const
 
 void WidgetsApplicationServices::applyPalette(QWidget* window) const
 {
-    window->setPalette(QtPalette::from(m_scheme == ThemedRoot::ColorScheme::Light ? Palette::light()
-                                                                                  : Palette::dark()));
+    window->setPalette(
+        QtPalette::from(m_scheme == ThemedRoot::ColorScheme::Light ? Palette::light() : Palette::dark()));
 }
 
 void WidgetsApplicationServices::refreshScheme()

@@ -123,8 +123,8 @@ TEST_F(StatusBarControllerTest, LaunchPresentsWhatTheSettingsAsk)
         {false, false, false, true, Content::onboarding},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "onboarded " << c.onboarded << ", open on launch " << c.openOnLaunch
-                                        << ", tray " << c.tray);
+        SCOPED_TRACE(testing::Message() << "onboarded " << c.onboarded << ", open on launch "
+                                        << c.openOnLaunch << ", tray " << c.tray);
         defaults->setValue(AppSettings::hasCompletedOnboardingKey, c.onboarded);
         defaults->setValue(AppSettings::openPanelOnLaunchKey, c.openOnLaunch);
         StatusBarController& bar = install(c.tray);
@@ -268,9 +268,11 @@ TEST_F(StatusBarControllerTest, ThePopupIsPlacedByItsAnchorAndKeptOnScreen)
     const Case cases[] = {
         {"icon in a top-right tray: below it, pushed in from the right edge", QRect(1257, 1, 22, 22),
          QRect(QPoint(872, 27), size)},
-        {"icon in the middle of a top bar: below it, centred", QRect(629, 0, 22, 24), QRect(QPoint(435, 28), size)},
+        {"icon in the middle of a top bar: below it, centred", QRect(629, 0, 22, 24),
+         QRect(QPoint(435, 28), size)},
         {"icon in a bottom tray: above it", QRect(1000, 776, 24, 24), QRect(QPoint(807, 352), size)},
-        {"pointer near the left edge: pushed in from the left", QRect(5, 300, 1, 1), QRect(QPoint(0, 305), size)},
+        {"pointer near the left edge: pushed in from the left", QRect(5, 300, 1, 1),
+         QRect(QPoint(0, 305), size)},
         {"pointer low on the screen: above it", QRect(640, 700, 1, 1), QRect(QPoint(436, 276), size)},
     };
     for (const Case& c : cases)

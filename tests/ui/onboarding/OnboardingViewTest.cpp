@@ -1,0 +1,91 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/onboarding/OnboardingView.h"
+#include "platform/system/ApplicationServices.h"
+#include "platform/system/UserDefaults.h"
+#include "shell/AppSettings.h"
+#include "shell/L10nTables.h"
+#include "shell/LocalizationManager.h"
+#include "ui/kit/TextButton.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QTemporaryDir>
+
+namespace {
+
+const char* const pageKeys[] = {
+    "onboarding.title",           "onboarding.subtitle",          "onboarding.feature1.title",
+    "onboarding.feature1.body",   "onboarding.feature2.title",    "onboarding.feature2.body",
+    "onboarding.feature3.title",  "onboarding.feature3.body",     "onboarding.permission.title",
+    "onboarding.permission.body", "onboarding.permission.action", "onboarding.start",
+};
+
+class OnboardingViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        defaults = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("defaults.json")));
+        settings = std::make_unique<AppSettings>(*defaults, services);
+        localization = std::make_unique<LocalizationManager>(*defaults, QStringList{QStringLiteral("en")},
+                                                             L10nTables::raw());
+        view = std::make_unique<OnboardingView>(*settings, *localization, [this] { ++opened; });
+    }
+
+    // Every text the page shows, labels and buttons alike.
+    QStringList shownTexts() const
+    {
+        QStringList texts;
+        for (QLabel* label : view->findChildren<QLabel*>())
+            texts.append(label->text());
+        for (TextButton* button : view->findChildren<TextButton*>())
+            texts.append(button->text());
+        texts.sort();
+        return texts;
+    }
+
+    QStringList expectedTexts() const
+    {
+        QStringList texts;
+        for (const char* key : pageKeys)
+            texts.append(localization->t(QString::fromLatin1(key)));
+        texts.sort();
+        return texts;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<UserDefaults> defaults;
+    RecordingApplicationServices services;
+    std::unique_ptr<AppSettings> settings;
+    std::unique_ptr<LocalizationManager> localization;
+    std::unique_ptr<OnboardingView> view;
+    int opened = 0;
+};
+
+TEST_F(OnboardingViewTest, EveryTextIsLookedUpAndFollowsALanguageChange)
+{
+    EXPECT_EQ(view->size(), QSize(408, 500));
+    EXPECT_EQ(shownTexts(), expectedTexts());
+    for (AppLanguage language : {AppLanguage::german, AppLanguage::simplifiedChinese}) {
+        localization->setLanguage(language);
+        EXPECT_EQ(shownTexts(), expectedTexts()) << rawValue(language).toStdString();
+    }
+}
+
+TEST_F(OnboardingViewTest, StartStoresTheFlagBeforeAskingForThePanelAndThePermissionButtonOnlyOpensSettings)
+{
+    bool storedWhenStarted = false;
+    QObject::connect(view.get(), &OnboardingView::started, [&] {
+        storedWhenStarted = defaults->value(AppSettings::hasCompletedOnboardingKey) == QVariant(true);
+    });
+    view->permissionButton()->click();
+    EXPECT_EQ(opened, 1);
+    EXPECT_FALSE(settings->hasCompletedOnboarding());
+
+    view->startButton()->click();
+    EXPECT_TRUE(storedWhenStarted);
+    EXPECT_TRUE(settings->hasCompletedOnboarding());
+}
+
+} // namespace

@@ -1,0 +1,127 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Draws the welcome page and each page of the settings window, in the dark and the light palette
+// and in German, over the simulated audio system, and writes one PNG per view into the folder
+// given on the command line (at twice the point size). Exits non-zero when an image cannot be
+// written.
+
+#include "audio/engine/AudioEngine.h"
+#include "platform/coreaudio/Backend.h"
+#include "platform/sim/Scenario.h"
+#include "platform/sim/SimulatedAudioHardware.h"
+#include "platform/sim/SimulatedWorkspace.h"
+#include "platform/system/Clock.h"
+#include "platform/system/UserDefaults.h"
+#include "shell/AppSettings.h"
+#include "shell/L10nTables.h"
+#include "shell/LocalizationManager.h"
+#include "ui/kit/ThemedRoot.h"
+#include "ui/onboarding/OnboardingView.h"
+#include "ui/settings/SettingsView.h"
+#include "ui/settings/SettingsWindow.h"
+#include "ui/shell/WidgetsApplicationServices.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+const char* const scenario = R"({
+  "devices": [
+    {"uid": "speakers", "name": "Built-in Speakers", "transport": "bltn", "sampleRate": 48000,
+     "sampleRates": [[44100, 44100], [48000, 48000]], "output": [2], "volume": 0.7},
+    {"uid": "usb", "name": "USB Audio DAC", "transport": "usb ", "sampleRate": 96000,
+     "sampleRates": [[44100, 44100], [48000, 48000], [96000, 96000]], "output": [2], "volume": 0.5},
+    {"uid": "hdmi", "name": "HDMI Display", "transport": "hdmi", "sampleRate": 48000, "output": [8]},
+    {"uid": "buds", "name": "Wireless Buds", "transport": "blue", "sampleRate": 48000, "output": [2]}
+  ],
+  "defaultOutput": "speakers",
+  "defaultSystemOutput": "speakers"
+})";
+
+bool save(QWidget& widget, const QString& path)
+{
+    widget.ensurePolished();
+    QImage image(widget.size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2.0);
+    image.fill(Qt::transparent);
+    widget.render(&image);
+    const bool saved = image.save(path);
+    if (!saved)
+        std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+    return saved;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("gallery");
+    QDir().mkpath(folder);
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
+
+    QString error;
+    const auto loaded = sim::Scenario::fromJson(scenario, &error);
+    auto hardware =
+        std::make_shared<sim::SimulatedAudioHardware>(sim::SimulatedAudioHardware::ClockMode::Manual);
+    if (!loaded || !hardware->load(*loaded, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    coreaudio::installBackend(hardware);
+    UserDefaults defaults(home.filePath(QStringLiteral("defaults.json")));
+    defaults.setValue(QString::fromLatin1(AudioEngine::hiddenDevicesKey),
+                      QStringList{QStringLiteral("hdmi")});
+    AudioEngine engine(defaults, std::make_shared<ManualClock>(),
+                       std::make_shared<sim::SimulatedWorkspace>(*loaded));
+    engine.start();
+
+    WidgetsApplicationServices services;
+    AppSettings settings(defaults, services);
+    LocalizationManager localization(defaults, {QStringLiteral("en")}, L10nTables::raw());
+
+    bool ok = true;
+    struct Look {
+        const char* name;
+        ThemedRoot::ColorScheme scheme;
+        AppLanguage language;
+    };
+    const Look looks[] = {
+        {"dark", ThemedRoot::ColorScheme::Dark, AppLanguage::english},
+        {"light", ThemedRoot::ColorScheme::Light, AppLanguage::english},
+        {"dark-de", ThemedRoot::ColorScheme::Dark, AppLanguage::german},
+        {"light-ja", ThemedRoot::ColorScheme::Light, AppLanguage::japanese},
+    };
+    for (const Look& look : looks) {
+        localization.setLanguage(look.language);
+        services.setAppearance(look.scheme == ThemedRoot::ColorScheme::Light
+                                   ? ApplicationServices::Appearance::light
+                                   : ApplicationServices::Appearance::dark);
+        const QString suffix = QString::fromLatin1(look.name);
+
+        ThemedRoot welcome(new OnboardingView(settings, localization, [] {}));
+        welcome.setColorScheme(look.scheme);
+        welcome.resize(OnboardingView::pageSize);
+        welcome.show();
+        QCoreApplication::processEvents();
+        ok = save(welcome, folder + QStringLiteral("/welcome-") + suffix + QStringLiteral(".png")) && ok;
+
+        SettingsWindow window(engine, settings, localization, services, [] {});
+        window.show();
+        const char* pages[] = {"general", "devices", "about"};
+        for (int index = 0; index < 3; ++index) {
+            window.view()->tabs()->setCurrentIndex(index);
+            QCoreApplication::processEvents();
+            ok = save(window, folder + QStringLiteral("/settings-") + QString::fromLatin1(pages[index]) +
+                                  QLatin1Char('-') + suffix + QStringLiteral(".png")) &&
+                 ok;
+        }
+    }
+    engine.stop();
+    return ok ? 0 : 1;
+}
