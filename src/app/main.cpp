@@ -18,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QIcon>
 
 #include <cstdio>
 
@@ -58,9 +59,6 @@ int main(int argc, char** argv)
     SingleInstance instance;
     if (!instance.claim())
         return 0;
-    // Nothing to bring forward yet: the panel answers this once the tray exists.
-    QObject::connect(&instance, &SingleInstance::activationRequested, &app,
-                     [] { qCInfo(lcApp) << "a second launch asked for the panel"; });
 
     if (!options->defaultsPath.isEmpty())
         UserDefaults::setStandardFilePath(options->defaultsPath);
@@ -100,9 +98,20 @@ int main(int argc, char** argv)
         // Closing the settings window or the popup never ends the program.
         QGuiApplication::setQuitOnLastWindowClosed(false);
         QGuiApplication::setDesktopFileName(QStringLiteral("org.quillmere.Quillmere"));
+        QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/org.quillmere.Quillmere.svg")));
         AppSettings& settings = AppSettings::shared();
         shell = std::make_unique<DesktopShell>(engine, settings, localization, *services);
         delegateShell.emplace(AppDelegate::Shell{settings, *services, shell->controller()});
+        // A second launch brings the panel forward.
+        StatusBarController& controller = shell->controller();
+        QObject::connect(&instance, &SingleInstance::activationRequested, &controller, [&controller] {
+            controller.replaceContent(StatusBarController::Content::panel);
+            controller.present();
+        });
+    } else {
+        QObject::connect(&instance, &SingleInstance::activationRequested, app.get(), [] {
+            qCInfo(lcApp) << "a second launch asked for the panel, which runs without a display";
+        });
     }
     AppDelegate delegate(engine, delegateShell, QCoreApplication::arguments(), &MainQueue::postAfter);
     delegate.applicationDidFinishLaunching();
