@@ -2,9 +2,11 @@
 #include "DesktopShell.h"
 
 #include "audio/engine/AudioEngine.h"
+#include "platform/system/DesktopSettings.h"
 #include "shell/AppSettings.h"
 #include "shell/LocalizationManager.h"
 #include "ui/kit/SettingsGlyphLink.h"
+#include "ui/panel/MenuBarPanel.h"
 #include "ui/settings/SettingsWindow.h"
 #include "ui/shell/WidgetsApplicationServices.h"
 
@@ -20,9 +22,14 @@ DesktopShell::DesktopShell(AudioEngine& engine, AppSettings& settings, Localizat
                            WidgetsApplicationServices& services)
     : m_engine(engine), m_settings(settings), m_localization(localization), m_services(services)
 {
-    StatusBarController::PanelFactory makePanel = [] { return new QWidget; };
-    m_controller = std::make_unique<StatusBarController>(m_settings, m_localization, m_services,
-                                                         std::move(makePanel), [] {});
+    StatusBarController::PanelFactory makePanel = [this] {
+        auto* panel = new MenuBarPanel(m_engine, m_settings, m_localization);
+        QObject::connect(panel, &MenuBarPanel::settingsRequested, [this] { openSettings(); });
+        return panel;
+    };
+    m_controller =
+        std::make_unique<StatusBarController>(m_settings, m_localization, m_services, std::move(makePanel),
+                                              [] { DesktopSettings::openSoundSettings(); });
     QObject::connect(m_controller.get(), &StatusBarController::settingsRequested, [this] { openSettings(); });
     SettingsGlyphLink::setOpenSettings([this]() -> QWidget* { return &openSettings(); });
 }

@@ -187,24 +187,17 @@ TEST_F(TrayEndToEndTest, FirstLaunchStartTrayClicksAndSettings)
         << "the closing click reopened the popup";
     screenshot(QStringLiteral("3-closed"));
 
-    // The tray icon's menu: its second item opens the settings window.
-    click(trayIcon.center(), 3);
-    std::optional<WindowInfo> menu;
-    waitUntil([&menu] {
-        menu =
-            findWindow([](const QRect& r) { return !isTrayIcon(r) && r.width() < 400 && r.height() < 200; });
-        return menu.has_value();
-    });
-    ASSERT_TRUE(menu) << "the tray icon's menu did not open";
-    click(QPoint(menu->geometry.left() + 30, menu->geometry.top() + menu->geometry.height() * 3 / 8));
-    ASSERT_TRUE(waitUntil([] { return findWindow(isSettings).has_value(); }))
-        << "the settings window did not open";
-    screenshot(QStringLiteral("5-settings"));
-
     click(trayIcon.center());
     ASSERT_TRUE(waitUntil([] { return findWindow(isPanel).has_value(); }))
         << "a second click did not open the panel";
-    screenshot(QStringLiteral("6-panel"));
+    screenshot(QStringLiteral("4-panel"));
+
+    // The settings link at the right of the panel's header.
+    const QRect panel = findWindow(isPanel)->geometry;
+    click(QPoint(panel.right() - 55, panel.top() + 24));
+    ASSERT_TRUE(waitUntil([] { return findWindow(isSettings).has_value(); }))
+        << "the settings window did not open";
+    screenshot(QStringLiteral("5-settings"));
 }
 
 } // namespace

@@ -5,10 +5,10 @@
 #include "shell/LocalizationManager.h"
 #include "ui/kit/LogoMark.h"
 #include "ui/kit/Palette.h"
+#include "ui/kit/PlainButton.h"
 #include "ui/kit/RoleLabel.h"
 #include "ui/kit/RoundedShape.h"
 #include "ui/kit/SymbolLabel.h"
-#include "ui/kit/TextButton.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -161,7 +161,7 @@ OnboardingView::OnboardingView(AppSettings& settings, LocalizationManager& local
     RoleLabel* cardBody = labelFor("onboarding.permission.body", 9.5, QFont::Medium, &Palette::textSecondary);
     cardBody->setWordWrap(true);
     cardLayout->addWidget(cardBody);
-    m_permission = new TextButton(QString(), 9.5, QFont::Medium, &Palette::warm);
+    m_permission = new PlainButton(QString(), 9.5, QFont::Medium, &Palette::warm);
     m_relabel.push_back(
         [this] { m_permission->setText(m_localization.t(QStringLiteral("onboarding.permission.action"))); });
     connect(m_permission, &QAbstractButton::clicked, this, [this] {
@@ -175,7 +175,7 @@ OnboardingView::OnboardingView(AppSettings& settings, LocalizationManager& local
 
     auto* startRow = new QVBoxLayout;
     startRow->setContentsMargins(20, 12, 20, 12);
-    m_start = new TextButton(QString(), 12, QFont::DemiBold, &Palette::canvasDeep);
+    m_start = new PlainButton(QString(), 12, QFont::DemiBold, &Palette::canvasDeep);
     m_start->setFill(&Palette::accent, 1.0, 8);
     m_start->setPadding(QMargins(0, 9, 0, 9));
     m_start->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

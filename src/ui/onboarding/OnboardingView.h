@@ -14,7 +14,7 @@
 class AppSettings;
 class QScrollArea;
 class LocalizationManager;
-class TextButton;
+class PlainButton;
 
 class OnboardingView : public QWidget {
     Q_OBJECT
@@ -25,8 +25,8 @@ public:
     OnboardingView(AppSettings& settings, LocalizationManager& localization,
                    std::function<void()> openSoundSettings, QWidget* parent = nullptr);
 
-    TextButton* startButton() const { return m_start; }
-    TextButton* permissionButton() const { return m_permission; }
+    PlainButton* startButton() const { return m_start; }
+    PlainButton* permissionButton() const { return m_permission; }
 
 Q_SIGNALS:
     // Start was pressed; the stored onboarding flag is already on. The owner switches the popup
@@ -48,6 +48,6 @@ private:
     std::function<void()> m_openSoundSettings;
     std::vector<std::function<void()>> m_relabel;
     QScrollArea* m_features = nullptr;
-    TextButton* m_start = nullptr;
-    TextButton* m_permission = nullptr;
+    PlainButton* m_start = nullptr;
+    PlainButton* m_permission = nullptr;
 };

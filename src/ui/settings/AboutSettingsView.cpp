@@ -7,8 +7,8 @@
 #include "ui/kit/LogoMark.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/PillLabel.h"
+#include "ui/kit/PlainButton.h"
 #include "ui/kit/RoleLabel.h"
-#include "ui/kit/TextButton.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -122,7 +122,7 @@ void AboutSettingsView::rebuild()
     column->addWidget(card(t("about.license"), t("about.licenseBody")));
     column->addWidget(card(t("about.thanks"), t("about.thanksBody")));
 
-    m_sourceLink = new TextButton(t("about.source"), 10, QFont::Medium, &Palette::accent);
+    m_sourceLink = new PlainButton(t("about.source"), 10, QFont::Medium, &Palette::accent);
     connect(m_sourceLink, &QAbstractButton::clicked, this,
             [] { QDesktopServices::openUrl(sourceAddress()); });
     column->addWidget(m_sourceLink, 0, Qt::AlignHCenter);

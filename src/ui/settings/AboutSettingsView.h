@@ -9,7 +9,7 @@
 #include <QUrl>
 
 class LocalizationManager;
-class TextButton;
+class PlainButton;
 
 class AboutSettingsView : public QScrollArea {
     Q_OBJECT
@@ -25,7 +25,7 @@ public:
 
     explicit AboutSettingsView(LocalizationManager& localization, QWidget* parent = nullptr);
 
-    TextButton* sourceLink() const { return m_sourceLink; }
+    PlainButton* sourceLink() const { return m_sourceLink; }
     // The texts of the three pills, in order.
     QStringList pillTexts() const;
 
@@ -33,5 +33,5 @@ private:
     void rebuild();
 
     LocalizationManager& m_localization;
-    TextButton* m_sourceLink = nullptr;
+    PlainButton* m_sourceLink = nullptr;
 };

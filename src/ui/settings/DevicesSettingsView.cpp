@@ -9,10 +9,10 @@
 #include "ui/kit/Format.h"
 #include "ui/kit/GlyphButton.h"
 #include "ui/kit/Palette.h"
+#include "ui/kit/PlainButton.h"
 #include "ui/kit/RoleLabel.h"
 #include "ui/kit/SectionHeader.h"
 #include "ui/kit/SymbolLabel.h"
-#include "ui/kit/TextButton.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -125,7 +125,7 @@ QWidget* DevicesSettingsView::deviceRow(const AudioDevice& device, bool isDefaul
         layout->addWidget(menu);
     }
 
-    auto* makeDefault = new TextButton(
+    auto* makeDefault = new PlainButton(
         m_localization.t(isDefault ? QStringLiteral("device.default") : QStringLiteral("device.setDefault")),
         9, QFont::Medium, isDefault ? &Palette::accent : &Palette::textSecondary);
     makeDefault->setObjectName(QStringLiteral("defaultButton"));
@@ -151,8 +151,8 @@ QWidget* DevicesSettingsView::hiddenRow(const AudioDevice& device)
         new SymbolLabel(device.transport.symbolName(), 10, &Palette::textTertiary, QSize(12, 12)));
     layout->addWidget(new RoleLabel(device.name, 11, QFont::Medium, &Palette::textSecondary));
     layout->addStretch(1);
-    auto* show = new TextButton(m_localization.t(QStringLiteral("action.unhideDevice")), 10, QFont::Medium,
-                                &Palette::accent);
+    auto* show = new PlainButton(m_localization.t(QStringLiteral("action.unhideDevice")), 10, QFont::Medium,
+                                 &Palette::accent);
     show->setObjectName(QStringLiteral("showButton"));
     connect(show, &QAbstractButton::clicked, this, [this, uid = device.uid] { m_engine.unhideDevice(uid); });
     layout->addWidget(show);

@@ -9,12 +9,12 @@
 #include "shell/LocalizationManager.h"
 #include "ui/kit/LogoMark.h"
 #include "ui/kit/Palette.h"
+#include "ui/kit/PlainButton.h"
 #include "ui/kit/RoleLabel.h"
 #include "ui/kit/RoundedShape.h"
 #include "ui/kit/SectionHeader.h"
 #include "ui/kit/SegmentedChips.h"
 #include "ui/kit/Symbols.h"
-#include "ui/kit/TextButton.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -217,7 +217,7 @@ GeneralSettingsView::GeneralSettingsView(AudioEngine& engine, AppSettings& setti
     RoleLabel* hintText = label("settings.openPanelOnLaunchHint", 10, QFont::Medium, &Palette::textTertiary);
     hintText->setWordWrap(true);
     hint->addWidget(hintText, 1);
-    m_replay = new TextButton(QString(), 10, QFont::Medium, &Palette::accent);
+    m_replay = new PlainButton(QString(), 10, QFont::Medium, &Palette::accent);
     m_relabel.push_back([this] { m_replay->setText(m_localization.t(QStringLiteral("onboarding.replay"))); });
     connect(m_replay, &QAbstractButton::clicked, this, [this] {
         if (m_showWelcomePage)
@@ -231,7 +231,7 @@ GeneralSettingsView::GeneralSettingsView(AudioEngine& engine, AppSettings& setti
     auto* devices = new QWidget;
     auto* devicesLayout = new QVBoxLayout(devices);
     devicesLayout->setContentsMargins(0, 0, 0, 0);
-    m_reset = new TextButton(QString(), 11, QFont::Medium, &Palette::meterHigh);
+    m_reset = new PlainButton(QString(), 11, QFont::Medium, &Palette::meterHigh);
     m_reset->setFill(&Palette::meterHigh, 0.1, 7);
     m_reset->setBorder(&Palette::meterHigh, 0.3);
     m_reset->setPadding(QMargins(10, 6, 10, 6));

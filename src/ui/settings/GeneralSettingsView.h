@@ -24,7 +24,7 @@ class QAbstractButton;
 class QComboBox;
 class SegmentedChipsBase;
 class SwitchToggle;
-class TextButton;
+class PlainButton;
 
 class GeneralSettingsView : public QScrollArea {
     Q_OBJECT
@@ -42,8 +42,8 @@ public:
     SwitchToggle* launchAtLoginSwitch() const { return m_launchAtLogin; }
     SwitchToggle* showDockIconSwitch() const { return m_showDockIcon; }
     SwitchToggle* openPanelOnLaunchSwitch() const { return m_openPanelOnLaunch; }
-    TextButton* replayButton() const { return m_replay; }
-    TextButton* resetButton() const { return m_reset; }
+    PlainButton* replayButton() const { return m_replay; }
+    PlainButton* resetButton() const { return m_reset; }
     // The reset confirmation while it is shown, else null.
     QMessageBox* resetConfirmation() const { return m_confirmation; }
     // The group titles as shown, in order.
@@ -67,8 +67,8 @@ private:
     SwitchToggle* m_launchAtLogin = nullptr;
     SwitchToggle* m_showDockIcon = nullptr;
     SwitchToggle* m_openPanelOnLaunch = nullptr;
-    TextButton* m_replay = nullptr;
-    TextButton* m_reset = nullptr;
+    PlainButton* m_replay = nullptr;
+    PlainButton* m_reset = nullptr;
     std::vector<QWidget*> m_groupHeaders;
     QPointer<QMessageBox> m_confirmation;
 };

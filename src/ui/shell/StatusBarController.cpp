@@ -149,6 +149,12 @@ void StatusBarController::replaceContent(Content content)
         if (signal >= 0) {
             connect(widget, widget->metaObject()->method(signal), this,
                     metaObject()->method(metaObject()->indexOfSlot("onContentHeightChanged(int)")));
+            // The panel told its first height while it was being made, before anyone listened:
+            // the popup opens at its own size and takes the panel's in the next turn.
+            QTimer::singleShot(0, widget, [this, widget] {
+                if (widget == contentWidget())
+                    onContentHeightChanged(widget->sizeHint().height());
+            });
         }
     }
     auto* root = new ThemedRoot(widget);
@@ -185,6 +191,15 @@ void StatusBarController::present()
     }
     m_popup->raise();
     m_popup->activateWindow();
+}
+
+void StatusBarController::placePopup()
+{
+    const QScreen* screen = QGuiApplication::screenAt(m_anchor.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(m_anchor.center(), m_popup->size());
+    m_popup->move(StatusPopover::placement(m_popup->size(), m_anchor, available).topLeft());
 }
 
 QRect StatusBarController::anchorRect() const
@@ -236,6 +251,9 @@ void StatusBarController::onContentHeightChanged(int height)
     if (!m_popup || m_content != Content::panel || height <= 0)
         return;
     m_popup->setContentSize(QSize(panelSize.width(), height));
+    // A popup growing under its icon must stay on the screen (above the icon in a bottom tray).
+    if (m_popup->isVisible() && m_popup->kind() == StatusPopover::Kind::popup)
+        placePopup();
 }
 
 ThemedRoot::ColorScheme StatusBarController::popupScheme() const

@@ -95,6 +95,7 @@ private:
     void buildTrayMenu();
     void onPopupClosedByOutsideClick(QPoint globalPosition);
     QRect anchorRect() const;
+    void placePopup();
     ThemedRoot::ColorScheme popupScheme() const;
 
     AppSettings& m_settings;
@@ -111,4 +112,6 @@ private:
     std::optional<MenuBarIconStyle> m_shownStyle;
     QImage m_shownImage;
     std::optional<Clock::TimePoint> m_ignoreTrayClickUntil;
+    // What the shown popup is placed by: the tray icon, or the pointer where the tray says nothing.
+    QRect m_anchor;
 };

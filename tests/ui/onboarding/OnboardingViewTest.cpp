@@ -5,7 +5,7 @@
 #include "shell/AppSettings.h"
 #include "shell/L10nTables.h"
 #include "shell/LocalizationManager.h"
-#include "ui/kit/TextButton.h"
+#include "ui/kit/PlainButton.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,7 @@ protected:
         QStringList texts;
         for (QLabel* label : view->findChildren<QLabel*>())
             texts.append(label->text());
-        for (TextButton* button : view->findChildren<TextButton*>())
+        for (PlainButton* button : view->findChildren<PlainButton*>())
             texts.append(button->text());
         texts.sort();
         return texts;

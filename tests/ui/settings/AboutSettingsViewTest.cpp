@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SettingsFixture.h"
 
-#include "ui/kit/TextButton.h"
+#include "ui/kit/PlainButton.h"
 #include "ui/settings/AboutSettingsView.h"
 #include "ui/settings/SettingsView.h"
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SettingsFixture.h"
 
+#include "ui/kit/PlainButton.h"
 #include "ui/kit/SegmentedChips.h"
-#include "ui/kit/TextButton.h"
 #include "ui/settings/GeneralSettingsView.h"
 #include "ui/settings/SettingsView.h"
 #include "ui/settings/SwitchToggle.h"

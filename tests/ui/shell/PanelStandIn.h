@@ -21,8 +21,16 @@ public:
         setWidget(list);
     }
 
-    void askForHeight(int height) { Q_EMIT heightChanged(height); }
+    void askForHeight(int height)
+    {
+        m_height = height;
+        Q_EMIT heightChanged(height);
+    }
+    QSize sizeHint() const override { return QSize(408, m_height); }
 
 Q_SIGNALS:
     void heightChanged(int height);
+
+private:
+    int m_height = 300;
 };

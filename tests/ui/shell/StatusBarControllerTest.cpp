@@ -6,14 +6,16 @@
 #include "shell/AppSettings.h"
 #include "shell/L10nTables.h"
 #include "shell/LocalizationManager.h"
-#include "ui/kit/TextButton.h"
+#include "ui/kit/PlainButton.h"
 #include "ui/onboarding/OnboardingView.h"
 #include "ui/shell/StatusBarController.h"
 #include "ui/shell/WidgetsApplicationServices.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -97,6 +99,9 @@ TEST_F(StatusBarControllerTest, FirstLaunchShowsWelcomeThenTrayClicksCloseAndOpe
     EXPECT_TRUE(bar.isShown());
     EXPECT_EQ(bar.content(), Content::panel);
     EXPECT_EQ(bar.popup()->size(), QSize(408, 420));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar.popup()->size(), QSize(408, 300))
+        << "then the height the panel asked for while it was made";
     ASSERT_TRUE(lastPanel);
     lastPanel->askForHeight(356);
     EXPECT_EQ(bar.popup()->size(), QSize(408, 356));
@@ -280,6 +285,37 @@ TEST_F(StatusBarControllerTest, ThePopupIsPlacedByItsAnchorAndKeptOnScreen)
 
     // A popup taller than the screen keeps its top inside.
     EXPECT_EQ(StatusPopover::placement(QSize(408, 900), QRect(1257, 1, 22, 22), screen).top(), 0);
+}
+
+TEST_F(StatusBarControllerTest, TheTrayMenuOpensThePanelAndTheSettingsAndFollowsTheLanguage)
+{
+    StatusBarController& bar = install();
+    ASSERT_NE(bar.trayIcon(), nullptr);
+    EXPECT_EQ(bar.trayIcon()->toolTip(), QStringLiteral("Quillmere"));
+    EXPECT_EQ(bar.trayIcon()->contextMenu(), bar.trayMenu());
+    auto texts = [&bar] {
+        QStringList shown;
+        for (QAction* action : bar.trayMenu()->actions()) {
+            if (!action->isSeparator())
+                shown.append(action->text());
+        }
+        return shown;
+    };
+    EXPECT_EQ(texts(), (QStringList{"Quillmere", "Settings…", "Quit Quillmere"}));
+
+    int settingsRequests = 0;
+    QObject::connect(&bar, &StatusBarController::settingsRequested, [&] { ++settingsRequests; });
+    bar.trayMenu()->actions().at(1)->trigger();
+    EXPECT_EQ(settingsRequests, 1);
+    bar.trayMenu()->actions().at(0)->trigger();
+    EXPECT_TRUE(bar.isShown());
+    EXPECT_EQ(bar.content(), Content::panel)
+        << "the menu opens the panel even before the welcome page was finished";
+
+    localization->setLanguage(AppLanguage::german);
+    EXPECT_EQ(texts(), (QStringList{localization->t(QStringLiteral("app.name")),
+                                    localization->t(QStringLiteral("common.settings")),
+                                    localization->t(QStringLiteral("common.quit"))}));
 }
 
 TEST_F(StatusBarControllerTest, WithoutATrayHostThePopupIsAWindowThatFollowsTheTaskBarSetting)

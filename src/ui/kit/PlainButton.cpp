@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "TextButton.h"
+#include "PlainButton.h"
 
 #include "KitFont.h"
 #include "RoundedShape.h"
@@ -7,8 +7,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 
-TextButton::TextButton(const QString& text, qreal pixelSize, QFont::Weight weight, Role textRole,
-                       QWidget* parent)
+PlainButton::PlainButton(const QString& text, qreal pixelSize, QFont::Weight weight, Role textRole,
+                         QWidget* parent)
     : QAbstractButton(parent), m_textRole(textRole)
 {
     setText(text);
@@ -17,48 +17,48 @@ TextButton::TextButton(const QString& text, qreal pixelSize, QFont::Weight weigh
     setFocusPolicy(Qt::TabFocus);
 }
 
-void TextButton::setTextRole(Role role)
+void PlainButton::setTextRole(Role role)
 {
     m_textRole = role;
     update();
 }
 
-void TextButton::setFill(Role role, qreal opacity, qreal radius)
+void PlainButton::setFill(Role role, qreal opacity, qreal radius)
 {
     m_fill = Layer{role, opacity};
     m_radius = radius;
     update();
 }
 
-void TextButton::setBorder(Role role, qreal opacity)
+void PlainButton::setBorder(Role role, qreal opacity)
 {
     m_border = Layer{role, opacity};
     update();
 }
 
-void TextButton::setPadding(const QMargins& padding)
+void PlainButton::setPadding(const QMargins& padding)
 {
     m_padding = padding;
     updateGeometry();
 }
 
-QColor TextButton::textColor() const
+QColor PlainButton::textColor() const
 {
     return Palette::of(this).*m_textRole;
 }
 
-QSize TextButton::sizeHint() const
+QSize PlainButton::sizeHint() const
 {
     const QFontMetrics metrics(font());
     return QSize(metrics.horizontalAdvance(text()) + 1, metrics.height()).grownBy(m_padding);
 }
 
-QSize TextButton::minimumSizeHint() const
+QSize PlainButton::minimumSizeHint() const
 {
     return sizeHint();
 }
 
-void TextButton::paintEvent(QPaintEvent*)
+void PlainButton::paintEvent(QPaintEvent*)
 {
     const Palette& palette = Palette::of(this);
     QPainter painter(this);

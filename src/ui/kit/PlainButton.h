@@ -12,13 +12,13 @@
 
 #include <optional>
 
-class TextButton : public QAbstractButton {
+class PlainButton : public QAbstractButton {
     Q_OBJECT
 public:
     using Role = QColor Palette::*;
 
-    TextButton(const QString& text, qreal pixelSize, QFont::Weight weight, Role textRole,
-               QWidget* parent = nullptr);
+    PlainButton(const QString& text, qreal pixelSize, QFont::Weight weight, Role textRole,
+                QWidget* parent = nullptr);
 
     void setTextRole(Role role);
     // A rounded rectangle behind the text, and a 1-pixel border inside it.
