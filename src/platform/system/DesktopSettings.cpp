@@ -11,7 +11,6 @@ const std::vector<DesktopSettings::SettingsProgram>& DesktopSettings::knownProgr
         {QStringLiteral("KDE"), QStringLiteral("systemsettings"), {QStringLiteral("kcm_pulseaudio")}},
         {QStringLiteral("X-Cinnamon"), QStringLiteral("cinnamon-settings"), {QStringLiteral("sound")}},
         {QStringLiteral("Budgie"), QStringLiteral("budgie-control-center"), {QStringLiteral("sound")}},
-        {QStringLiteral("MATE"), QStringLiteral("mate-volume-control"), {}},
     };
     return programs;
 }
