@@ -5,7 +5,6 @@
 #include "platform/system/DesktopSettings.h"
 #include "shell/AppSettings.h"
 #include "shell/LocalizationManager.h"
-#include "ui/kit/SettingsGlyphLink.h"
 #include "ui/panel/MenuBarPanel.h"
 #include "ui/settings/SettingsWindow.h"
 #include "ui/shell/WidgetsApplicationServices.h"
@@ -31,13 +30,9 @@ DesktopShell::DesktopShell(AudioEngine& engine, AppSettings& settings, Localizat
         std::make_unique<StatusBarController>(m_settings, m_localization, m_services, std::move(makePanel),
                                               [] { DesktopSettings::openSoundSettings(); });
     QObject::connect(m_controller.get(), &StatusBarController::settingsRequested, [this] { openSettings(); });
-    SettingsGlyphLink::setOpenSettings([this]() -> QWidget* { return &openSettings(); });
 }
 
-DesktopShell::~DesktopShell()
-{
-    SettingsGlyphLink::setOpenSettings({});
-}
+DesktopShell::~DesktopShell() = default;
 
 SettingsWindow& DesktopShell::openSettings()
 {
