@@ -81,6 +81,8 @@ struct LiveEngine {
         localization = std::make_unique<LocalizationManager>(*defaults, QStringList{QStringLiteral("en")},
                                                              L10nTables::raw());
         engine->start();
+        // Every run filters through the same curve, so the editor's runs differ only by the view.
+        engine->applyPreset(EQPresetLibrary::builtIn()[6], player);
     }
 
     ~LiveEngine()
@@ -114,7 +116,6 @@ BENCHMARK(BM_ProcessLoad_EngineOnly)
 void BM_ProcessLoad_EditorOpen(benchmark::State& state)
 {
     LiveEngine live;
-    live.engine->applyPreset(EQPresetLibrary::builtIn()[6], player);
     // Opening the editor is what switches the player's spectrum on; its cost counts.
     live.engine->setExpandedApp(player);
     ThemedRoot window(new EQPanel(*live.engine, *live.localization, player));

@@ -64,7 +64,9 @@ EQPanel::EQPanel(AudioEngine& engine, LocalizationManager& localization, const Q
 
     m_frameTimer = new QTimer(this);
     m_frameTimer->setObjectName(QStringLiteral("spectrumFrames"));
-    m_frameTimer->setTimerType(Qt::PreciseTimer);
+    // A coarse timer may shift a frame by a few milliseconds to share a wake-up with the meter loop;
+    // nobody sees that in a spectrum.
+    m_frameTimer->setTimerType(Qt::CoarseTimer);
     m_frameTimer->setInterval(frameInterval);
     connect(m_frameTimer, &QTimer::timeout, this, &EQPanel::takeSpectrumFrame);
 
