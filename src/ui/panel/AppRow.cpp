@@ -195,6 +195,7 @@ void AppRow::showLook(const Look& look, bool force)
     if (!force && look == m_look)
         return;
     const bool expansionChanged = force || look.isExpanded != m_look.isExpanded;
+    const bool volumeChanged = force || look.state.value_or(AppAudioState{}).volume != shownState().volume;
     m_look = look;
     const AppAudioState state = shownState();
 
@@ -213,11 +214,12 @@ void AppRow::showLook(const Look& look, bool force)
     m_readout->setRole(state.isMuted ? &Palette::textTertiary : &Palette::textSecondary);
     m_meter->setFaded(state.isMuted);
     matchColours();
-    m_fader->update();
+    if (volumeChanged)
+        m_fader->update();
     applyTexts();
+    // The card itself only paints its fill and border, which follow the hover and the expansion.
     if (expansionChanged)
         expand(look.isExpanded, !force);
-    update();
 }
 
 void AppRow::applyTexts()

@@ -128,6 +128,9 @@ void DeviceCard::showLook(const Look& look, bool force)
 {
     if (!force && look == m_look)
         return;
+    // The card itself paints only its fill and border, which follow the default status and hover.
+    const bool cardChanged = force || look.isDefault != m_look.isDefault;
+    const bool volumeChanged = force || look.volume != m_look.volume || look.hasVolume != m_look.hasVolume;
     m_look = look;
 
     m_transport->setSystemName(look.device.transport.symbolName());
@@ -139,12 +142,14 @@ void DeviceCard::showLook(const Look& look, bool force)
     m_muteGlyph->setRole(look.isMuted ? &Palette::warm : &Palette::textTertiary);
     m_fader->setEnabled(look.hasVolume);
     matchFaderAccent();
-    m_fader->update();
+    if (volumeChanged)
+        m_fader->update();
     m_readout->setText(look.hasVolume ? Format::percent(look.volume) : QStringLiteral("—"));
     m_rate->setText(Format::sampleRate(look.device.sampleRate));
     m_defaultLabel->setRole(look.isDefault ? &Palette::accent : &Palette::textTertiary);
     applyTexts();
-    update();
+    if (cardChanged)
+        update();
 }
 
 void DeviceCard::applyTexts()

@@ -18,8 +18,11 @@ void PaletteText::setText(const QString& text)
 {
     if (text == m_text)
         return;
+    const QSize before = sizeHint();
     m_text = text;
-    updateGeometry();
+    // A readout that changes its digits keeps its size: no new layout of the rows around it.
+    if (sizeHint() != before || m_wordWrap)
+        updateGeometry();
     update();
 }
 
