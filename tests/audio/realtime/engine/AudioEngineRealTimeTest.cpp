@@ -141,6 +141,10 @@ TEST_F(AudioEngineRealTime, TapsTornDownAndRebuiltWhileRendering)
     ASSERT_TRUE(awaitCycle());
 
     hardware->setCaptureDenied(true);
+    // A cycle already under way when capture was denied may still carry audio; let it finish
+    // before the retry clears what the taps saw, or it would mark the silent tap as heard.
+    ASSERT_TRUE(awaitCycle());
+    ASSERT_TRUE(awaitCycle());
     e.retryAudioCapture();
     ASSERT_TRUE(awaitCycle());
     for (qint64 tick = 0; tick <= AudioEngine::silentTicksBeforeRelease + 1 && tapOf(id); ++tick) {
