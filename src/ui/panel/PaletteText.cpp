@@ -50,6 +50,9 @@ void PaletteText::setWordWrap(bool wrap)
 {
     m_wordWrap = wrap;
     QSizePolicy policy = sizePolicy();
+    // A box layout gives a fixed-height item its one-line size hint; a wrapped text must be free to
+    // take the height its width asks for.
+    policy.setVerticalPolicy(wrap ? QSizePolicy::Preferred : QSizePolicy::Fixed);
     policy.setHeightForWidth(wrap);
     setSizePolicy(policy);
     updateGeometry();
