@@ -1,0 +1,586 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The connection to the daemon and the graph cache: registry, info, param and metadata events on
+// the loop thread, and the coalesced delivery of property changes on the main thread.
+#include "PipeWireAudioHardware_p.h"
+
+#include "platform/system/MainQueue.h"
+
+#include <spa/param/audio/raw.h>
+#include <spa/param/props.h>
+#include <spa/pod/iter.h>
+#include <spa/utils/result.h>
+
+#include <QLoggingCategory>
+
+#include <cstring>
+
+Q_LOGGING_CATEGORY(lcPipeWire, "quillmere.pipewire")
+
+namespace pipewire {
+
+using namespace coreaudio;
+
+namespace {
+
+// A burst of graph events (a device appearing, a stream starting) spreads over a few loop
+// iterations; waiting this long after the first one delivers the whole burst as one change.
+constexpr auto kCoalesceDelay = std::chrono::milliseconds(15);
+
+Properties toProperties(const spa_dict* dict)
+{
+    Properties props;
+    if (!dict)
+        return props;
+    const spa_dict_item* item;
+    spa_dict_for_each(item, dict)
+    {
+        if (item->key && item->value)
+            props[item->key] = item->value;
+    }
+    return props;
+}
+
+std::optional<NodeKind> kindOf(const Properties& props)
+{
+    const auto it = props.find(PW_KEY_MEDIA_CLASS);
+    if (it == props.end())
+        return std::nullopt;
+    if (it->second == "Audio/Sink")
+        return NodeKind::Sink;
+    if (it->second == "Audio/Source")
+        return NodeKind::Source;
+    if (it->second == "Stream/Output/Audio")
+        return NodeKind::Stream;
+    return std::nullopt;
+}
+
+// Node events.
+
+void onNodeInfo(void* data, const pw_node_info* info)
+{
+    auto* node = static_cast<NodeRecord*>(data);
+    auto* impl = *static_cast<PipeWireAudioHardware::Impl**>(pw_proxy_get_user_data(node->proxy));
+    std::lock_guard lock(impl->mutex);
+    if (info->change_mask & PW_NODE_CHANGE_MASK_PROPS) {
+        Properties props = toProperties(info->props);
+        if (!props.empty())
+            node->props = std::move(props);
+    }
+    if (info->change_mask & PW_NODE_CHANGE_MASK_STATE)
+        node->state = info->state;
+    impl->graphChanged();
+}
+
+void onNodeParam(void* data, int, std::uint32_t id, std::uint32_t, std::uint32_t, const spa_pod* param)
+{
+    auto* node = static_cast<NodeRecord*>(data);
+    if (id != SPA_PARAM_Props || !param || !spa_pod_is_object(param))
+        return;
+    auto* impl = *static_cast<PipeWireAudioHardware::Impl**>(pw_proxy_get_user_data(node->proxy));
+    std::lock_guard lock(impl->mutex);
+    const auto* object = reinterpret_cast<const spa_pod_object*>(param);
+    const spa_pod_prop* prop;
+    SPA_POD_OBJECT_FOREACH(object, prop)
+    {
+        if (prop->key == SPA_PROP_channelVolumes) {
+            float values[SPA_AUDIO_MAX_CHANNELS];
+            const std::uint32_t n =
+                spa_pod_copy_array(&prop->value, SPA_TYPE_Float, values, SPA_AUDIO_MAX_CHANNELS);
+            if (n > 0)
+                node->channelVolumes.assign(values, values + n);
+        } else if (prop->key == SPA_PROP_mute) {
+            bool mute = false;
+            if (spa_pod_get_bool(&prop->value, &mute) == 0)
+                node->mute = mute;
+        }
+    }
+    impl->graphChanged();
+}
+
+const pw_node_events nodeEvents = [] {
+    pw_node_events events{};
+    events.version = PW_VERSION_NODE_EVENTS;
+    events.info = onNodeInfo;
+    events.param = onNodeParam;
+    return events;
+}();
+
+// Client and device events: their properties only.
+
+void onBoundInfo(BoundRecord* record, const spa_dict* dict)
+{
+    auto* impl = *static_cast<PipeWireAudioHardware::Impl**>(pw_proxy_get_user_data(record->proxy));
+    std::lock_guard lock(impl->mutex);
+    Properties props = toProperties(dict);
+    if (!props.empty())
+        record->props = std::move(props);
+    impl->graphChanged();
+}
+
+const pw_client_events clientEvents = [] {
+    pw_client_events events{};
+    events.version = PW_VERSION_CLIENT_EVENTS;
+    events.info = [](void* data, const pw_client_info* info) {
+        if (info->change_mask & PW_CLIENT_CHANGE_MASK_PROPS)
+            onBoundInfo(static_cast<BoundRecord*>(data), info->props);
+    };
+    return events;
+}();
+
+const pw_device_events deviceEvents = [] {
+    pw_device_events events{};
+    events.version = PW_VERSION_DEVICE_EVENTS;
+    events.info = [](void* data, const pw_device_info* info) {
+        if (info->change_mask & PW_DEVICE_CHANGE_MASK_PROPS)
+            onBoundInfo(static_cast<BoundRecord*>(data), info->props);
+    };
+    return events;
+}();
+
+// Metadata events: the default devices, the graph clock settings and stream targets.
+
+int onMetadataProperty(void* data, std::uint32_t subject, const char* key, const char*, const char* value)
+{
+    auto* metadata = static_cast<MetadataRecord*>(data);
+    auto* impl = *static_cast<PipeWireAudioHardware::Impl**>(pw_proxy_get_user_data(metadata->proxy));
+    std::lock_guard lock(impl->mutex);
+    if (!key)
+        metadata->entries.erase(subject);
+    else if (!value)
+        metadata->entries[subject].erase(key);
+    else
+        metadata->entries[subject][key] = value;
+    impl->graphChanged();
+    return 0;
+}
+
+const pw_metadata_events metadataEvents = [] {
+    pw_metadata_events events{};
+    events.version = PW_VERSION_METADATA_EVENTS;
+    events.property = onMetadataProperty;
+    return events;
+}();
+
+// Core and registry events.
+
+const pw_core_events coreEvents = [] {
+    pw_core_events events{};
+    events.version = PW_VERSION_CORE_EVENTS;
+    events.done = [](void* data, std::uint32_t id, int seq) {
+        auto* impl = static_cast<PipeWireAudioHardware::Impl*>(data);
+        if (id == PW_ID_CORE) {
+            impl->lastDoneSeq = seq;
+            pw_thread_loop_signal(impl->loop, false);
+        }
+    };
+    events.error = [](void* data, std::uint32_t id, int, int res, const char* message) {
+        auto* impl = static_cast<PipeWireAudioHardware::Impl*>(data);
+        qCWarning(lcPipeWire).noquote()
+            << QStringLiteral("daemon error on %1: %2 (%3)")
+                   .arg(id)
+                   .arg(QString::fromUtf8(message ? message : ""), QString::fromUtf8(spa_strerror(res)));
+        if (id == PW_ID_CORE && res == -EPIPE) {
+            {
+                std::lock_guard lock(impl->mutex);
+                impl->connectionLost = true;
+                impl->graphChanged();
+            }
+            pw_thread_loop_signal(impl->loop, false);
+        }
+    };
+    return events;
+}();
+
+const pw_registry_events registryEvents = [] {
+    pw_registry_events events{};
+    events.version = PW_VERSION_REGISTRY_EVENTS;
+    events.global = [](void* data, std::uint32_t id, std::uint32_t, const char* type, std::uint32_t,
+                       const spa_dict* props) {
+        static_cast<PipeWireAudioHardware::Impl*>(data)->onGlobal(id, type, props);
+    };
+    events.global_remove = [](void* data, std::uint32_t id) {
+        static_cast<PipeWireAudioHardware::Impl*>(data)->onGlobalRemove(id);
+    };
+    return events;
+}();
+
+// Binds a global and keeps a pointer back to the hardware in the proxy's user data.
+pw_proxy* bindGlobal(pw_registry* registry, std::uint32_t id, const char* type, std::uint32_t version,
+               PipeWireAudioHardware::Impl* impl)
+{
+    auto* proxy = static_cast<pw_proxy*>(pw_registry_bind(registry, id, type, version, sizeof(void*)));
+    if (proxy)
+        *static_cast<PipeWireAudioHardware::Impl**>(pw_proxy_get_user_data(proxy)) = impl;
+    return proxy;
+}
+
+} // namespace
+
+// pw_proxy_get_user_data answers the slot bindGlobal() filled; the events read it back.
+static_assert(sizeof(PipeWireAudioHardware::Impl*) == sizeof(void*));
+
+void PipeWireAudioHardware::Impl::onGlobal(std::uint32_t id, const char* type, const spa_dict* dict)
+{
+    Properties props = toProperties(dict);
+    if (std::strcmp(type, PW_TYPE_INTERFACE_Node) == 0) {
+        const std::optional<NodeKind> kind = kindOf(props);
+        if (!kind)
+            return;
+        auto node = std::make_unique<NodeRecord>();
+        node->globalID = id;
+        node->kind = *kind;
+        node->props = std::move(props);
+        node->proxy = bindGlobal(registry, id, PW_TYPE_INTERFACE_Node, PW_VERSION_NODE, this);
+        if (!node->proxy)
+            return;
+        pw_node_add_listener(reinterpret_cast<pw_node*>(node->proxy), &node->listener, &nodeEvents, node.get());
+        if (node->kind == NodeKind::Sink || node->kind == NodeKind::Source) {
+            std::uint32_t ids[] = {SPA_PARAM_Props};
+            pw_node_subscribe_params(reinterpret_cast<pw_node*>(node->proxy), ids, 1);
+        }
+        std::lock_guard lock(mutex);
+        node->objectID = newID();
+        node->outputStreamID = newID();
+        node->inputStreamID = newID();
+        nodes[id] = std::move(node);
+        graphChanged();
+    } else if (std::strcmp(type, PW_TYPE_INTERFACE_Port) == 0) {
+        PortRecord port;
+        port.globalID = id;
+        port.nodeID = std::uint32_t(std::strtoul(props[PW_KEY_NODE_ID].c_str(), nullptr, 10));
+        port.isOutput = props[PW_KEY_PORT_DIRECTION] == "out";
+        port.isMonitor = props[PW_KEY_PORT_MONITOR] == "true";
+        port.channel = props[PW_KEY_AUDIO_CHANNEL];
+        port.name = props[PW_KEY_PORT_NAME];
+        std::lock_guard lock(mutex);
+        ports[id] = std::move(port);
+        graphChanged();
+    } else if (std::strcmp(type, PW_TYPE_INTERFACE_Client) == 0 ||
+               std::strcmp(type, PW_TYPE_INTERFACE_Device) == 0) {
+        const bool isClient = std::strcmp(type, PW_TYPE_INTERFACE_Client) == 0;
+        auto record = std::make_unique<BoundRecord>();
+        record->globalID = id;
+        record->props = std::move(props);
+        record->proxy = bindGlobal(registry, id, type, isClient ? PW_VERSION_CLIENT : PW_VERSION_DEVICE, this);
+        if (!record->proxy)
+            return;
+        if (isClient)
+            pw_client_add_listener(reinterpret_cast<pw_client*>(record->proxy), &record->listener,
+                                   &clientEvents, record.get());
+        else
+            pw_device_add_listener(reinterpret_cast<pw_device*>(record->proxy), &record->listener,
+                                   &deviceEvents, record.get());
+        std::lock_guard lock(mutex);
+        (isClient ? clients : devices)[id] = std::move(record);
+        graphChanged();
+    } else if (std::strcmp(type, PW_TYPE_INTERFACE_Metadata) == 0) {
+        const std::string name = props[PW_KEY_METADATA_NAME];
+        std::unique_ptr<MetadataRecord>* slot =
+            name == "default" ? &defaultMetadata : name == "settings" ? &settingsMetadata : nullptr;
+        if (!slot || *slot)
+            return;
+        auto metadata = std::make_unique<MetadataRecord>();
+        metadata->globalID = id;
+        metadata->proxy = bindGlobal(registry, id, PW_TYPE_INTERFACE_Metadata, PW_VERSION_METADATA, this);
+        if (!metadata->proxy)
+            return;
+        pw_metadata_add_listener(reinterpret_cast<pw_metadata*>(metadata->proxy), &metadata->listener,
+                                 &metadataEvents, metadata.get());
+        std::lock_guard lock(mutex);
+        *slot = std::move(metadata);
+        graphChanged();
+    }
+}
+
+void PipeWireAudioHardware::Impl::onGlobalRemove(std::uint32_t id)
+{
+    std::unique_ptr<NodeRecord> node;
+    std::unique_ptr<BoundRecord> bound;
+    std::unique_ptr<MetadataRecord> metadata;
+    {
+        std::lock_guard lock(mutex);
+        if (auto it = nodes.find(id); it != nodes.end()) {
+            node = std::move(it->second);
+            nodes.erase(it);
+        } else if (auto it = clients.find(id); it != clients.end()) {
+            bound = std::move(it->second);
+            clients.erase(it);
+        } else if (auto it = devices.find(id); it != devices.end()) {
+            bound = std::move(it->second);
+            devices.erase(it);
+        } else if (defaultMetadata && defaultMetadata->globalID == id) {
+            metadata = std::move(defaultMetadata);
+        } else if (settingsMetadata && settingsMetadata->globalID == id) {
+            metadata = std::move(settingsMetadata);
+        } else if (!ports.erase(id)) {
+            return;
+        }
+        graphChanged();
+    }
+    // Proxies are destroyed outside the cache lock: destroying one runs no event of ours, but
+    // there is no reason to hold the main thread's readers while it happens.
+    if (node) {
+        spa_hook_remove(&node->listener);
+        pw_proxy_destroy(node->proxy);
+    }
+    if (bound) {
+        spa_hook_remove(&bound->listener);
+        pw_proxy_destroy(bound->proxy);
+    }
+    if (metadata) {
+        spa_hook_remove(&metadata->listener);
+        pw_proxy_destroy(metadata->proxy);
+    }
+}
+
+void PipeWireAudioHardware::Impl::graphChanged()
+{
+    cacheChanged.notify_all();
+    if (notificationPending.exchange(true))
+        return;
+    MainQueue::postAfter(kCoalesceDelay, [weak = weak_from_this()] {
+        if (const std::shared_ptr<Impl> impl = weak.lock())
+            impl->deliverNotifications();
+    });
+}
+
+bool PipeWireAudioHardware::Impl::roundTrip()
+{
+    // The caller holds the loop lock; waiting releases it so the loop can run the answer.
+    const int seq = pw_core_sync(core, PW_ID_CORE, 0);
+    timespec deadline{};
+    pw_thread_loop_get_time(loop, &deadline, std::int64_t(options.roundTripTimeout.count()) * SPA_NSEC_PER_MSEC);
+    while (lastDoneSeq != seq) {
+        {
+            std::lock_guard lock(mutex);
+            if (connectionLost)
+                return false;
+        }
+        if (pw_thread_loop_timed_wait_full(loop, &deadline) != 0)
+            return lastDoneSeq == seq;
+    }
+    return true;
+}
+
+void PipeWireAudioHardware::Impl::setMetadata(MetadataRecord* metadata, std::uint32_t subject, const char* key,
+                                             const char* type, const char* value)
+{
+    if (metadata && metadata->proxy)
+        pw_metadata_set_property(reinterpret_cast<pw_metadata*>(metadata->proxy), subject, key, type, value);
+}
+
+bool PipeWireAudioHardware::Impl::start(QString* error)
+{
+    pw_init(nullptr, nullptr);
+    loop = pw_thread_loop_new("quillmere-pw", nullptr);
+    if (!loop) {
+        *error = QStringLiteral("cannot create the PipeWire thread loop");
+        return false;
+    }
+    // The real-time configuration gives the data thread, where every IO proc runs, its priority.
+    context = pw_context_new(pw_thread_loop_get_loop(loop),
+                             pw_properties_new(PW_KEY_CONFIG_NAME, "client-rt.conf", nullptr), 0);
+    if (!context || pw_thread_loop_start(loop) != 0) {
+        *error = QStringLiteral("cannot start the PipeWire thread loop");
+        return false;
+    }
+    pw_thread_loop_lock(loop);
+    core = pw_context_connect(context,
+                              pw_properties_new(PW_KEY_APP_NAME, "Quillmere", PW_KEY_APP_ID,
+                                                "org.quillmere.Quillmere", nullptr),
+                              0);
+    if (!core) {
+        pw_thread_loop_unlock(loop);
+        *error = QStringLiteral("no PipeWire daemon answers");
+        return false;
+    }
+    pw_core_add_listener(core, &coreListener, &coreEvents, this);
+    registry = pw_core_get_registry(core, PW_VERSION_REGISTRY, 0);
+    pw_registry_add_listener(registry, &registryListener, &registryEvents, this);
+    // The first answer brings every global; the second, everything the binds asked for.
+    const bool answered = roundTrip() && roundTrip();
+    if (answered)
+        clearStaleTargets();
+    pw_thread_loop_unlock(loop);
+    if (!answered) {
+        *error = QStringLiteral("the PipeWire daemon does not answer");
+        return false;
+    }
+    std::lock_guard lock(mutex);
+    observed = observe();
+    return true;
+}
+
+void PipeWireAudioHardware::Impl::clearStaleTargets()
+{
+    // A run of ours that was killed left its streams' targets naming sinks that died with it.
+    // The session manager has already moved those streams on; the stale entries only stop it
+    // from following the default, so they go.
+    std::vector<std::uint32_t> stale;
+    {
+        std::lock_guard lock(mutex);
+        if (!defaultMetadata)
+            return;
+        for (const auto& [subject, entries] : defaultMetadata->entries) {
+            const auto it = entries.find("target.object");
+            if (it != entries.end() && it->second.rfind(kPrivateSinkPrefix, 0) == 0)
+                stale.push_back(subject);
+        }
+    }
+    for (std::uint32_t subject : stale)
+        setMetadata(defaultMetadata.get(), subject, "target.object", nullptr, nullptr);
+    if (!stale.empty())
+        roundTrip();
+}
+
+void PipeWireAudioHardware::Impl::disconnect()
+{
+    if (!loop)
+        return;
+    pw_thread_loop_lock(loop);
+    {
+        std::lock_guard lock(mutex);
+        for (auto& [id, node] : nodes) {
+            spa_hook_remove(&node->listener);
+            pw_proxy_destroy(node->proxy);
+        }
+        for (auto* map : {&clients, &devices}) {
+            for (auto& [id, record] : *map) {
+                spa_hook_remove(&record->listener);
+                pw_proxy_destroy(record->proxy);
+            }
+        }
+        for (auto* metadata : {defaultMetadata.get(), settingsMetadata.get()}) {
+            if (metadata) {
+                spa_hook_remove(&metadata->listener);
+                pw_proxy_destroy(metadata->proxy);
+            }
+        }
+        nodes.clear();
+        clients.clear();
+        devices.clear();
+        defaultMetadata.reset();
+        settingsMetadata.reset();
+    }
+    if (registry) {
+        spa_hook_remove(&registryListener);
+        pw_proxy_destroy(reinterpret_cast<pw_proxy*>(registry));
+        registry = nullptr;
+    }
+    if (core) {
+        spa_hook_remove(&coreListener);
+        pw_core_disconnect(core);
+        core = nullptr;
+    }
+    pw_thread_loop_unlock(loop);
+    pw_thread_loop_stop(loop);
+    if (context)
+        pw_context_destroy(context);
+    pw_thread_loop_destroy(loop);
+    context = nullptr;
+    loop = nullptr;
+}
+
+PipeWireAudioHardware::Impl::~Impl()
+{
+    disconnect();
+}
+
+void PipeWireAudioHardware::Impl::deliverNotifications()
+{
+    notificationPending.store(false);
+    std::vector<std::pair<AudioObjectID, AudioObjectPropertySelector>> changed;
+    {
+        std::lock_guard lock(mutex);
+        auto now = observe();
+        for (const auto& [key, value] : now) {
+            const auto it = observed.find(key);
+            if (it == observed.end() || it->second != value)
+                changed.push_back(key);
+        }
+        for (const auto& [key, value] : observed) {
+            if (!now.count(key))
+                changed.push_back(key);
+        }
+        observed = std::move(now);
+    }
+    if (changed.empty())
+        return;
+    std::vector<ListenerEntry> due;
+    {
+        std::lock_guard lock(listenerMutex);
+        for (const ListenerEntry& entry : listeners) {
+            for (const auto& [object, selector] : changed) {
+                if (entry.object == object && entry.address.mSelector == selector) {
+                    due.push_back(entry);
+                    break;
+                }
+            }
+        }
+    }
+    for (const ListenerEntry& entry : due) {
+        // A block removed by an earlier one in this delivery hears nothing more.
+        bool registered = false;
+        {
+            std::lock_guard lock(listenerMutex);
+            for (const ListenerEntry& e : listeners)
+                registered = registered || (e.block == entry.block && e.object == entry.object &&
+                                            e.address == entry.address);
+        }
+        if (registered)
+            (*entry.block)(1, &entry.address);
+    }
+}
+
+std::map<std::pair<AudioObjectID, AudioObjectPropertySelector>, QByteArray> PipeWireAudioHardware::Impl::observe()
+{
+    std::map<std::pair<AudioObjectID, AudioObjectPropertySelector>, QByteArray> values;
+    auto record = [&](AudioObjectID object, AudioObjectPropertySelector selector, AudioObjectPropertyScope scope) {
+        if (const auto value = propertyValue(object, {selector, scope, kAudioObjectPropertyElementMain}))
+            values[{object, selector}] = value->text ? value->text->toUtf8() : value->bytes;
+    };
+    for (auto selector : {kAudioHardwarePropertyDevices, kAudioHardwarePropertyDefaultOutputDevice,
+                          kAudioHardwarePropertyDefaultSystemOutputDevice, kAudioHardwarePropertyProcessObjectList})
+        record(kAudioObjectSystemObject, selector, kAudioObjectPropertyScopeGlobal);
+    for (const auto& [id, node] : nodes) {
+        if (node->kind == NodeKind::Stream) {
+            record(node->objectID, kAudioProcessPropertyIsRunningOutput, kAudioObjectPropertyScopeGlobal);
+            continue;
+        }
+        for (auto selector : {kAudioDevicePropertyDeviceIsAlive, kAudioDevicePropertyNominalSampleRate,
+                              kAudioObjectPropertyName})
+            record(node->objectID, selector, kAudioObjectPropertyScopeGlobal);
+        for (auto selector : {kAudioHardwareServiceDeviceProperty_VirtualMainVolume, kAudioDevicePropertyMute})
+            record(node->objectID, selector, kAudioObjectPropertyScopeOutput);
+    }
+    for (const auto& [id, aggregate] : aggregates)
+        values[{id, kAudioDevicePropertyDeviceIsAlive}] = QByteArray(1, aggregateAlive(*aggregate) ? '\1' : '\0');
+    return values;
+}
+
+// The public face.
+
+PipeWireAudioHardware::PipeWireAudioHardware() : d(std::make_shared<Impl>()) {}
+
+std::shared_ptr<PipeWireAudioHardware> PipeWireAudioHardware::connect(const PipeWireOptions& options,
+                                                                      QString* error)
+{
+    std::shared_ptr<PipeWireAudioHardware> hardware(new PipeWireAudioHardware);
+    hardware->d->options = options;
+    QString reason;
+    if (!hardware->d->start(&reason)) {
+        if (error)
+            *error = reason;
+        hardware->d->disconnect();
+        return nullptr;
+    }
+    return hardware;
+}
+
+PipeWireAudioHardware::~PipeWireAudioHardware()
+{
+    shutdown();
+    d->disconnect();
+}
+
+} // namespace pipewire

@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The hardware calls on a real PipeWire graph (libpipewire 0.3).
+//
+// Output devices are the graph's Audio/Sink nodes and input devices its Audio/Source nodes; the
+// UID is the node name. Process objects are the Stream/Output/Audio nodes, with the process id
+// taken from the node's client. A process tap is a private null sink of ours that the tapped
+// streams are moved onto through their "target.object" metadata, so the session manager keeps
+// them there (and moves them back once we clear it). An aggregate device is one pw_filter that
+// reads the private sinks' monitors and plays on every sub-device; its IO proc runs inside the
+// filter's process callback, on PipeWire's one data thread, for every tap at once.
+//
+// Threads: one pw_thread_loop owns the connection. Registry, info and param events update a cache
+// of the graph under one mutex; the property calls on the main thread only read that cache.
+// Calls that create or destroy something wait for the daemon's answer with a bounded round trip,
+// so a daemon that stops answering is an error status, never a hang. Listener blocks run on the
+// main queue, once per burst of graph changes, for the properties whose values changed.
+//
+// Every private sink dies with our connection (it does not linger), and a start clears any
+// stream target a killed earlier run of ours left behind.
+
+#include "platform/coreaudio/Backend.h"
+
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace pipewire {
+
+struct PipeWireOptions {
+    // How long a create or destroy call waits for the daemon, and how long connect() waits for
+    // the first complete view of the graph.
+    std::chrono::milliseconds roundTripTimeout{2000};
+    // The desktop-file id of an installed application whose executable has this name, for
+    // streams that name no application id of their own (the Linux workspace answers it).
+    std::function<std::optional<QString>(const QString& binary)> desktopIdForBinary;
+};
+
+class PipeWireAudioHardware final : public coreaudio::Backend {
+public:
+    // Connects to the daemon of this session (PIPEWIRE_REMOTE, XDG_RUNTIME_DIR); none with
+    // *error set when no daemon answers in time.
+    static std::shared_ptr<PipeWireAudioHardware> connect(const PipeWireOptions& options, QString* error);
+    ~PipeWireAudioHardware() override;
+
+    // Removes every tap and aggregate still alive: each tapped stream goes back to where it was.
+    // The destructor does the same; the program calls it on its way out.
+    void shutdown();
+
+    // The node name of a tap's private sink (for tests and the developer trace); empty when the
+    // id names no tap.
+    QString privateSinkName(coreaudio::AudioObjectID tapID) const;
+    // The daemon's node id of a device, stream or tap sink; 0 when unknown.
+    std::uint32_t nodeID(coreaudio::AudioObjectID object) const;
+    // The object of the stream node with this daemon node id; 0 when it is not listed.
+    coreaudio::AudioObjectID processObjectForNode(std::uint32_t nodeID) const;
+
+    bool hasProperty(coreaudio::AudioObjectID object,
+                     const coreaudio::AudioObjectPropertyAddress& address) override;
+    coreaudio::OSStatus getPropertyDataSize(coreaudio::AudioObjectID object,
+                                            const coreaudio::AudioObjectPropertyAddress& address,
+                                            coreaudio::UInt32* outSize) override;
+    coreaudio::OSStatus getPropertyData(coreaudio::AudioObjectID object,
+                                        const coreaudio::AudioObjectPropertyAddress& address,
+                                        coreaudio::UInt32* ioSize, void* outData) override;
+    coreaudio::OSStatus setPropertyData(coreaudio::AudioObjectID object,
+                                        const coreaudio::AudioObjectPropertyAddress& address,
+                                        coreaudio::UInt32 size, const void* data) override;
+    coreaudio::OSStatus addPropertyListener(coreaudio::AudioObjectID object,
+                                            const coreaudio::AudioObjectPropertyAddress& address,
+                                            coreaudio::DispatchQueueRef queue,
+                                            coreaudio::AudioObjectPropertyListenerBlockRef block) override;
+    coreaudio::OSStatus removePropertyListener(coreaudio::AudioObjectID object,
+                                               const coreaudio::AudioObjectPropertyAddress& address,
+                                               coreaudio::DispatchQueueRef queue,
+                                               coreaudio::AudioObjectPropertyListenerBlockRef block) override;
+    coreaudio::OSStatus createProcessTap(const coreaudio::CATapDescription& description,
+                                         coreaudio::AudioObjectID* outTapID) override;
+    coreaudio::OSStatus destroyProcessTap(coreaudio::AudioObjectID tapID) override;
+    coreaudio::OSStatus createAggregateDevice(const QVariantMap& description,
+                                              coreaudio::AudioObjectID* outDeviceID) override;
+    coreaudio::OSStatus destroyAggregateDevice(coreaudio::AudioObjectID deviceID) override;
+    coreaudio::OSStatus createIOProcID(coreaudio::AudioDeviceIOProcID* outProcID,
+                                       coreaudio::AudioObjectID device, coreaudio::DispatchQueueRef queue,
+                                       coreaudio::AudioDeviceIOBlockRef block) override;
+    coreaudio::OSStatus startDevice(coreaudio::AudioObjectID device,
+                                    coreaudio::AudioDeviceIOProcID procID) override;
+    coreaudio::OSStatus stopDevice(coreaudio::AudioObjectID device,
+                                   coreaudio::AudioDeviceIOProcID procID) override;
+    coreaudio::OSStatus destroyIOProcID(coreaudio::AudioObjectID device,
+                                        coreaudio::AudioDeviceIOProcID procID) override;
+
+    struct Impl;
+
+private:
+    PipeWireAudioHardware();
+    std::shared_ptr<Impl> d;
+};
+
+} // namespace pipewire

@@ -1,0 +1,602 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Process taps (private null sinks the tapped streams are moved onto), aggregate devices (one
+// filter fanning a tap out to every sub-device) and their IO procs, on the PipeWire graph.
+#include "PipeWireAudioHardware_p.h"
+
+#include <QLoggingCategory>
+
+#include <algorithm>
+#include <thread>
+
+Q_DECLARE_LOGGING_CATEGORY(lcPipeWire)
+
+namespace pipewire {
+
+using namespace coreaudio;
+
+namespace {
+
+// A node name made from an application's name: letters, digits, dots and dashes only.
+std::string nameFragment(const QString& name)
+{
+    std::string fragment;
+    for (QChar c : name) {
+        if (c.isLetterOrNumber() && c.unicode() < 128)
+            fragment += char(c.toLower().unicode());
+        else if (!fragment.empty() && fragment.back() != '-')
+            fragment += '-';
+    }
+    while (!fragment.empty() && fragment.back() == '-')
+        fragment.pop_back();
+    return fragment.empty() ? std::string("app") : fragment.substr(0, 48);
+}
+
+// The entries of a description list: each must be a dictionary with a text "uid".
+std::optional<std::vector<QString>> uidsOf(const QVariant& list)
+{
+    std::vector<QString> uids;
+    if (!list.isValid())
+        return uids;
+    QVariantList entries;
+    if (list.typeId() == QMetaType::QVariantList) {
+        entries = list.toList();
+    } else if (list.metaType() == QMetaType::fromType<QList<QVariantMap>>()) {
+        for (const QVariantMap& map : list.value<QList<QVariantMap>>())
+            entries.append(map);
+    } else {
+        return std::nullopt;
+    }
+    for (const QVariant& entry : entries) {
+        if (entry.typeId() != QMetaType::QVariantMap)
+            return std::nullopt;
+        const QVariant uid = entry.toMap().value(QStringLiteral("uid"));
+        if (uid.typeId() != QMetaType::QString)
+            return std::nullopt;
+        uids.push_back(uid.toString());
+    }
+    return uids;
+}
+
+void buildList(std::vector<std::byte>& storage, std::size_t count)
+{
+    storage.assign(audioBufferListSize(count), std::byte{0});
+    auto* list = reinterpret_cast<AudioBufferList*>(storage.data());
+    list->mNumberBuffers = UInt32(count);
+    for (std::size_t i = 0; i < count; ++i)
+        list->mBuffers[i].mNumberChannels = 1;
+}
+
+const pw_link_events linkEvents = [] {
+    pw_link_events events{};
+    events.version = PW_VERSION_LINK_EVENTS;
+    events.info = [](void* data, const pw_link_info* info) {
+        auto* link = static_cast<LinkRecord*>(data);
+        auto* impl = *static_cast<PipeWireAudioHardware::Impl**>(pw_proxy_get_user_data(link->proxy));
+        std::lock_guard lock(impl->mutex);
+        link->state = info->state;
+        if (info->state == PW_LINK_STATE_ERROR)
+            qCWarning(lcPipeWire).noquote() << QStringLiteral("link failed: %1").arg(QString::fromUtf8(info->error ? info->error : ""));
+        impl->graphChanged();
+    };
+    return events;
+}();
+
+const pw_filter_events filterEvents = [] {
+    pw_filter_events events{};
+    events.version = PW_VERSION_FILTER_EVENTS;
+    events.process = processAggregate;
+    events.state_changed = [](void* data, pw_filter_state, pw_filter_state state, const char* error) {
+        auto* aggregate = static_cast<AggregateRecord*>(data);
+        auto* impl = aggregate->owner;
+        std::lock_guard lock(impl->mutex);
+        if (state == PW_FILTER_STATE_ERROR) {
+            aggregate->failed = true;
+            qCWarning(lcPipeWire).noquote()
+                << QStringLiteral("aggregate filter failed: %1").arg(QString::fromUtf8(error ? error : ""));
+        } else if (state == PW_FILTER_STATE_PAUSED || state == PW_FILTER_STATE_STREAMING) {
+            aggregate->filterNodeID = pw_filter_get_node_id(aggregate->filter);
+        }
+        impl->graphChanged();
+    };
+    return events;
+}();
+
+pw_proxy* createLink(PipeWireAudioHardware::Impl& impl, const PortRecord& from, const PortRecord& to,
+                     AggregateRecord& aggregate)
+{
+    pw_properties* props = pw_properties_new(PW_KEY_OBJECT_LINGER, "false", nullptr);
+    pw_properties_setf(props, PW_KEY_LINK_OUTPUT_NODE, "%u", from.nodeID);
+    pw_properties_setf(props, PW_KEY_LINK_OUTPUT_PORT, "%u", from.globalID);
+    pw_properties_setf(props, PW_KEY_LINK_INPUT_NODE, "%u", to.nodeID);
+    pw_properties_setf(props, PW_KEY_LINK_INPUT_PORT, "%u", to.globalID);
+    auto* proxy = static_cast<pw_proxy*>(pw_core_create_object(impl.core, "link-factory", PW_TYPE_INTERFACE_Link,
+                                                               PW_VERSION_LINK, &props->dict, sizeof(void*)));
+    pw_properties_free(props);
+    if (!proxy)
+        return nullptr;
+    *static_cast<PipeWireAudioHardware::Impl**>(pw_proxy_get_user_data(proxy)) = &impl;
+    auto link = std::make_unique<LinkRecord>();
+    link->proxy = proxy;
+    pw_link_add_listener(reinterpret_cast<pw_link*>(proxy), &link->listener, &linkEvents, link.get());
+    std::lock_guard lock(impl.mutex);
+    aggregate.links.push_back(std::move(link));
+    return proxy;
+}
+
+} // namespace
+
+// Process taps.
+
+OSStatus PipeWireAudioHardware::createProcessTap(const CATapDescription& description, AudioObjectID* outTapID)
+{
+    if (!outTapID)
+        return kAudio_ParamError;
+    *outTapID = kAudioObjectUnknown;
+    auto tap = std::make_unique<TapRecord>();
+    tap->description = description;
+    if (tap->description.uuid.isNull())
+        tap->description.uuid = QUuid::createUuid();
+    {
+        std::lock_guard lock(d->mutex);
+        if (description.processes.empty() || d->tapByUUID(tap->description.uuid))
+            return kAudioHardwareIllegalOperationError;
+        for (AudioObjectID process : description.processes) {
+            const NodeRecord* stream = d->nodeByObject(process);
+            if (!stream || stream->kind != NodeKind::Stream)
+                return kAudioHardwareBadObjectError;
+            tap->streams.push_back({stream->globalID, std::nullopt});
+        }
+    }
+    const QString uuid = tap->description.uuid.toString(QUuid::Id128);
+    tap->sinkName = kPrivateSinkPrefix + nameFragment(description.name) + "." + uuid.left(12).toStdString();
+    const std::string label =
+        description.name.isEmpty() ? std::string("Quillmere tap") : description.name.toStdString();
+
+    // The sink must never become a default (the lowest priorities), and must die with our
+    // connection (not lingering), so a crash of ours leaves nothing behind.
+    pw_thread_loop_lock(d->loop);
+    pw_properties* props = pw_properties_new(
+        SPA_KEY_FACTORY_NAME, "support.null-audio-sink", PW_KEY_NODE_NAME, tap->sinkName.c_str(),
+        PW_KEY_NODE_DESCRIPTION, label.c_str(), PW_KEY_MEDIA_CLASS, "Audio/Sink", "audio.position", "FL,FR",
+        PW_KEY_NODE_VIRTUAL, "true", PW_KEY_PRIORITY_SESSION, "1", PW_KEY_PRIORITY_DRIVER, "1",
+        PW_KEY_OBJECT_LINGER, "false", "monitor.channel-volumes", "false", nullptr);
+    tap->proxy = static_cast<pw_proxy*>(
+        pw_core_create_object(d->core, "adapter", PW_TYPE_INTERFACE_Node, PW_VERSION_NODE, &props->dict, 0));
+    pw_properties_free(props);
+    const bool created = tap->proxy && d->roundTrip();
+    pw_thread_loop_unlock(d->loop);
+
+    const std::string sinkName = tap->sinkName;
+    const bool ready = created && d->waitFor(
+                                      [&] {
+                                          const NodeRecord* sink = d->nodeByName(sinkName, NodeKind::Sink);
+                                          if (!sink)
+                                              return false;
+                                          int monitors = 0;
+                                          for (const auto& [id, port] : d->ports)
+                                              monitors += port.nodeID == sink->globalID && port.isMonitor;
+                                          tap->sinkGlobalID = sink->globalID;
+                                          return monitors >= 2;
+                                      },
+                                      d->options.roundTripTimeout);
+
+    pw_thread_loop_lock(d->loop);
+    if (!ready) {
+        if (tap->proxy)
+            pw_proxy_destroy(tap->proxy);
+        d->roundTrip();
+        pw_thread_loop_unlock(d->loop);
+        return kAudioHardwareUnspecifiedError;
+    }
+    // Move the streams: the session manager links each to the sink its target names, and keeps
+    // doing so until the entry is cleared.
+    {
+        std::lock_guard lock(d->mutex);
+        for (auto& [stream, previous] : tap->streams) {
+            if (d->defaultMetadata) {
+                const auto& entries = d->defaultMetadata->entries[stream];
+                const auto it = entries.find("target.object");
+                if (it != entries.end() && it->second.rfind(kPrivateSinkPrefix, 0) != 0)
+                    previous = it->second;
+            }
+        }
+    }
+    for (const auto& [stream, previous] : tap->streams)
+        d->setMetadata(d->defaultMetadata.get(), stream, "target.object", nullptr, tap->sinkName.c_str());
+    const bool moved = d->roundTrip();
+    {
+        std::lock_guard lock(d->mutex);
+        tap->id = d->newID();
+        *outTapID = tap->id;
+        d->taps[tap->id] = std::move(tap);
+    }
+    pw_thread_loop_unlock(d->loop);
+    if (!moved) {
+        destroyProcessTap(*outTapID);
+        *outTapID = kAudioObjectUnknown;
+        return kAudioHardwareUnspecifiedError;
+    }
+    return noErr;
+}
+
+void PipeWireAudioHardware::Impl::releaseTapLocked(TapRecord& tap)
+{
+    // Streams back first, so they go straight to where they were rather than through the default.
+    for (const auto& [stream, previous] : tap.streams) {
+        bool stillOurs = false;
+        {
+            std::lock_guard lock(mutex);
+            if (defaultMetadata) {
+                const auto& entries = defaultMetadata->entries[stream];
+                const auto it = entries.find("target.object");
+                stillOurs = it != entries.end() && it->second == tap.sinkName;
+            }
+        }
+        if (stillOurs)
+            setMetadata(defaultMetadata.get(), stream, "target.object", nullptr,
+                        previous ? previous->c_str() : nullptr);
+    }
+    if (tap.sinkGlobalID != 0)
+        pw_registry_destroy(registry, tap.sinkGlobalID);
+    if (tap.proxy)
+        pw_proxy_destroy(tap.proxy);
+    tap.proxy = nullptr;
+}
+
+OSStatus PipeWireAudioHardware::destroyProcessTap(AudioObjectID tapID)
+{
+    std::unique_ptr<TapRecord> tap;
+    pw_thread_loop_lock(d->loop);
+    {
+        std::lock_guard lock(d->mutex);
+        auto it = d->taps.find(tapID);
+        if (it != d->taps.end()) {
+            tap = std::move(it->second);
+            d->taps.erase(it);
+        }
+    }
+    if (!tap) {
+        pw_thread_loop_unlock(d->loop);
+        return kAudioHardwareBadObjectError;
+    }
+    d->releaseTapLocked(*tap);
+    const bool answered = d->roundTrip();
+    pw_thread_loop_unlock(d->loop);
+    return answered ? noErr : kAudioHardwareUnspecifiedError;
+}
+
+QString PipeWireAudioHardware::privateSinkName(AudioObjectID tapID) const
+{
+    std::lock_guard lock(d->mutex);
+    const auto it = d->taps.find(tapID);
+    return it == d->taps.end() ? QString() : QString::fromStdString(it->second->sinkName);
+}
+
+std::uint32_t PipeWireAudioHardware::nodeID(AudioObjectID object) const
+{
+    std::lock_guard lock(d->mutex);
+    if (const auto it = d->taps.find(object); it != d->taps.end())
+        return it->second->sinkGlobalID;
+    const NodeRecord* node = d->nodeByObject(object);
+    return node ? node->globalID : 0;
+}
+
+AudioObjectID PipeWireAudioHardware::processObjectForNode(std::uint32_t nodeID) const
+{
+    std::lock_guard lock(d->mutex);
+    const auto it = d->nodes.find(nodeID);
+    return it != d->nodes.end() && it->second->kind == NodeKind::Stream ? it->second->objectID : 0;
+}
+
+// Aggregate devices.
+
+OSStatus PipeWireAudioHardware::createAggregateDevice(const QVariantMap& description, AudioObjectID* outDeviceID)
+{
+    if (!outDeviceID)
+        return kAudio_ParamError;
+    *outDeviceID = kAudioObjectUnknown;
+    auto aggregate = std::make_shared<AggregateRecord>();
+    aggregate->owner = d.get();
+    aggregate->uid = description.value(kAudioAggregateDeviceUIDKey).toString();
+    aggregate->name = description.value(kAudioAggregateDeviceNameKey).toString();
+    aggregate->isPrivate = description.value(kAudioAggregateDeviceIsPrivateKey).toBool();
+    const auto subDevices = uidsOf(description.value(kAudioAggregateDeviceSubDeviceListKey));
+    const auto tapUIDs = uidsOf(description.value(kAudioAggregateDeviceTapListKey));
+    if (aggregate->uid.isEmpty() || !subDevices || !tapUIDs)
+        return kAudioHardwareIllegalOperationError;
+    const QString master = description.value(kAudioAggregateDeviceMainSubDeviceKey).toString();
+    {
+        std::lock_guard lock(d->mutex);
+        if (d->nodeByName(aggregate->uid.toStdString(), NodeKind::Sink))
+            return kAudioHardwareIllegalOperationError;
+        for (const auto& [id, other] : d->aggregates) {
+            if (other->uid == aggregate->uid)
+                return kAudioHardwareIllegalOperationError;
+        }
+        auto isSink = [&](const QString& uid) {
+            const NodeRecord* sink = d->nodeByName(uid.toStdString(), NodeKind::Sink);
+            return sink && uid.toStdString().rfind(kPrivateSinkPrefix, 0) != 0;
+        };
+        for (const QString& uid : *subDevices) {
+            if (!isSink(uid))
+                return kAudioHardwareBadDeviceError;
+        }
+        if (!master.isEmpty() && !isSink(master))
+            return kAudioHardwareBadDeviceError;
+        for (const QString& uid : *tapUIDs) {
+            const QUuid uuid(uid);
+            const TapRecord* tap = uuid.isNull() ? nullptr : d->tapByUUID(uuid);
+            if (!tap)
+                return kAudioHardwareBadObjectError;
+            aggregate->taps.push_back(tap->id);
+        }
+        const QString mainUID = !master.isEmpty() ? master : subDevices->empty() ? QString() : subDevices->front();
+        if (!mainUID.isEmpty())
+            aggregate->subDeviceNames.push_back(mainUID.toStdString());
+        for (const QString& uid : *subDevices) {
+            if (uid != mainUID)
+                aggregate->subDeviceNames.push_back(uid.toStdString());
+        }
+        // One output port per channel of the main sub-device, in its playback ports' order.
+        if (const NodeRecord* main = mainUID.isEmpty() ? nullptr : d->nodeByName(mainUID.toStdString(), NodeKind::Sink)) {
+            std::vector<const PortRecord*> playback;
+            for (const auto& [id, port] : d->ports) {
+                if (port.nodeID == main->globalID && !port.isOutput && !port.isMonitor)
+                    playback.push_back(&port);
+            }
+            for (const PortRecord* port : playback)
+                aggregate->positions.push_back(port->channel.empty() ? port->name : port->channel);
+            if (aggregate->positions.empty())
+                aggregate->positions = {"FL", "FR"};
+        }
+        aggregate->id = d->newID();
+        aggregate->outputStreamID = d->newID();
+        aggregate->inputStreamID = d->newID();
+    }
+    aggregate->filterName = kFilterPrefix + aggregate->uid.toLower().toStdString();
+
+    pw_thread_loop_lock(d->loop);
+    aggregate->filter = pw_filter_new(
+        d->core, aggregate->filterName.c_str(),
+        pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Filter", PW_KEY_MEDIA_ROLE, "DSP",
+                          PW_KEY_NODE_NAME, aggregate->filterName.c_str(), PW_KEY_NODE_DESCRIPTION,
+                          aggregate->name.toUtf8().constData(), PW_KEY_NODE_AUTOCONNECT, "false",
+                          PW_KEY_NODE_ALWAYS_PROCESS, "true", nullptr));
+    if (!aggregate->filter) {
+        pw_thread_loop_unlock(d->loop);
+        return kAudioHardwareUnspecifiedError;
+    }
+    pw_filter_add_listener(aggregate->filter, &aggregate->filterListener, &filterEvents, aggregate.get());
+    auto addPort = [&](pw_direction direction, const std::string& name, const std::string& channel) {
+        return pw_filter_add_port(aggregate->filter, direction, PW_FILTER_PORT_FLAG_MAP_BUFFERS, 0,
+                                  pw_properties_new(PW_KEY_FORMAT_DSP, "32 bit float mono audio", PW_KEY_PORT_NAME,
+                                                    name.c_str(), PW_KEY_AUDIO_CHANNEL, channel.c_str(), nullptr),
+                                  nullptr, 0);
+    };
+    for (std::size_t k = 0; k < aggregate->taps.size(); ++k) {
+        for (const char* channel : {"FL", "FR"})
+            aggregate->inputPorts.push_back(
+                addPort(PW_DIRECTION_INPUT, "tap" + std::to_string(k) + "_" + channel, channel));
+    }
+    for (const std::string& position : aggregate->positions)
+        aggregate->outputPorts.push_back(addPort(PW_DIRECTION_OUTPUT, "out_" + position, position));
+    const bool connected = pw_filter_connect(aggregate->filter, PW_FILTER_FLAG_RT_PROCESS, nullptr, 0) == 0 &&
+                           d->roundTrip();
+    {
+        std::lock_guard lock(d->mutex);
+        d->aggregates[aggregate->id] = aggregate;
+    }
+    pw_thread_loop_unlock(d->loop);
+
+    // Link once the daemon shows the filter's ports: the taps' monitors in, every sub-device out.
+    const std::size_t portCount = aggregate->inputPorts.size() + aggregate->outputPorts.size();
+    const bool portsUp = connected && d->waitFor(
+                                          [&] {
+                                              if (aggregate->filterNodeID == 0 || aggregate->failed)
+                                                  return aggregate->failed;
+                                              std::size_t count = 0;
+                                              for (const auto& [id, port] : d->ports)
+                                                  count += port.nodeID == aggregate->filterNodeID;
+                                              return count >= portCount;
+                                          },
+                                          d->options.roundTripTimeout);
+    bool linked = portsUp && !aggregate->failed;
+    if (linked) {
+        pw_thread_loop_lock(d->loop);
+        std::vector<std::pair<PortRecord, PortRecord>> pairs;
+        {
+            std::lock_guard lock(d->mutex);
+            auto filterPort = [&](const std::string& name) -> const PortRecord* {
+                for (const auto& [id, port] : d->ports) {
+                    if (port.nodeID == aggregate->filterNodeID && port.name == name)
+                        return &port;
+                }
+                return nullptr;
+            };
+            for (std::size_t k = 0; k < aggregate->taps.size(); ++k) {
+                const TapRecord* tap = d->taps.count(aggregate->taps[k]) ? d->taps[aggregate->taps[k]].get() : nullptr;
+                for (const auto& [id, port] : d->ports) {
+                    if (!tap || port.nodeID != tap->sinkGlobalID || !port.isMonitor)
+                        continue;
+                    if (const PortRecord* in = filterPort("tap" + std::to_string(k) + "_" + port.channel))
+                        pairs.push_back({port, *in});
+                }
+            }
+            for (const std::string& subName : aggregate->subDeviceNames) {
+                const NodeRecord* sub = d->nodeByName(subName, NodeKind::Sink);
+                if (!sub)
+                    continue;
+                for (const auto& [id, port] : d->ports) {
+                    if (port.nodeID != sub->globalID || port.isOutput || port.isMonitor)
+                        continue;
+                    // A mono device takes the left channel; others take what matches their position.
+                    const std::string channel = port.channel == "MONO" ? std::string("FL") : port.channel;
+                    if (const PortRecord* out = filterPort("out_" + channel))
+                        pairs.push_back({*out, port});
+                }
+            }
+        }
+        for (const auto& [from, to] : pairs)
+            linked = createLink(*d, from, to, *aggregate) && linked;
+        linked = d->roundTrip() && linked;
+        pw_thread_loop_unlock(d->loop);
+    }
+    if (!linked) {
+        destroyAggregateDevice(aggregate->id);
+        return kAudioHardwareUnspecifiedError;
+    }
+    *outDeviceID = aggregate->id;
+    return noErr;
+}
+
+void PipeWireAudioHardware::Impl::stopAllProcs(AggregateRecord& aggregate)
+{
+    // Nothing is freed while the data thread may still be inside a cycle that picked it up: the
+    // cycle marks itself before it loads the running proc (both sequentially consistent), so once
+    // the slot is cleared and the mark is down, no cycle can reach the old proc any more.
+    aggregate.running.store(nullptr);
+    while (aggregate.inCycle.load())
+        std::this_thread::yield();
+}
+
+void PipeWireAudioHardware::Impl::releaseAggregateLocked(AggregateRecord& aggregate)
+{
+    stopAllProcs(aggregate);
+    std::vector<std::unique_ptr<LinkRecord>> links;
+    {
+        std::lock_guard lock(mutex);
+        links = std::move(aggregate.links);
+        aggregate.links.clear();
+    }
+    for (auto& link : links) {
+        spa_hook_remove(&link->listener);
+        pw_proxy_destroy(link->proxy);
+    }
+    if (aggregate.filter) {
+        spa_hook_remove(&aggregate.filterListener);
+        pw_filter_destroy(aggregate.filter); // its ports, and with them every link, go too
+        aggregate.filter = nullptr;
+    }
+}
+
+OSStatus PipeWireAudioHardware::destroyAggregateDevice(AudioObjectID deviceID)
+{
+    std::shared_ptr<AggregateRecord> aggregate;
+    pw_thread_loop_lock(d->loop);
+    {
+        std::lock_guard lock(d->mutex);
+        auto it = d->aggregates.find(deviceID);
+        if (it != d->aggregates.end()) {
+            aggregate = it->second;
+            d->aggregates.erase(it);
+        }
+    }
+    if (!aggregate) {
+        pw_thread_loop_unlock(d->loop);
+        return kAudioHardwareBadDeviceError;
+    }
+    d->releaseAggregateLocked(*aggregate);
+    const bool answered = d->roundTrip();
+    {
+        std::lock_guard lock(d->mutex);
+        std::erase_if(d->procs, [&](const auto& entry) { return entry.second->device == deviceID; });
+        d->graphChanged();
+    }
+    pw_thread_loop_unlock(d->loop);
+    return answered ? noErr : kAudioHardwareUnspecifiedError;
+}
+
+// IO procs.
+
+OSStatus PipeWireAudioHardware::createIOProcID(AudioDeviceIOProcID* outProcID, AudioObjectID device,
+                                               DispatchQueueRef, AudioDeviceIOBlockRef block)
+{
+    if (!outProcID)
+        return kAudio_ParamError;
+    *outProcID = nullptr;
+    if (!block)
+        return kAudio_ParamError;
+    std::lock_guard lock(d->mutex);
+    const auto it = d->aggregates.find(device);
+    if (it == d->aggregates.end()) {
+        // A device of the graph plays through the session manager, never through an IO proc of ours.
+        return d->nodeByObject(device) ? kAudioHardwareUnsupportedOperationError : kAudioHardwareBadDeviceError;
+    }
+    auto proc = std::make_unique<IOProc>();
+    proc->token = d->nextProcToken++;
+    proc->device = device;
+    proc->block = std::move(block);
+    buildList(proc->inputList, it->second->inputPorts.size());
+    buildList(proc->outputList, it->second->outputPorts.size());
+    // The id is an opaque handle: a number that is never reused, never dereferenced.
+    *outProcID = reinterpret_cast<AudioDeviceIOProcID>(proc->token);
+    d->procs[proc->token] = std::move(proc);
+    return noErr;
+}
+
+OSStatus PipeWireAudioHardware::startDevice(AudioObjectID device, AudioDeviceIOProcID procID)
+{
+    std::lock_guard lock(d->mutex);
+    const auto aggregate = d->aggregates.find(device);
+    if (aggregate == d->aggregates.end())
+        return kAudioHardwareBadDeviceError;
+    const auto it = d->procs.find(reinterpret_cast<std::uintptr_t>(procID));
+    if (it == d->procs.end() || it->second->device != device)
+        return kAudioHardwareIllegalOperationError;
+    IOProc* running = aggregate->second->running.load();
+    if (running && running != it->second.get())
+        return kAudioHardwareIllegalOperationError; // one IO proc plays per aggregate
+    it->second->started = true;
+    aggregate->second->running.store(it->second.get());
+    return noErr;
+}
+
+OSStatus PipeWireAudioHardware::stopDevice(AudioObjectID device, AudioDeviceIOProcID procID)
+{
+    std::lock_guard lock(d->mutex);
+    const auto it = d->procs.find(reinterpret_cast<std::uintptr_t>(procID));
+    if (it == d->procs.end() || it->second->device != device)
+        return kAudioHardwareIllegalOperationError;
+    if (const auto aggregate = d->aggregates.find(device);
+        aggregate != d->aggregates.end() && aggregate->second->running.load() == it->second.get())
+        d->stopAllProcs(*aggregate->second);
+    it->second->started = false;
+    return noErr;
+}
+
+OSStatus PipeWireAudioHardware::destroyIOProcID(AudioObjectID device, AudioDeviceIOProcID procID)
+{
+    const OSStatus status = stopDevice(device, procID);
+    if (status != noErr)
+        return status;
+    std::lock_guard lock(d->mutex);
+    d->procs.erase(reinterpret_cast<std::uintptr_t>(procID));
+    return noErr;
+}
+
+void PipeWireAudioHardware::shutdown()
+{
+    if (!d->loop)
+        return;
+    pw_thread_loop_lock(d->loop);
+    std::map<AudioObjectID, std::shared_ptr<AggregateRecord>> aggregates;
+    std::map<AudioObjectID, std::unique_ptr<TapRecord>> taps;
+    {
+        std::lock_guard lock(d->mutex);
+        aggregates.swap(d->aggregates);
+        taps.swap(d->taps);
+    }
+    for (auto& [id, aggregate] : aggregates)
+        d->releaseAggregateLocked(*aggregate);
+    for (auto& [id, tap] : taps)
+        d->releaseTapLocked(*tap);
+    if (!aggregates.empty() || !taps.empty())
+        d->roundTrip();
+    {
+        std::lock_guard lock(d->mutex);
+        d->procs.clear();
+    }
+    pw_thread_loop_unlock(d->loop);
+}
+
+} // namespace pipewire

@@ -1,0 +1,255 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The inside of PipeWireAudioHardware, shared by its implementation files.
+//
+// Two locks, always taken in this order: the thread loop's lock (held by the loop thread while
+// it runs any PipeWire callback, and by the main thread around every PipeWire call it makes),
+// then `mutex`, which guards the graph cache and our own objects. The main thread's property
+// reads take only `mutex`, so they never wait for the loop. The loop thread signals
+// `cacheChanged` after every update, so a main-thread call can wait for the graph to show the
+// effect of what it asked for.
+
+#include "PipeWireAudioHardware.h"
+
+#include <pipewire/extensions/metadata.h>
+#include <pipewire/filter.h>
+#include <pipewire/pipewire.h>
+
+#include <QByteArray>
+
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace pipewire {
+
+using coreaudio::AudioObjectID;
+using coreaudio::AudioObjectPropertyAddress;
+using coreaudio::OSStatus;
+
+using Properties = std::map<std::string, std::string>;
+
+// Names of the nodes this program makes; anything named so is never listed as a device.
+inline constexpr char kPrivateSinkPrefix[] = "quillmere.tap.";
+inline constexpr char kFilterPrefix[] = "quillmere.mix.";
+
+// The largest quantum a cycle can hand us; the silent input stands in for a missing buffer.
+constexpr std::uint32_t kMaxQuantum = 16384;
+
+enum class NodeKind { Sink, Source, Stream };
+
+// A node we list: an output or input device, or a playing stream. The facade id is ours and is
+// never reused; the daemon's global id may be.
+struct NodeRecord {
+    std::uint32_t globalID = 0;
+    AudioObjectID objectID = 0;
+    AudioObjectID outputStreamID = 0;
+    AudioObjectID inputStreamID = 0;
+    NodeKind kind = NodeKind::Stream;
+    Properties props; // the global's, then the info's once bound
+    pw_node_state state = PW_NODE_STATE_CREATING;
+    std::vector<float> channelVolumes; // linear, as the node's Props carry them
+    std::optional<bool> mute;
+
+    // Loop thread only.
+    pw_proxy* proxy = nullptr;
+    spa_hook listener{};
+};
+
+struct PortRecord {
+    std::uint32_t globalID = 0;
+    std::uint32_t nodeID = 0;
+    bool isOutput = false;
+    bool isMonitor = false;
+    std::string channel; // FL, FR, MONO...
+    std::string name;
+};
+
+struct BoundRecord { // a client or a device: only its properties matter
+    std::uint32_t globalID = 0;
+    Properties props;
+    pw_proxy* proxy = nullptr;
+    spa_hook listener{};
+};
+
+struct MetadataRecord {
+    std::uint32_t globalID = 0;
+    pw_proxy* proxy = nullptr;
+    spa_hook listener{};
+    // subject → key → value
+    std::map<std::uint32_t, std::map<std::string, std::string>> entries;
+};
+
+// A private null sink standing in for a process tap.
+struct TapRecord {
+    AudioObjectID id = 0;
+    coreaudio::CATapDescription description;
+    std::string sinkName;
+    std::uint32_t sinkGlobalID = 0;
+    // The tapped stream nodes and what their "target.object" said before we moved them.
+    std::vector<std::pair<std::uint32_t, std::optional<std::string>>> streams;
+
+    // Loop thread only.
+    pw_proxy* proxy = nullptr;
+};
+
+struct IOProc {
+    std::uintptr_t token = 0;
+    AudioObjectID device = 0;
+    coreaudio::AudioDeviceIOBlockRef block;
+    bool started = false;
+    double sampleTime = 0;
+    std::vector<std::byte> inputList;
+    std::vector<std::byte> outputList;
+
+    coreaudio::AudioBufferList* input()
+    {
+        return reinterpret_cast<coreaudio::AudioBufferList*>(inputList.data());
+    }
+    coreaudio::AudioBufferList* output()
+    {
+        return reinterpret_cast<coreaudio::AudioBufferList*>(outputList.data());
+    }
+};
+
+struct LinkRecord {
+    pw_proxy* proxy = nullptr;
+    spa_hook listener{};
+    pw_link_state state = PW_LINK_STATE_INIT;
+};
+
+// An aggregate device: one filter, its inputs fed from the taps' sink monitors and its outputs
+// linked to every sub-device's playback ports.
+struct AggregateRecord {
+    PipeWireAudioHardware::Impl* owner = nullptr;
+    AudioObjectID id = 0;
+    QString uid;
+    QString name;
+    bool isPrivate = true;
+    std::vector<AudioObjectID> taps;
+    std::vector<std::string> subDeviceNames; // node names, main first
+    std::vector<std::string> positions;      // the main sub-device's channels, one output port each
+    AudioObjectID outputStreamID = 0;
+    AudioObjectID inputStreamID = 0;
+    std::string filterName;
+    std::uint32_t filterNodeID = 0;
+    bool failed = false;
+
+    // Loop thread (and the main thread under the loop lock).
+    pw_filter* filter = nullptr;
+    spa_hook filterListener{};
+    std::vector<void*> inputPorts;
+    std::vector<void*> outputPorts;
+    std::vector<std::unique_ptr<LinkRecord>> links;
+
+    // Shared with the data thread; see PipeWireAudioHardwareRender.cpp.
+    std::atomic<IOProc*> running{nullptr};
+    std::atomic<bool> inCycle{false};
+    std::vector<float> silence = std::vector<float>(kMaxQuantum, 0.0f);
+    std::vector<float> discard = std::vector<float>(kMaxQuantum, 0.0f); // for an output with no buffer
+};
+
+struct ListenerEntry {
+    AudioObjectID object = 0;
+    AudioObjectPropertyAddress address;
+    coreaudio::AudioObjectPropertyListenerBlockRef block;
+};
+
+// A property's answer: raw bytes, or a text handed out as a fresh string reference.
+struct PropertyValue {
+    QByteArray bytes;
+    std::optional<QString> text;
+    std::size_t itemSize = 0; // lists: a short buffer takes whole items
+    bool writable = false;
+};
+
+struct PipeWireAudioHardware::Impl : std::enable_shared_from_this<Impl> {
+    PipeWireOptions options;
+
+    // The connection; created and destroyed on the main thread, used under the loop lock.
+    pw_thread_loop* loop = nullptr;
+    pw_context* context = nullptr;
+    pw_core* core = nullptr;
+    pw_registry* registry = nullptr;
+    spa_hook coreListener{};
+    spa_hook registryListener{};
+    int lastDoneSeq = -1;  // under the loop lock
+    bool connectionLost = false; // under the loop lock and `mutex`
+
+    mutable std::mutex mutex;
+    std::condition_variable cacheChanged;
+
+    AudioObjectID nextID = 2;
+    std::uintptr_t nextProcToken = 1;
+    std::map<std::uint32_t, std::unique_ptr<NodeRecord>> nodes; // by global id
+    std::map<std::uint32_t, PortRecord> ports;
+    std::map<std::uint32_t, std::unique_ptr<BoundRecord>> clients;
+    std::map<std::uint32_t, std::unique_ptr<BoundRecord>> devices;
+    std::unique_ptr<MetadataRecord> defaultMetadata;
+    std::unique_ptr<MetadataRecord> settingsMetadata;
+    std::map<AudioObjectID, std::unique_ptr<TapRecord>> taps;
+    std::map<AudioObjectID, std::shared_ptr<AggregateRecord>> aggregates;
+    std::map<std::uintptr_t, std::unique_ptr<IOProc>> procs;
+
+    std::mutex listenerMutex;
+    std::vector<ListenerEntry> listeners;
+    std::atomic<bool> notificationPending{false};
+    std::map<std::pair<AudioObjectID, coreaudio::AudioObjectPropertySelector>, QByteArray> observed;
+
+    ~Impl();
+    bool start(QString* error);
+    void disconnect();
+
+    // Loop thread: graph events.
+    void onGlobal(std::uint32_t id, const char* type, const spa_dict* props);
+    void onGlobalRemove(std::uint32_t id);
+    void graphChanged(); // under `mutex`: wakes waiters and schedules one notification per burst
+
+    // Main thread: a bounded round trip; false when the daemon did not answer in time.
+    bool roundTrip();
+    // Main thread: waits until `ready` (called under `mutex`) holds; false at the deadline.
+    template <typename Predicate> bool waitFor(Predicate ready, std::chrono::milliseconds timeout)
+    {
+        std::unique_lock lock(mutex);
+        return cacheChanged.wait_for(lock, timeout, [&] { return connectionLost || ready(); }) &&
+               !connectionLost;
+    }
+    // Main thread, under the loop lock: writes a metadata entry (a null value removes it).
+    void setMetadata(MetadataRecord* metadata, std::uint32_t subject, const char* key, const char* type,
+                     const char* value);
+
+    // Cache lookups; the caller holds `mutex`.
+    AudioObjectID newID() { return nextID++; }
+    NodeRecord* nodeByObject(AudioObjectID id) const;
+    NodeRecord* nodeByName(const std::string& name, NodeKind kind) const;
+    const Properties* clientOf(const NodeRecord& node) const;
+    const Properties* deviceOf(const NodeRecord& node) const;
+    TapRecord* tapByUUID(const QUuid& uuid) const;
+    bool objectExists(AudioObjectID id) const;
+    std::optional<std::string> defaultSinkName() const;
+    double graphRate() const;
+    std::vector<double> allowedRates() const;
+    std::optional<PropertyValue> propertyValue(AudioObjectID id, const AudioObjectPropertyAddress& address);
+    bool aggregateAlive(const AggregateRecord& aggregate) const;
+    std::optional<QString> bundleIDOf(const NodeRecord& stream) const;
+    std::int32_t pidOf(const NodeRecord& stream) const;
+
+    // Main thread: delivers the listeners whose properties changed since the last delivery.
+    void deliverNotifications();
+    std::map<std::pair<AudioObjectID, coreaudio::AudioObjectPropertySelector>, QByteArray> observe();
+
+    // Main thread: the pieces of tap and aggregate teardown; the caller holds the loop lock.
+    void releaseTapLocked(TapRecord& tap);
+    void releaseAggregateLocked(AggregateRecord& aggregate);
+    void stopAllProcs(AggregateRecord& aggregate);
+    void clearStaleTargets();
+};
+
+// The filter's process callback (data thread).
+void processAggregate(void* data, spa_io_position* position) noexcept;
+
+} // namespace pipewire

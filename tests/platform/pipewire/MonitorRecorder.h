@@ -1,0 +1,149 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Records what sinks play, from their monitors, and measures it per frequency: the amplitude of
+// a sine at a given frequency in the most recent fifth of a second (a whole number of cycles of
+// every test tone, so a plain single-bin DFT measures it exactly).
+
+#include <pipewire/pipewire.h>
+#include <spa/param/audio/format-utils.h>
+
+#include <cmath>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace pwtest {
+
+class MonitorRecorder {
+public:
+    static constexpr int kRate = 48000;
+    static constexpr std::size_t kWindow = kRate / 5;
+
+    MonitorRecorder()
+    {
+        pw_init(nullptr, nullptr);
+        m_loop = pw_thread_loop_new("test-recorder", nullptr);
+        m_context = pw_context_new(pw_thread_loop_get_loop(m_loop), nullptr, 0);
+        pw_thread_loop_start(m_loop);
+        pw_thread_loop_lock(m_loop);
+        m_core = pw_context_connect(m_context, nullptr, 0);
+        pw_thread_loop_unlock(m_loop);
+    }
+
+    ~MonitorRecorder()
+    {
+        pw_thread_loop_lock(m_loop);
+        for (auto& [name, capture] : m_captures)
+            pw_stream_destroy(capture->stream);
+        if (m_core)
+            pw_core_disconnect(m_core);
+        pw_thread_loop_unlock(m_loop);
+        pw_thread_loop_stop(m_loop);
+        pw_context_destroy(m_context);
+        pw_thread_loop_destroy(m_loop);
+    }
+
+    bool connected() const { return m_core != nullptr; }
+
+    // Starts recording a sink's monitor; recording goes on until the recorder goes.
+    void record(const std::string& sink)
+    {
+        auto capture = std::make_unique<Capture>();
+        pw_thread_loop_lock(m_loop);
+        pw_properties* props = pw_properties_new(
+            PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Capture", PW_KEY_MEDIA_ROLE, "Music",
+            PW_KEY_STREAM_CAPTURE_SINK, "true", PW_KEY_TARGET_OBJECT, sink.c_str(), PW_KEY_NODE_DONT_RECONNECT,
+            "true", "state.restore-target", "false", PW_KEY_NODE_NAME, ("test-recorder-" + sink).c_str(), nullptr);
+        static const pw_stream_events events = [] {
+            pw_stream_events e{};
+            e.version = PW_VERSION_STREAM_EVENTS;
+            e.process = [](void* data) { static_cast<Capture*>(data)->process(); };
+            return e;
+        }();
+        capture->stream = pw_stream_new(m_core, "test-recorder", props);
+        pw_stream_add_listener(capture->stream, &capture->listener, &events, capture.get());
+        std::uint8_t buffer[1024];
+        spa_pod_builder builder{};
+        spa_pod_builder_init(&builder, buffer, sizeof(buffer));
+        spa_audio_info_raw info{};
+        info.format = SPA_AUDIO_FORMAT_F32;
+        info.rate = kRate;
+        info.channels = 2;
+        info.position[0] = SPA_AUDIO_CHANNEL_FL;
+        info.position[1] = SPA_AUDIO_CHANNEL_FR;
+        const spa_pod* params[1] = {spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &info)};
+        pw_stream_connect(capture->stream, PW_DIRECTION_INPUT, PW_ID_ANY,
+                          pw_stream_flags(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS |
+                                          PW_STREAM_FLAG_RT_PROCESS),
+                          params, 1);
+        m_captures[sink] = std::move(capture);
+        pw_thread_loop_unlock(m_loop);
+    }
+
+    // The amplitude of the left channel's sine at `frequency` over the last window; -1 until a
+    // window has been recorded.
+    double amplitude(const std::string& sink, double frequency) const
+    {
+        const auto it = m_captures.find(sink);
+        if (it == m_captures.end())
+            return -1;
+        std::lock_guard lock(it->second->mutex);
+        const std::deque<float>& left = it->second->left;
+        if (left.size() < kWindow)
+            return -1;
+        double re = 0, im = 0;
+        const std::size_t start = left.size() - kWindow;
+        for (std::size_t i = 0; i < kWindow; ++i) {
+            const double phase = 2 * M_PI * frequency * double(i) / kRate;
+            re += left[start + i] * std::cos(phase);
+            im += left[start + i] * std::sin(phase);
+        }
+        return 2 * std::sqrt(re * re + im * im) / double(kWindow);
+    }
+
+    // Forgets what was recorded, so the next measurement holds only audio from now on.
+    void clear(const std::string& sink)
+    {
+        const auto it = m_captures.find(sink);
+        if (it == m_captures.end())
+            return;
+        std::lock_guard lock(it->second->mutex);
+        it->second->left.clear();
+    }
+
+private:
+    struct Capture {
+        pw_stream* stream = nullptr;
+        spa_hook listener{};
+        mutable std::mutex mutex;
+        std::deque<float> left;
+
+        void process()
+        {
+            pw_buffer* buffer = pw_stream_dequeue_buffer(stream);
+            if (!buffer)
+                return;
+            const spa_data& data = buffer->buffer->datas[0];
+            if (data.data && data.chunk) {
+                const auto* samples = static_cast<const float*>(SPA_PTROFF(data.data, data.chunk->offset, void));
+                const std::uint32_t frames = data.chunk->size / (2 * sizeof(float));
+                std::lock_guard lock(mutex);
+                for (std::uint32_t i = 0; i < frames; ++i)
+                    left.push_back(samples[2 * i]);
+                while (left.size() > 2 * kWindow)
+                    left.pop_front();
+            }
+            pw_stream_queue_buffer(stream, buffer);
+        }
+    };
+
+    pw_thread_loop* m_loop = nullptr;
+    pw_context* m_context = nullptr;
+    pw_core* m_core = nullptr;
+    std::map<std::string, std::unique_ptr<Capture>> m_captures;
+};
+
+} // namespace pwtest

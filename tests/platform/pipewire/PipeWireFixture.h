@@ -1,0 +1,121 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// One private daemon for the whole test program (started with the first test that needs it), a
+// backend connected to it and installed, and test applications that play sines.
+
+#include "MonitorRecorder.h"
+#include "PipeWireTestDaemon.h"
+
+#include "platform/coreaudio/CoreAudio.h"
+#include "platform/pipewire/PipeWireAudioHardware.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+namespace pwtest {
+
+using namespace coreaudio;
+
+class PipeWireFixture : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!PipeWireTestDaemon::binariesPresent())
+            return;
+        s_daemon = new PipeWireTestDaemon;
+        QString error;
+        if (!s_daemon->start(&error))
+            s_startError = error;
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete s_daemon;
+        s_daemon = nullptr;
+    }
+
+    void SetUp() override
+    {
+        if (!s_daemon)
+            GTEST_SKIP() << "no PipeWire daemon installed";
+        ASSERT_TRUE(s_startError.isEmpty()) << s_startError.toStdString();
+        QString error;
+        hardware = pipewire::PipeWireAudioHardware::connect({}, &error);
+        ASSERT_TRUE(hardware) << error.toStdString();
+        coreaudio::installBackend(hardware);
+    }
+
+    void TearDown() override
+    {
+        if (!s_daemon)
+            return;
+        coreaudio::installBackend(nullptr);
+        if (hardware)
+            hardware->shutdown();
+        hardware.reset();
+        clients.clear();
+        // Every test starts with the speakers as the default again.
+        s_daemon->run(QStringLiteral("pw-metadata"),
+                      {QStringLiteral("-n"), QStringLiteral("default"), QStringLiteral("0"),
+                       QStringLiteral("default.configured.audio.sink"), QStringLiteral("{\"name\":\"speakers\"}"),
+                       QStringLiteral("Spa:String:JSON")});
+        PipeWireTestDaemon::waitUntil([] { return daemon().metadata(QStringLiteral("default.audio.sink")).contains("speakers"); });
+    }
+
+    static PipeWireTestDaemon& daemon() { return *s_daemon; }
+
+    // A test application playing a sine; `props` are application.* properties and the like.
+    std::shared_ptr<QProcess> play(double frequency, double amplitude, const QStringList& props)
+    {
+        auto client = s_daemon->startClient(QStringLiteral(QUILLMERE_TEST_SINE),
+                                            QStringList{QString::number(frequency), QString::number(amplitude)} + props);
+        clients.push_back(client);
+        return client;
+    }
+
+    // Waits, handling the main queue meanwhile, until the condition holds.
+    template <typename Condition> static bool eventually(Condition condition, int seconds = 20)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(10);
+        }
+        return true;
+    }
+
+    // The process object of the stream a test application plays, once the backend lists it.
+    AudioObjectID processOf(const QProcess& client)
+    {
+        AudioObjectID found = 0;
+        eventually([&] {
+            AudioObjectPropertyAddress address{kAudioHardwarePropertyProcessObjectList};
+            UInt32 size = 0;
+            AudioObjectGetPropertyDataSize(kAudioObjectSystemObject, &address, 0, nullptr, &size);
+            std::vector<AudioObjectID> ids(size / sizeof(AudioObjectID));
+            AudioObjectGetPropertyData(kAudioObjectSystemObject, &address, 0, nullptr, &size, ids.data());
+            for (AudioObjectID id : ids) {
+                AudioObjectPropertyAddress pid{kAudioProcessPropertyPID};
+                SInt32 value = 0;
+                UInt32 valueSize = sizeof(value);
+                if (AudioObjectGetPropertyData(id, &pid, 0, nullptr, &valueSize, &value) == noErr &&
+                    value == client.processId())
+                    found = id;
+            }
+            return found != 0;
+        });
+        return found;
+    }
+
+    std::shared_ptr<pipewire::PipeWireAudioHardware> hardware;
+    std::vector<std::shared_ptr<QProcess>> clients;
+
+    static inline PipeWireTestDaemon* s_daemon = nullptr;
+    static inline QString s_startError;
+};
+
+} // namespace pwtest

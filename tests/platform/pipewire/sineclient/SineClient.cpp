@@ -1,0 +1,109 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A stand-in application for the PipeWire tests: plays a stereo sine on a pw_stream until it is
+// terminated, with the application properties it is given.
+//
+//   quillmere_test_sine FREQUENCY AMPLITUDE [key=value ...]
+
+#include <pipewire/pipewire.h>
+#include <spa/param/audio/format-utils.h>
+
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int kRate = 48000;
+
+struct Player {
+    pw_main_loop* loop = nullptr;
+    pw_stream* stream = nullptr;
+    double frequency = 1000;
+    double amplitude = 0.5;
+    double phase = 0;
+};
+
+Player* g_player = nullptr;
+
+void onProcess(void* data)
+{
+    auto* player = static_cast<Player*>(data);
+    pw_buffer* buffer = pw_stream_dequeue_buffer(player->stream);
+    if (!buffer)
+        return;
+    spa_buffer* spa = buffer->buffer;
+    auto* samples = static_cast<float*>(spa->datas[0].data);
+    if (!samples)
+        return;
+    std::uint32_t frames = spa->datas[0].maxsize / (2 * sizeof(float));
+    if (buffer->requested > 0 && buffer->requested < frames)
+        frames = std::uint32_t(buffer->requested);
+    const double step = 2 * M_PI * player->frequency / kRate;
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        const float v = float(player->amplitude * std::sin(player->phase));
+        player->phase = std::fmod(player->phase + step, 2 * M_PI);
+        samples[2 * i] = v;
+        samples[2 * i + 1] = v;
+    }
+    spa->datas[0].chunk->offset = 0;
+    spa->datas[0].chunk->stride = 2 * sizeof(float);
+    spa->datas[0].chunk->size = frames * 2 * sizeof(float);
+    pw_stream_queue_buffer(player->stream, buffer);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s FREQUENCY AMPLITUDE [key=value ...]\n", argv[0]);
+        return 2;
+    }
+    pw_init(&argc, &argv);
+    Player player;
+    g_player = &player;
+    player.frequency = std::atof(argv[1]);
+    player.amplitude = std::atof(argv[2]);
+    player.loop = pw_main_loop_new(nullptr);
+    std::signal(SIGTERM, [](int) { pw_main_loop_quit(g_player->loop); });
+    std::signal(SIGINT, [](int) { pw_main_loop_quit(g_player->loop); });
+
+    pw_properties* props = pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback",
+                                             PW_KEY_MEDIA_ROLE, "Music", nullptr);
+    for (int i = 3; i < argc; ++i) {
+        const std::string pair = argv[i];
+        const auto equals = pair.find('=');
+        if (equals != std::string::npos)
+            pw_properties_set(props, pair.substr(0, equals).c_str(), pair.substr(equals + 1).c_str());
+    }
+    pw_stream_events events{};
+    events.version = PW_VERSION_STREAM_EVENTS;
+    events.process = onProcess;
+    player.stream = pw_stream_new_simple(pw_main_loop_get_loop(player.loop), "sine", props, &events, &player);
+
+    std::uint8_t buffer[1024];
+    spa_pod_builder builder{};
+    spa_pod_builder_init(&builder, buffer, sizeof(buffer));
+    spa_audio_info_raw info{};
+    info.format = SPA_AUDIO_FORMAT_F32;
+    info.rate = kRate;
+    info.channels = 2;
+    info.position[0] = SPA_AUDIO_CHANNEL_FL;
+    info.position[1] = SPA_AUDIO_CHANNEL_FR;
+    const spa_pod* params[1] = {spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &info)};
+    if (pw_stream_connect(player.stream, PW_DIRECTION_OUTPUT, PW_ID_ANY,
+                          pw_stream_flags(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS |
+                                          PW_STREAM_FLAG_RT_PROCESS),
+                          params, 1) < 0) {
+        std::fprintf(stderr, "cannot connect the stream\n");
+        return 1;
+    }
+    pw_main_loop_run(player.loop);
+    pw_stream_destroy(player.stream);
+    pw_main_loop_destroy(player.loop);
+    pw_deinit();
+    return 0;
+}
