@@ -9,6 +9,7 @@ struct ValueOption {
 };
 
 const ValueOption valueOptions[] = {
+    {"--backend", &LaunchOptions::backend},
     {"--scenario", &LaunchOptions::scenarioPath},
     {"--sim-record", &LaunchOptions::simRecordDir},
     {"--defaults", &LaunchOptions::defaultsPath},
@@ -57,6 +58,12 @@ std::optional<LaunchOptions> LaunchOptions::parse(const QStringList& arguments, 
             return std::nullopt;
         }
     }
+    if (options.backend != QLatin1String("auto") && options.backend != QLatin1String("sim") &&
+        options.backend != QLatin1String("pipewire")) {
+        *error = QStringLiteral("--backend must be auto, sim or pipewire");
+        return std::nullopt;
+    }
+    options.scenarioGiven = arguments.contains(QStringLiteral("--scenario"));
     return options;
 }
 
@@ -71,6 +78,8 @@ QString LaunchOptions::helpText()
         "  --no-audio          run without tapping any application\n"
         "  --verbose           write the developer trace to standard error\n"
         "  --logfile PATH      write the developer trace to PATH (created or emptied first)\n"
+        "  --backend KIND      auto, sim or pipewire (default auto: PipeWire when its daemon answers,\n"
+        "                      unless a scenario or a recording is asked for; else the simulated demo)\n"
         "  --scenario FILE     simulated audio system: the scenario to run (default: the demo)\n"
         "  --sim-record DIR    simulated audio system: record each output device to DIR/<uid>.wav\n"
         "  --defaults FILE     the user defaults file (default: $XDG_CONFIG_HOME/quillmere/defaults.json)\n"

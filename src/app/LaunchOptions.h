@@ -12,7 +12,11 @@ struct LaunchOptions {
     // The built-in demo scenario, used when no --scenario names another.
     static constexpr const char* demoScenario = ":/scenarios/demo.json";
 
+    // Which audio system to run on: "auto" (PipeWire when its daemon answers and no simulated
+    // scenario or recording was asked for, else the simulated demo), "sim" or "pipewire".
+    QString backend = QStringLiteral("auto");
     QString scenarioPath = QString::fromLatin1(demoScenario);
+    bool scenarioGiven = false;
     QString simRecordDir;
     QString defaultsPath;
     bool noAudio = false;

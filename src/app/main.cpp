@@ -9,6 +9,8 @@
 
 #include "audio/common/DebugLog.h"
 #include "audio/engine/AudioEngine.h"
+#include "platform/coreaudio/Backend.h"
+#include "platform/pipewire/PipeWireAudioHardware.h"
 #include "platform/system/Log.h"
 #include "platform/system/MainQueue.h"
 #include "platform/system/UserDefaults.h"
@@ -63,11 +65,29 @@ int main(int argc, char** argv)
     if (!options->defaultsPath.isEmpty())
         UserDefaults::setStandardFilePath(options->defaultsPath);
 
-    std::unique_ptr<SimulatedAudioSystem> audio =
-        SimulatedAudioSystem::start(options->scenarioPath, options->simRecordDir, &error);
-    if (!audio) {
-        print(stderr, QStringLiteral("quillmere: %1\n").arg(error));
-        return 1;
+    // A scenario or a recording asks for the simulated system; otherwise auto prefers the sound
+    // server of the session when one answers.
+    std::shared_ptr<pipewire::PipeWireAudioHardware> pipeWire;
+    const bool simulationAsked = options->scenarioGiven || !options->simRecordDir.isEmpty();
+    if (options->backend == QLatin1String("pipewire") ||
+        (options->backend == QLatin1String("auto") && !simulationAsked)) {
+        pipeWire = pipewire::PipeWireAudioHardware::connect({}, &error);
+        if (!pipeWire && options->backend == QLatin1String("pipewire")) {
+            print(stderr, QStringLiteral("quillmere: PipeWire: %1\n").arg(error));
+            return 1;
+        }
+        if (pipeWire)
+            coreaudio::installBackend(pipeWire);
+        else
+            qCInfo(lcApp).noquote() << QStringLiteral("PipeWire: %1; playing the simulated demo").arg(error);
+    }
+    std::unique_ptr<SimulatedAudioSystem> audio;
+    if (!pipeWire) {
+        audio = SimulatedAudioSystem::start(options->scenarioPath, options->simRecordDir, &error);
+        if (!audio) {
+            print(stderr, QStringLiteral("quillmere: %1\n").arg(error));
+            return 1;
+        }
     }
 
     UnixSignalWatcher signalWatcher;
@@ -121,6 +141,13 @@ int main(int argc, char** argv)
     // finished and closed.
     delegate.applicationWillTerminate();
     shell.reset();
-    audio->shutdown();
+    if (pipeWire) {
+        // Anything the engine left is released too, so every stream plays where it did before.
+        pipeWire->shutdown();
+        coreaudio::installBackend(nullptr);
+        pipeWire.reset();
+    }
+    if (audio)
+        audio->shutdown();
     return status;
 }

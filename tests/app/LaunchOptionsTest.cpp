@@ -20,6 +20,18 @@ TEST(LaunchOptionsTest, DefaultsRunTheDemoWithAudio)
     EXPECT_FALSE(options->noAudio);
     EXPECT_FALSE(options->verbose);
     EXPECT_TRUE(options->simRecordDir.isEmpty());
+    EXPECT_EQ(options->backend, "auto");
+    EXPECT_FALSE(options->scenarioGiven);
+}
+
+TEST(LaunchOptionsTest, BackendChoices)
+{
+    for (const char* backend : {"auto", "sim", "pipewire"}) {
+        const auto options = parse({"--backend", backend});
+        ASSERT_TRUE(options);
+        EXPECT_EQ(options->backend, QLatin1String(backend));
+    }
+    EXPECT_TRUE(parse({"--scenario", "a.json"})->scenarioGiven);
 }
 
 TEST(LaunchOptionsTest, SwitchesAndValues)
@@ -51,6 +63,8 @@ TEST(LaunchOptionsTest, BadCommandLinesNameTheProblem)
         {{"--scenario"}, "--scenario needs a value"},
         {{"--logfile", ""}, "--logfile needs a value"},
         {{"--colour"}, "unknown argument: --colour"},
+        {{"--backend", "alsa"}, "--backend must be auto, sim or pipewire"},
+        {{"--backend"}, "--backend needs a value"},
         {{"--scenario=demo.json"}, "unknown argument: --scenario=demo.json"},
     };
     for (const auto& [arguments, message] : cases) {

@@ -3,7 +3,8 @@
 
 // A private PipeWire daemon and session manager for one test program: their own runtime, config
 // and state folders, no D-Bus, no hardware monitors, and three null sinks standing in for
-// speakers (the default), headphones and HDMI. The test process itself is pointed at it, so a
+// speakers (the default), headphones and HDMI, with driver priorities as a device monitor gives
+// real devices. The test process itself is pointed at it, so a
 // backend connecting from the test talks to this daemon only. Both are stopped by pid.
 
 #include <QDir>
@@ -50,13 +51,13 @@ public:
         write(QStringLiteral("config/pipewire/pipewire.conf.d/10-test-sinks.conf"),
               "context.objects = [\n"
               "  { factory = adapter args = { factory.name = support.null-audio-sink node.name = \"speakers\"\n"
-              "      node.description = \"Test Speakers\" priority.session = 1000 media.class = \"Audio/Sink\"\n"
+              "      node.description = \"Test Speakers\" priority.session = 1000 priority.driver = 1000 media.class = \"Audio/Sink\"\n"
               "      audio.position = \"FL,FR\" } }\n"
               "  { factory = adapter args = { factory.name = support.null-audio-sink node.name = \"headphones\"\n"
-              "      node.description = \"Test Headphones\" priority.session = 900 media.class = \"Audio/Sink\"\n"
+              "      node.description = \"Test Headphones\" priority.session = 900 priority.driver = 900 media.class = \"Audio/Sink\"\n"
               "      audio.position = \"FL,FR\" } }\n"
               "  { factory = adapter args = { factory.name = support.null-audio-sink node.name = \"hdmi\"\n"
-              "      node.description = \"Test HDMI\" priority.session = 800 media.class = \"Audio/Sink\"\n"
+              "      node.description = \"Test HDMI\" priority.session = 800 priority.driver = 800 media.class = \"Audio/Sink\"\n"
               "      audio.position = \"FL,FR\" } }\n"
               "]\n");
         // Hardware monitors and the portal off; stream targets are restored as on a desktop.
