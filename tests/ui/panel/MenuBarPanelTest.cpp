@@ -172,6 +172,12 @@ TEST_F(MenuBarPanelTest, BannerShowsWhileCaptureIsBlockedAndRetryClearsIt)
     ASSERT_TRUE(engine->audioCaptureBlocked());
     EXPECT_TRUE(p.permissionBanner()->isVisible());
     EXPECT_EQ(p.panelHeight(), 296 + 104);
+    // The explanation wraps at its full height, in a long language too.
+    localization->setLanguage(AppLanguage::german);
+    paneltest::flushPaints();
+    PaletteText* body = p.permissionBanner()->body();
+    EXPECT_GE(body->height(), body->heightForWidth(body->width()));
+    EXPECT_GT(body->height(), 3 * QFontMetrics(body->textFont()).height());
 
     QTest::mouseClick(p.permissionBanner()->retryButton(), Qt::LeftButton);
     EXPECT_FALSE(engine->audioCaptureBlocked());
