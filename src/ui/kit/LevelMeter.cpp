@@ -65,15 +65,24 @@ QColor LevelMeter::segmentColor(int position, int lit, int segments, const Palet
     return palette.meterLow;
 }
 
-void LevelMeter::setLevel(StereoLevel level)
+void LevelMeter::setLevel(StereoLevel level, bool animated)
 {
     m_level = level;
-    showLit(m_bars[0], litCount(level.left, m_segments));
-    showLit(m_bars[1], litCount(level.right, m_segments));
+    showLit(m_bars[0], litCount(level.left, m_segments), animated);
+    showLit(m_bars[1], litCount(level.right, m_segments), animated);
 }
 
-void LevelMeter::showLit(Bar& bar, int lit)
+void LevelMeter::showLit(Bar& bar, int lit, bool animated)
 {
+    if (!animated) {
+        const bool changed = lit != bar.to || bar.progress < 1.0;
+        bar.animation->stop();
+        bar.from = bar.to = lit;
+        bar.progress = 1.0;
+        if (changed)
+            update();
+        return;
+    }
     if (lit == bar.to)
         return;
     bar.from = bar.to;

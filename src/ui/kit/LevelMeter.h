@@ -25,7 +25,9 @@ class LevelMeter : public QWidget {
 public:
     LevelMeter(StereoLevel level, qreal barWidth, qreal height, int segments, QWidget* parent = nullptr);
 
-    void setLevel(StereoLevel level);
+    // Shows `level`, fading the changed segments; `animated` false jumps straight to it, so a
+    // meter that comes into view shows the current level at once.
+    void setLevel(StereoLevel level, bool animated = true);
     StereoLevel level() const { return m_level; }
     int segments() const { return m_segments; }
 
@@ -46,7 +48,7 @@ private:
         QVariantAnimation* animation = nullptr;
     };
 
-    void showLit(Bar& bar, int lit);
+    void showLit(Bar& bar, int lit, bool animated);
     void layOutSegments();
     void paintBar(QPainter& painter, const Bar& bar, const std::vector<QPainterPath>& segments,
                   const Palette& palette) const;

@@ -130,7 +130,12 @@ AppRow::AppRow(AudioEngine& engine, LocalizationManager& localization, std::shar
     connect(&engine, &AudioEngine::appStatesChanged, this, &AppRow::refresh);
     connect(&engine, &AudioEngine::expandedAppIDChanged, this, &AppRow::refresh);
     connect(&engine, &AudioEngine::outputDevicesChanged, this, &AppRow::refresh);
-    connect(&engine, &AudioEngine::meterLevelsChanged, this, &AppRow::showLevel);
+    connect(&engine, &AudioEngine::meterLevelsChanged, this, [this] {
+        // A hidden popup's rows leave the twenty ticks a second alone; showing the row reads
+        // the level afresh.
+        if (isVisible())
+            showLevel();
+    });
     connect(&localization, &LocalizationManager::languageChanged, this, [this] {
         applyTexts();
         refresh();
@@ -139,7 +144,7 @@ AppRow::AppRow(AudioEngine& engine, LocalizationManager& localization, std::shar
 
     showLook(lookFor(engine, *m_app, localization), true);
     applyTexts();
-    showLevel();
+    showLevel(false);
 }
 
 AppRow::~AppRow() = default;
@@ -232,9 +237,15 @@ void AppRow::applyTexts()
     m_routePill->setToolTip(t("action.route"));
 }
 
-void AppRow::showLevel()
+void AppRow::showLevel(bool animated)
 {
-    m_meter->setLevel(m_engine.meterLevels().value(m_appID));
+    m_meter->setLevel(m_engine.meterLevels().value(m_appID), animated);
+}
+
+void AppRow::showEvent(QShowEvent* event)
+{
+    showLevel(false);
+    QWidget::showEvent(event);
 }
 
 void AppRow::matchColours()

@@ -93,12 +93,13 @@ protected:
     void leaveEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void refresh();
     void showLook(const Look& look, bool force);
     void applyTexts();
-    void showLevel();
+    void showLevel(bool animated = true);
     void setHovering(bool hovering);
     void updateBoostChipVisibility();
     void matchColours();

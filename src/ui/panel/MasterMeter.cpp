@@ -32,6 +32,8 @@ qreal MasterMeter::fillWidth(float peak, qreal width)
 
 void MasterMeter::showPeak()
 {
+    if (!isVisible())
+        return;
     const float peak = m_engine.peakLevel();
     if (peak == m_peak)
         return;
@@ -40,6 +42,13 @@ void MasterMeter::showPeak()
     m_peak = peak;
     if (visible)
         update();
+}
+
+void MasterMeter::showEvent(QShowEvent* event)
+{
+    // Shown after ticks it ignored: the first paint shows the level of now.
+    m_peak = m_engine.peakLevel();
+    QWidget::showEvent(event);
 }
 
 void MasterMeter::paintEvent(QPaintEvent*)

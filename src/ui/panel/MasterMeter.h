@@ -3,7 +3,8 @@
 
 // The two-point level bar under the panel's header: the loudest channel of all applications,
 // filling from the left on a curve (level^0.55) over a gradient fixed to the bar, so the warmer
-// colours show only near full scale. It follows the engine's meter ticks and repaints itself alone.
+// colours show only near full scale. It follows the engine's meter ticks and repaints itself alone;
+// while hidden it ignores them and reads the level afresh when shown.
 
 #include <QWidget>
 
@@ -20,6 +21,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void showPeak();

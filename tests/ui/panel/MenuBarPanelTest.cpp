@@ -29,6 +29,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QVariantAnimation>
 
 using paneltest::appID;
 
@@ -253,6 +254,42 @@ TEST_F(MenuBarPanelTest, AMeterTickRepaintsTheMetersAndNothingElse)
     engine->refreshApps();
     paneltest::flushPaints();
     EXPECT_TRUE(counter.painted().isEmpty());
+}
+
+// The popup spends most of its life hidden: meter ticks then start no fades and wake nothing, and
+// the panel shown again reads every level of now, settled rather than fading up from stale ones.
+TEST_F(MenuBarPanelTest, AHiddenPanelLeavesMeterTicksAloneAndShowsTheCurrentLevelsWhenShown)
+{
+    loadScenario(appsScenario(6));
+    startEngine();
+    MenuBarPanel& p = showPanel();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&p));
+    const QList<AppRow*> rows = p.content()->appsSection()->rows();
+    ASSERT_EQ(rows.size(), 6);
+    const auto runningFades = [&p] {
+        int running = 0;
+        for (const QVariantAnimation* animation : p.findChildren<QVariantAnimation*>())
+            running += animation->state() == QAbstractAnimation::Running;
+        return running;
+    };
+
+    p.hide();
+    kittest::ManualAnimationDriver clock;
+    clock.advanceBy(200);
+    // The applications start playing while nobody looks.
+    tick(3);
+    EXPECT_EQ(runningFades(), 0);
+    for (AppRow* row : rows)
+        EXPECT_NE(row->meter()->level(), engine->meterLevels().value(row->appID()))
+            << row->appID().toStdString();
+    EXPECT_NE(p.masterMeter()->shownPeak(), engine->peakLevel());
+
+    p.show();
+    EXPECT_EQ(runningFades(), 0);
+    for (AppRow* row : rows)
+        EXPECT_EQ(row->meter()->level(), engine->meterLevels().value(row->appID()))
+            << row->appID().toStdString();
+    EXPECT_EQ(p.masterMeter()->shownPeak(), engine->peakLevel());
 }
 
 } // namespace
