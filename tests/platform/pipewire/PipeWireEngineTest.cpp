@@ -1,0 +1,159 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The engine, unchanged, on a real graph: applications are test programs playing sines, and what
+// each sink plays is recorded from its monitor and measured per frequency.
+//
+// Disabled for now: they pass, but not every run. In a failing run the aggregate's filter gets
+// the tap sink's monitor for a cycle or two after the links come up, then empty inputs every
+// cycle, while the stream, the sink and the filter all report running and every link is active
+// (the graph seemingly schedules the tap sink apart from the filter). Until the backend keeps
+// them in one cycle for good, these would fail at random, so they only run on request
+// (--gtest_also_run_disabled_tests).
+
+#include "PipeWireFixture.h"
+
+#include "audio/engine/AudioEngine.h"
+#include "audio/tap/AppTapController.h"
+#include "platform/sim/SimulatedWorkspace.h"
+#include "platform/system/Clock.h"
+#include "platform/system/UserDefaults.h"
+
+#include <QTemporaryDir>
+
+namespace pwtest {
+namespace {
+
+const QString kPlayer = QStringLiteral("org.example.Player");
+const QString kRadio = QStringLiteral("org.example.Radio");
+
+class PipeWireEngineTest : public PipeWireFixture {
+protected:
+    void SetUp() override
+    {
+        PipeWireFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        recorder = std::make_unique<MonitorRecorder>();
+        ASSERT_TRUE(recorder->connected());
+        for (const char* sink : kSinks)
+            recorder->record(sink);
+        defaults = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("defaults.json")));
+        engine = std::make_unique<AudioEngine>(*defaults, Clock::system(), std::make_shared<sim::SimulatedWorkspace>());
+    }
+
+    void TearDown() override
+    {
+        if (engine)
+            engine->stop();
+        engine.reset();
+        recorder.reset();
+        PipeWireFixture::TearDown();
+    }
+
+    std::shared_ptr<QProcess> playApp(const QString& id, double frequency)
+    {
+        return play(frequency, 0.5,
+                    {QStringLiteral("application.id=") + id,
+                     QStringLiteral("application.name=") + id.section(QLatin1Char('.'), -1)});
+    }
+
+    bool tapped(const QString& id) const
+    {
+        const auto it = engine->controllers().find(id);
+        return it != engine->controllers().end() && it->second->isActive();
+    }
+
+    // Waits until the sink carries the frequency at about this amplitude, measured over audio
+    // recorded after the call.
+    bool plays(const char* sink, double frequency, double amplitude, double tolerance = 0.03)
+    {
+        recorder->clear(sink);
+        double last = -1;
+        const bool reached = eventually([&] {
+            const double measured = recorder->amplitude(sink, frequency);
+            if (measured < 0)
+                return false;
+            last = measured;
+            if (std::abs(measured - amplitude) > tolerance)
+                recorder->clear(sink); // not there yet: measure fresh audio next time
+            return std::abs(measured - amplitude) <= tolerance;
+        });
+        if (!reached)
+            ADD_FAILURE() << sink << " at " << frequency << " Hz: " << last << ", expected " << amplitude;
+        return reached;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<MonitorRecorder> recorder;
+    std::unique_ptr<UserDefaults> defaults;
+    std::unique_ptr<AudioEngine> engine;
+};
+
+TEST_F(PipeWireEngineTest, DISABLED_GainEqualiserAndMuteShapeWhatTheApplicationPlays)
+{
+    playApp(kPlayer, 1000);
+    ASSERT_TRUE(plays("speakers", 1000, 0.5));
+    engine->start();
+    ASSERT_TRUE(eventually([&] { return tapped(kPlayer); }));
+    EXPECT_TRUE(plays("speakers", 1000, 0.5));
+
+    // volume² × boost
+    engine->setVolume(0.5f, kPlayer);
+    engine->setBoost(2.0f, kPlayer);
+    EXPECT_TRUE(plays("speakers", 1000, 0.25));
+
+    // +6 dB at the 1 kHz band doubles a 1 kHz sine.
+    engine->setEQGain(6.0f, 5, kPlayer);
+    EXPECT_TRUE(plays("speakers", 1000, 0.5, 0.04));
+
+    engine->setMuted(true, kPlayer);
+    EXPECT_TRUE(plays("speakers", 1000, 0.0, 0.002));
+}
+
+TEST_F(PipeWireEngineTest, DISABLED_ARouteTakesTheApplicationOffItsOldDeviceAndPlaysOnEverySinkOfIt)
+{
+    playApp(kPlayer, 1000);
+    engine->start();
+    ASSERT_TRUE(eventually([&] { return tapped(kPlayer); }));
+
+    engine->setRoute(QStringList{QStringLiteral("headphones"), QStringLiteral("hdmi")}, kPlayer);
+    EXPECT_TRUE(plays("speakers", 1000, 0.0, 0.002));
+    EXPECT_TRUE(plays("headphones", 1000, 0.5));
+    EXPECT_TRUE(plays("hdmi", 1000, 0.5));
+
+    engine->setRoute(QStringList{QStringLiteral("headphones")}, kPlayer);
+    EXPECT_TRUE(plays("hdmi", 1000, 0.0, 0.002));
+    EXPECT_TRUE(plays("headphones", 1000, 0.5));
+}
+
+TEST_F(PipeWireEngineTest, DISABLED_ADefaultChangeMovesTheFollowingTapsAndNotTheRoutedOnes)
+{
+    playApp(kPlayer, 440);
+    playApp(kRadio, 1000);
+    engine->start();
+    ASSERT_TRUE(eventually([&] { return tapped(kPlayer) && tapped(kRadio); }));
+    engine->setRoute(QStringList{QStringLiteral("hdmi")}, kRadio);
+    ASSERT_TRUE(plays("hdmi", 1000, 0.5));
+
+    engine->setDefaultOutput(QStringLiteral("headphones"));
+    EXPECT_TRUE(plays("headphones", 440, 0.5));
+    EXPECT_TRUE(plays("speakers", 440, 0.0, 0.002));
+    EXPECT_TRUE(plays("hdmi", 1000, 0.5));
+    EXPECT_TRUE(plays("headphones", 1000, 0.0, 0.002));
+}
+
+TEST_F(PipeWireEngineTest, DISABLED_ReleasedTapsGiveTheNativeAudioBackAndLeaveNothingOfOursBehind)
+{
+    playApp(kPlayer, 1000);
+    engine->start();
+    ASSERT_TRUE(eventually([&] { return tapped(kPlayer); }));
+    engine->setVolume(0.5f, kPlayer);
+    ASSERT_TRUE(plays("speakers", 1000, 0.125));
+
+    engine->stop();
+    EXPECT_TRUE(plays("speakers", 1000, 0.5));
+    EXPECT_FALSE(daemon().run(QStringLiteral("pw-cli"), {QStringLiteral("ls"), QStringLiteral("Node")}).contains("quillmere."));
+    EXPECT_FALSE(daemon().run(QStringLiteral("pw-metadata"), {QStringLiteral("-n"), QStringLiteral("default")}).contains("quillmere."));
+}
+
+} // namespace
+} // namespace pwtest
