@@ -9,10 +9,8 @@ struct ValueOption {
 };
 
 const ValueOption valueOptions[] = {
-    {"--backend", &LaunchOptions::backend},
-    {"--scenario", &LaunchOptions::scenarioPath},
-    {"--sim-record", &LaunchOptions::simRecordDir},
-    {"--defaults", &LaunchOptions::defaultsPath},
+    {"--backend", &LaunchOptions::backend},         {"--scenario", &LaunchOptions::scenarioPath},
+    {"--sim-record", &LaunchOptions::simRecordDir}, {"--defaults", &LaunchOptions::defaultsPath},
     {"--logfile", &LaunchOptions::logFile},
 };
 

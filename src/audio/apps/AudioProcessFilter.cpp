@@ -19,6 +19,13 @@ const QSet<QString>& hiddenBundleIDs()
         QStringLiteral("com.apple.Siri"),
         QStringLiteral("com.apple.assistantd"),
         QStringLiteral("com.apple.speech.speechsynthesisd"),
+        // Their counterparts on a Linux desktop: the sound server and its session manager, the
+        // speech service, and the desktop shells that play event sounds.
+        QStringLiteral("org.pipewire.PipeWire"),
+        QStringLiteral("org.freedesktop.WirePlumber"),
+        QStringLiteral("speech-dispatcher"),
+        QStringLiteral("org.gnome.Shell"),
+        QStringLiteral("org.kde.plasmashell"),
         QString::fromLatin1(ownBundleID),
     };
     return ids;

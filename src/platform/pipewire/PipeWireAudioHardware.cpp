@@ -206,7 +206,7 @@ const pw_registry_events registryEvents = [] {
 
 // Binds a global and keeps a pointer back to the hardware in the proxy's user data.
 pw_proxy* bindGlobal(pw_registry* registry, std::uint32_t id, const char* type, std::uint32_t version,
-               PipeWireAudioHardware::Impl* impl)
+                     PipeWireAudioHardware::Impl* impl)
 {
     auto* proxy = static_cast<pw_proxy*>(pw_registry_bind(registry, id, type, version, sizeof(void*)));
     if (proxy)
@@ -233,7 +233,8 @@ void PipeWireAudioHardware::Impl::onGlobal(std::uint32_t id, const char* type, c
         node->proxy = bindGlobal(registry, id, PW_TYPE_INTERFACE_Node, PW_VERSION_NODE, this);
         if (!node->proxy)
             return;
-        pw_node_add_listener(reinterpret_cast<pw_node*>(node->proxy), &node->listener, &nodeEvents, node.get());
+        pw_node_add_listener(reinterpret_cast<pw_node*>(node->proxy), &node->listener, &nodeEvents,
+                             node.get());
         if (node->kind == NodeKind::Sink || node->kind == NodeKind::Source) {
             std::uint32_t ids[] = {SPA_PARAM_Props};
             pw_node_subscribe_params(reinterpret_cast<pw_node*>(node->proxy), ids, 1);
@@ -261,7 +262,8 @@ void PipeWireAudioHardware::Impl::onGlobal(std::uint32_t id, const char* type, c
         auto record = std::make_unique<BoundRecord>();
         record->globalID = id;
         record->props = std::move(props);
-        record->proxy = bindGlobal(registry, id, type, isClient ? PW_VERSION_CLIENT : PW_VERSION_DEVICE, this);
+        record->proxy =
+            bindGlobal(registry, id, type, isClient ? PW_VERSION_CLIENT : PW_VERSION_DEVICE, this);
         if (!record->proxy)
             return;
         if (isClient)
@@ -275,8 +277,9 @@ void PipeWireAudioHardware::Impl::onGlobal(std::uint32_t id, const char* type, c
         graphChanged();
     } else if (std::strcmp(type, PW_TYPE_INTERFACE_Metadata) == 0) {
         const std::string name = props[PW_KEY_METADATA_NAME];
-        std::unique_ptr<MetadataRecord>* slot =
-            name == "default" ? &defaultMetadata : name == "settings" ? &settingsMetadata : nullptr;
+        std::unique_ptr<MetadataRecord>* slot = name == "default"    ? &defaultMetadata
+                                                : name == "settings" ? &settingsMetadata
+                                                                     : nullptr;
         if (!slot || *slot)
             return;
         auto metadata = std::make_unique<MetadataRecord>();
@@ -349,7 +352,8 @@ bool PipeWireAudioHardware::Impl::roundTrip()
     // The caller holds the loop lock; waiting releases it so the loop can run the answer.
     const int seq = pw_core_sync(core, PW_ID_CORE, 0);
     timespec deadline{};
-    pw_thread_loop_get_time(loop, &deadline, std::int64_t(options.roundTripTimeout.count()) * SPA_NSEC_PER_MSEC);
+    pw_thread_loop_get_time(loop, &deadline,
+                            std::int64_t(options.roundTripTimeout.count()) * SPA_NSEC_PER_MSEC);
     while (lastDoneSeq != seq) {
         {
             std::lock_guard lock(mutex);
@@ -362,8 +366,8 @@ bool PipeWireAudioHardware::Impl::roundTrip()
     return true;
 }
 
-void PipeWireAudioHardware::Impl::setMetadata(MetadataRecord* metadata, std::uint32_t subject, const char* key,
-                                             const char* type, const char* value)
+void PipeWireAudioHardware::Impl::setMetadata(MetadataRecord* metadata, std::uint32_t subject,
+                                              const char* key, const char* type, const char* value)
 {
     if (metadata && metadata->proxy)
         pw_metadata_set_property(reinterpret_cast<pw_metadata*>(metadata->proxy), subject, key, type, value);
@@ -385,10 +389,10 @@ bool PipeWireAudioHardware::Impl::start(QString* error)
         return false;
     }
     pw_thread_loop_lock(loop);
-    core = pw_context_connect(context,
-                              pw_properties_new(PW_KEY_APP_NAME, "Quillmere", PW_KEY_APP_ID,
-                                                "org.quillmere.Quillmere", nullptr),
-                              0);
+    core = pw_context_connect(
+        context,
+        pw_properties_new(PW_KEY_APP_NAME, "Quillmere", PW_KEY_APP_ID, "org.quillmere.Quillmere", nullptr),
+        0);
     if (!core) {
         pw_thread_loop_unlock(loop);
         *error = QStringLiteral("no PipeWire daemon answers");
@@ -532,15 +536,18 @@ void PipeWireAudioHardware::Impl::deliverNotifications()
     }
 }
 
-std::map<std::pair<AudioObjectID, AudioObjectPropertySelector>, QByteArray> PipeWireAudioHardware::Impl::observe()
+std::map<std::pair<AudioObjectID, AudioObjectPropertySelector>, QByteArray>
+PipeWireAudioHardware::Impl::observe()
 {
     std::map<std::pair<AudioObjectID, AudioObjectPropertySelector>, QByteArray> values;
-    auto record = [&](AudioObjectID object, AudioObjectPropertySelector selector, AudioObjectPropertyScope scope) {
+    auto record = [&](AudioObjectID object, AudioObjectPropertySelector selector,
+                      AudioObjectPropertyScope scope) {
         if (const auto value = propertyValue(object, {selector, scope, kAudioObjectPropertyElementMain}))
             values[{object, selector}] = value->text ? value->text->toUtf8() : value->bytes;
     };
-    for (auto selector : {kAudioHardwarePropertyDevices, kAudioHardwarePropertyDefaultOutputDevice,
-                          kAudioHardwarePropertyDefaultSystemOutputDevice, kAudioHardwarePropertyProcessObjectList})
+    for (auto selector :
+         {kAudioHardwarePropertyDevices, kAudioHardwarePropertyDefaultOutputDevice,
+          kAudioHardwarePropertyDefaultSystemOutputDevice, kAudioHardwarePropertyProcessObjectList})
         record(kAudioObjectSystemObject, selector, kAudioObjectPropertyScopeGlobal);
     for (const auto& [id, node] : nodes) {
         if (node->kind == NodeKind::Stream) {
@@ -550,11 +557,13 @@ std::map<std::pair<AudioObjectID, AudioObjectPropertySelector>, QByteArray> Pipe
         for (auto selector : {kAudioDevicePropertyDeviceIsAlive, kAudioDevicePropertyNominalSampleRate,
                               kAudioObjectPropertyName})
             record(node->objectID, selector, kAudioObjectPropertyScopeGlobal);
-        for (auto selector : {kAudioHardwareServiceDeviceProperty_VirtualMainVolume, kAudioDevicePropertyMute})
+        for (auto selector :
+             {kAudioHardwareServiceDeviceProperty_VirtualMainVolume, kAudioDevicePropertyMute})
             record(node->objectID, selector, kAudioObjectPropertyScopeOutput);
     }
     for (const auto& [id, aggregate] : aggregates)
-        values[{id, kAudioDevicePropertyDeviceIsAlive}] = QByteArray(1, aggregateAlive(*aggregate) ? '\1' : '\0');
+        values[{id, kAudioDevicePropertyDeviceIsAlive}] =
+            QByteArray(1, aggregateAlive(*aggregate) ? '\1' : '\0');
     return values;
 }
 

@@ -75,7 +75,8 @@ const pw_link_events linkEvents = [] {
         std::lock_guard lock(impl->mutex);
         link->state = info->state;
         if (info->state == PW_LINK_STATE_ERROR)
-            qCWarning(lcPipeWire).noquote() << QStringLiteral("link failed: %1").arg(QString::fromUtf8(info->error ? info->error : ""));
+            qCWarning(lcPipeWire).noquote()
+                << QStringLiteral("link failed: %1").arg(QString::fromUtf8(info->error ? info->error : ""));
         impl->graphChanged();
     };
     return events;
@@ -109,8 +110,8 @@ pw_proxy* createLink(PipeWireAudioHardware::Impl& impl, const PortRecord& from, 
     pw_properties_setf(props, PW_KEY_LINK_OUTPUT_PORT, "%u", from.globalID);
     pw_properties_setf(props, PW_KEY_LINK_INPUT_NODE, "%u", to.nodeID);
     pw_properties_setf(props, PW_KEY_LINK_INPUT_PORT, "%u", to.globalID);
-    auto* proxy = static_cast<pw_proxy*>(pw_core_create_object(impl.core, "link-factory", PW_TYPE_INTERFACE_Link,
-                                                               PW_VERSION_LINK, &props->dict, sizeof(void*)));
+    auto* proxy = static_cast<pw_proxy*>(pw_core_create_object(
+        impl.core, "link-factory", PW_TYPE_INTERFACE_Link, PW_VERSION_LINK, &props->dict, sizeof(void*)));
     pw_properties_free(props);
     if (!proxy)
         return nullptr;
@@ -290,7 +291,8 @@ AudioObjectID PipeWireAudioHardware::processObjectForNode(std::uint32_t nodeID) 
 
 // Aggregate devices.
 
-OSStatus PipeWireAudioHardware::createAggregateDevice(const QVariantMap& description, AudioObjectID* outDeviceID)
+OSStatus PipeWireAudioHardware::createAggregateDevice(const QVariantMap& description,
+                                                      AudioObjectID* outDeviceID)
 {
     if (!outDeviceID)
         return kAudio_ParamError;
@@ -330,7 +332,9 @@ OSStatus PipeWireAudioHardware::createAggregateDevice(const QVariantMap& descrip
                 return kAudioHardwareBadObjectError;
             aggregate->taps.push_back(tap->id);
         }
-        const QString mainUID = !master.isEmpty() ? master : subDevices->empty() ? QString() : subDevices->front();
+        const QString mainUID = !master.isEmpty()     ? master
+                                : subDevices->empty() ? QString()
+                                                      : subDevices->front();
         if (!mainUID.isEmpty())
             aggregate->subDeviceNames.push_back(mainUID.toStdString());
         for (const QString& uid : *subDevices) {
@@ -338,7 +342,8 @@ OSStatus PipeWireAudioHardware::createAggregateDevice(const QVariantMap& descrip
                 aggregate->subDeviceNames.push_back(uid.toStdString());
         }
         // One output port per channel of the main sub-device, in its playback ports' order.
-        if (const NodeRecord* main = mainUID.isEmpty() ? nullptr : d->nodeByName(mainUID.toStdString(), NodeKind::Sink)) {
+        if (const NodeRecord* main =
+                mainUID.isEmpty() ? nullptr : d->nodeByName(mainUID.toStdString(), NodeKind::Sink)) {
             std::vector<const PortRecord*> playback;
             for (const auto& [id, port] : d->ports) {
                 if (port.nodeID == main->globalID && !port.isOutput && !port.isMonitor)
@@ -358,8 +363,8 @@ OSStatus PipeWireAudioHardware::createAggregateDevice(const QVariantMap& descrip
     pw_thread_loop_lock(d->loop);
     aggregate->filter = pw_filter_new(
         d->core, aggregate->filterName.c_str(),
-        pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Filter", PW_KEY_MEDIA_ROLE, "DSP",
-                          PW_KEY_NODE_NAME, aggregate->filterName.c_str(), PW_KEY_NODE_DESCRIPTION,
+        pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Filter", PW_KEY_MEDIA_ROLE,
+                          "DSP", PW_KEY_NODE_NAME, aggregate->filterName.c_str(), PW_KEY_NODE_DESCRIPTION,
                           aggregate->name.toUtf8().constData(), PW_KEY_NODE_AUTOCONNECT, "false",
                           PW_KEY_NODE_ALWAYS_PROCESS, "true", nullptr));
     if (!aggregate->filter) {
@@ -369,8 +374,9 @@ OSStatus PipeWireAudioHardware::createAggregateDevice(const QVariantMap& descrip
     pw_filter_add_listener(aggregate->filter, &aggregate->filterListener, &filterEvents, aggregate.get());
     auto addPort = [&](pw_direction direction, const std::string& name, const std::string& channel) {
         return pw_filter_add_port(aggregate->filter, direction, PW_FILTER_PORT_FLAG_MAP_BUFFERS, 0,
-                                  pw_properties_new(PW_KEY_FORMAT_DSP, "32 bit float mono audio", PW_KEY_PORT_NAME,
-                                                    name.c_str(), PW_KEY_AUDIO_CHANNEL, channel.c_str(), nullptr),
+                                  pw_properties_new(PW_KEY_FORMAT_DSP, "32 bit float mono audio",
+                                                    PW_KEY_PORT_NAME, name.c_str(), PW_KEY_AUDIO_CHANNEL,
+                                                    channel.c_str(), nullptr),
                                   nullptr, 0);
     };
     for (std::size_t k = 0; k < aggregate->taps.size(); ++k) {
@@ -380,8 +386,8 @@ OSStatus PipeWireAudioHardware::createAggregateDevice(const QVariantMap& descrip
     }
     for (const std::string& position : aggregate->positions)
         aggregate->outputPorts.push_back(addPort(PW_DIRECTION_OUTPUT, "out_" + position, position));
-    const bool connected = pw_filter_connect(aggregate->filter, PW_FILTER_FLAG_RT_PROCESS, nullptr, 0) == 0 &&
-                           d->roundTrip();
+    const bool connected =
+        pw_filter_connect(aggregate->filter, PW_FILTER_FLAG_RT_PROCESS, nullptr, 0) == 0 && d->roundTrip();
     {
         std::lock_guard lock(d->mutex);
         d->aggregates[aggregate->id] = aggregate;
@@ -414,7 +420,8 @@ OSStatus PipeWireAudioHardware::createAggregateDevice(const QVariantMap& descrip
                 return nullptr;
             };
             for (std::size_t k = 0; k < aggregate->taps.size(); ++k) {
-                const TapRecord* tap = d->taps.count(aggregate->taps[k]) ? d->taps[aggregate->taps[k]].get() : nullptr;
+                const TapRecord* tap =
+                    d->taps.count(aggregate->taps[k]) ? d->taps[aggregate->taps[k]].get() : nullptr;
                 for (const auto& [id, port] : d->ports) {
                     if (!tap || port.nodeID != tap->sinkGlobalID || !port.isMonitor)
                         continue;
@@ -520,7 +527,8 @@ OSStatus PipeWireAudioHardware::createIOProcID(AudioDeviceIOProcID* outProcID, A
     const auto it = d->aggregates.find(device);
     if (it == d->aggregates.end()) {
         // A device of the graph plays through the session manager, never through an IO proc of ours.
-        return d->nodeByObject(device) ? kAudioHardwareUnsupportedOperationError : kAudioHardwareBadDeviceError;
+        return d->nodeByObject(device) ? kAudioHardwareUnsupportedOperationError
+                                       : kAudioHardwareBadDeviceError;
     }
     auto proc = std::make_unique<IOProc>();
     proc->token = d->nextProcToken++;

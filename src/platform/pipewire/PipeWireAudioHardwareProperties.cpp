@@ -86,7 +86,8 @@ std::string value(const Properties& props, const char* key)
 
 std::string lower(std::string text)
 {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     return text;
 }
 
@@ -145,7 +146,8 @@ NodeRecord* PipeWireAudioHardware::Impl::nodeByName(const std::string& name, Nod
 
 const Properties* PipeWireAudioHardware::Impl::clientOf(const NodeRecord& node) const
 {
-    const auto client = clients.find(std::uint32_t(std::strtoul(value(node.props, PW_KEY_CLIENT_ID).c_str(), nullptr, 10)));
+    const auto client =
+        clients.find(std::uint32_t(std::strtoul(value(node.props, PW_KEY_CLIENT_ID).c_str(), nullptr, 10)));
     return client == clients.end() ? nullptr : &client->second->props;
 }
 
@@ -276,8 +278,10 @@ std::optional<QString> PipeWireAudioHardware::Impl::bundleIDOf(const NodeRecord&
     // The sound server's own helpers and the speech service have no desktop entry; they get the
     // identifiers the application list hides.
     static const std::pair<const char*, const char*> services[] = {
-        {"pipewire", "org.pipewire.PipeWire"},         {"pipewire-pulse", "org.pipewire.PipeWire"},
-        {"wireplumber", "org.freedesktop.WirePlumber"}, {"speech-dispatcher", "speech-dispatcher"},
+        {"pipewire", "org.pipewire.PipeWire"},
+        {"pipewire-pulse", "org.pipewire.PipeWire"},
+        {"wireplumber", "org.freedesktop.WirePlumber"},
+        {"speech-dispatcher", "speech-dispatcher"},
     };
     for (const auto& [name, id] : services) {
         if (binary == name)
@@ -340,7 +344,8 @@ std::uint32_t channelsOf(const NodeRecord& node, const std::map<std::uint32_t, P
     // Ports say it last: the playback ports of a sink, the capture ports of a source.
     std::uint32_t count = 0;
     for (const auto& [id, port] : ports) {
-        if (port.nodeID == node.globalID && !port.isMonitor && port.isOutput == (node.kind == NodeKind::Source))
+        if (port.nodeID == node.globalID && !port.isMonitor &&
+            port.isOutput == (node.kind == NodeKind::Source))
             ++count;
     }
     return count > 0 ? count : 2;
@@ -348,8 +353,8 @@ std::uint32_t channelsOf(const NodeRecord& node, const std::map<std::uint32_t, P
 
 } // namespace
 
-std::optional<PropertyValue> PipeWireAudioHardware::Impl::propertyValue(AudioObjectID id,
-                                                                        const AudioObjectPropertyAddress& address)
+std::optional<PropertyValue>
+PipeWireAudioHardware::Impl::propertyValue(AudioObjectID id, const AudioObjectPropertyAddress& address)
 {
     const auto selector = address.mSelector;
     const auto scope = address.mScope;
@@ -377,7 +382,8 @@ std::optional<PropertyValue> PipeWireAudioHardware::Impl::propertyValue(AudioObj
         case kAudioHardwarePropertyDefaultSystemOutputDevice: {
             const std::optional<std::string> name = defaultSinkName();
             const NodeRecord* sink = name ? nodeByName(*name, NodeKind::Sink) : nullptr;
-            return scalar<AudioObjectID>(sink && !isPrivate(*sink) ? sink->objectID : kAudioObjectUnknown, true);
+            return scalar<AudioObjectID>(sink && !isPrivate(*sink) ? sink->objectID : kAudioObjectUnknown,
+                                         true);
         }
         case kAudioHardwarePropertyProcessObjectList: {
             std::vector<AudioObjectID> ids;
@@ -438,7 +444,8 @@ std::optional<PropertyValue> PipeWireAudioHardware::Impl::propertyValue(AudioObj
         case kAudioDevicePropertyStreams:
             if (!isDirectional(scope))
                 return std::nullopt;
-            return output == isSink ? idList({output ? node->outputStreamID : node->inputStreamID}) : idList({});
+            return output == isSink ? idList({output ? node->outputStreamID : node->inputStreamID})
+                                    : idList({});
         case kAudioHardwareServiceDeviceProperty_VirtualMainVolume:
             if (!output || !isSink || node->channelVolumes.empty())
                 return std::nullopt;
@@ -517,8 +524,9 @@ bool PipeWireAudioHardware::hasProperty(AudioObjectID object, const AudioObjectP
     return d->propertyValue(object, address).has_value();
 }
 
-OSStatus PipeWireAudioHardware::getPropertyDataSize(AudioObjectID object, const AudioObjectPropertyAddress& address,
-                                                   UInt32* outSize)
+OSStatus PipeWireAudioHardware::getPropertyDataSize(AudioObjectID object,
+                                                    const AudioObjectPropertyAddress& address,
+                                                    UInt32* outSize)
 {
     if (!outSize)
         return kAudio_ParamError;
@@ -532,8 +540,9 @@ OSStatus PipeWireAudioHardware::getPropertyDataSize(AudioObjectID object, const 
     return noErr;
 }
 
-OSStatus PipeWireAudioHardware::getPropertyData(AudioObjectID object, const AudioObjectPropertyAddress& address,
-                                               UInt32* ioSize, void* outData)
+OSStatus PipeWireAudioHardware::getPropertyData(AudioObjectID object,
+                                                const AudioObjectPropertyAddress& address, UInt32* ioSize,
+                                                void* outData)
 {
     if (!ioSize || !outData)
         return kAudio_ParamError;
@@ -565,8 +574,9 @@ OSStatus PipeWireAudioHardware::getPropertyData(AudioObjectID object, const Audi
     return noErr;
 }
 
-OSStatus PipeWireAudioHardware::setPropertyData(AudioObjectID object, const AudioObjectPropertyAddress& address,
-                                               UInt32 size, const void* data)
+OSStatus PipeWireAudioHardware::setPropertyData(AudioObjectID object,
+                                                const AudioObjectPropertyAddress& address, UInt32 size,
+                                                const void* data)
 {
     if (!data)
         return kAudio_ParamError;
@@ -632,8 +642,8 @@ OSStatus PipeWireAudioHardware::setPropertyData(AudioObjectID object, const Audi
                     const float slider = std::clamp(std::isnan(volume) ? 0.0f : volume, 0.0f, 1.0f);
                     std::vector<float> linear(node->channelVolumes.size(), slider * slider * slider);
                     spa_pod_builder_prop(&builder, SPA_PROP_channelVolumes, 0);
-                    spa_pod_builder_array(&builder, sizeof(float), SPA_TYPE_Float, std::uint32_t(linear.size()),
-                                          linear.data());
+                    spa_pod_builder_array(&builder, sizeof(float), SPA_TYPE_Float,
+                                          std::uint32_t(linear.size()), linear.data());
                     done = [node = node->globalID, impl = d.get(), slider] {
                         const auto it = impl->nodes.find(node);
                         return it == impl->nodes.end() ||
@@ -669,8 +679,10 @@ OSStatus PipeWireAudioHardware::setPropertyData(AudioObjectID object, const Audi
     return noErr;
 }
 
-OSStatus PipeWireAudioHardware::addPropertyListener(AudioObjectID object, const AudioObjectPropertyAddress& address,
-                                                   DispatchQueueRef, AudioObjectPropertyListenerBlockRef block)
+OSStatus PipeWireAudioHardware::addPropertyListener(AudioObjectID object,
+                                                    const AudioObjectPropertyAddress& address,
+                                                    DispatchQueueRef,
+                                                    AudioObjectPropertyListenerBlockRef block)
 {
     if (!block)
         return kAudio_ParamError;
@@ -685,8 +697,9 @@ OSStatus PipeWireAudioHardware::addPropertyListener(AudioObjectID object, const 
 }
 
 OSStatus PipeWireAudioHardware::removePropertyListener(AudioObjectID object,
-                                                      const AudioObjectPropertyAddress& address, DispatchQueueRef,
-                                                      AudioObjectPropertyListenerBlockRef block)
+                                                       const AudioObjectPropertyAddress& address,
+                                                       DispatchQueueRef,
+                                                       AudioObjectPropertyListenerBlockRef block)
 {
     std::lock_guard lock(d->listenerMutex);
     auto it = std::find_if(d->listeners.begin(), d->listeners.end(), [&](const ListenerEntry& e) {

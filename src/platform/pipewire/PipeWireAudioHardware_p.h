@@ -177,7 +177,7 @@ struct PipeWireAudioHardware::Impl : std::enable_shared_from_this<Impl> {
     pw_registry* registry = nullptr;
     spa_hook coreListener{};
     spa_hook registryListener{};
-    int lastDoneSeq = -1;  // under the loop lock
+    int lastDoneSeq = -1;        // under the loop lock
     bool connectionLost = false; // under the loop lock and `mutex`
 
     mutable std::mutex mutex;

@@ -53,10 +53,11 @@ public:
     {
         auto capture = std::make_unique<Capture>();
         pw_thread_loop_lock(m_loop);
-        pw_properties* props = pw_properties_new(
-            PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Capture", PW_KEY_MEDIA_ROLE, "Music",
-            PW_KEY_STREAM_CAPTURE_SINK, "true", PW_KEY_TARGET_OBJECT, sink.c_str(), PW_KEY_NODE_DONT_RECONNECT,
-            "true", "state.restore-target", "false", PW_KEY_NODE_NAME, ("test-recorder-" + sink).c_str(), nullptr);
+        pw_properties* props =
+            pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Capture", PW_KEY_MEDIA_ROLE,
+                              "Music", PW_KEY_STREAM_CAPTURE_SINK, "true", PW_KEY_TARGET_OBJECT, sink.c_str(),
+                              PW_KEY_NODE_DONT_RECONNECT, "true", "state.restore-target", "false",
+                              PW_KEY_NODE_NAME, ("test-recorder-" + sink).c_str(), nullptr);
         static const pw_stream_events events = [] {
             pw_stream_events e{};
             e.version = PW_VERSION_STREAM_EVENTS;
@@ -128,7 +129,8 @@ private:
                 return;
             const spa_data& data = buffer->buffer->datas[0];
             if (data.data && data.chunk) {
-                const auto* samples = static_cast<const float*>(SPA_PTROFF(data.data, data.chunk->offset, void));
+                const auto* samples =
+                    static_cast<const float*>(SPA_PTROFF(data.data, data.chunk->offset, void));
                 const std::uint32_t frames = data.chunk->size / (2 * sizeof(float));
                 std::lock_guard lock(mutex);
                 for (std::uint32_t i = 0; i < frames; ++i)

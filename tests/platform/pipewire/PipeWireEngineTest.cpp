@@ -37,7 +37,8 @@ protected:
         for (const char* sink : kSinks)
             recorder->record(sink);
         defaults = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("defaults.json")));
-        engine = std::make_unique<AudioEngine>(*defaults, Clock::system(), std::make_shared<sim::SimulatedWorkspace>());
+        engine = std::make_unique<AudioEngine>(*defaults, Clock::system(),
+                                               std::make_shared<sim::SimulatedWorkspace>());
     }
 
     void TearDown() override
@@ -151,8 +152,12 @@ TEST_F(PipeWireEngineTest, DISABLED_ReleasedTapsGiveTheNativeAudioBackAndLeaveNo
 
     engine->stop();
     EXPECT_TRUE(plays("speakers", 1000, 0.5));
-    EXPECT_FALSE(daemon().run(QStringLiteral("pw-cli"), {QStringLiteral("ls"), QStringLiteral("Node")}).contains("quillmere."));
-    EXPECT_FALSE(daemon().run(QStringLiteral("pw-metadata"), {QStringLiteral("-n"), QStringLiteral("default")}).contains("quillmere."));
+    EXPECT_FALSE(daemon()
+                     .run(QStringLiteral("pw-cli"), {QStringLiteral("ls"), QStringLiteral("Node")})
+                     .contains("quillmere."));
+    EXPECT_FALSE(daemon()
+                     .run(QStringLiteral("pw-metadata"), {QStringLiteral("-n"), QStringLiteral("default")})
+                     .contains("quillmere."));
 }
 
 } // namespace

@@ -59,9 +59,10 @@ protected:
         // Every test starts with the speakers as the default again.
         s_daemon->run(QStringLiteral("pw-metadata"),
                       {QStringLiteral("-n"), QStringLiteral("default"), QStringLiteral("0"),
-                       QStringLiteral("default.configured.audio.sink"), QStringLiteral("{\"name\":\"speakers\"}"),
-                       QStringLiteral("Spa:String:JSON")});
-        PipeWireTestDaemon::waitUntil([] { return daemon().metadata(QStringLiteral("default.audio.sink")).contains("speakers"); });
+                       QStringLiteral("default.configured.audio.sink"),
+                       QStringLiteral("{\"name\":\"speakers\"}"), QStringLiteral("Spa:String:JSON")});
+        PipeWireTestDaemon::waitUntil(
+            [] { return daemon().metadata(QStringLiteral("default.audio.sink")).contains("speakers"); });
     }
 
     static PipeWireTestDaemon& daemon() { return *s_daemon; }
@@ -69,8 +70,9 @@ protected:
     // A test application playing a sine; `props` are application.* properties and the like.
     std::shared_ptr<QProcess> play(double frequency, double amplitude, const QStringList& props)
     {
-        auto client = s_daemon->startClient(QStringLiteral(QUILLMERE_TEST_SINE),
-                                            QStringList{QString::number(frequency), QString::number(amplitude)} + props);
+        auto client = s_daemon->startClient(
+            QStringLiteral(QUILLMERE_TEST_SINE),
+            QStringList{QString::number(frequency), QString::number(amplitude)} + props);
         clients.push_back(client);
         return client;
     }

@@ -4,9 +4,10 @@
 
 #include "PipeWireFixture.h"
 
+#include "audio/apps/AudioProcessFilter.h"
 #include "audio/devices/AudioDeviceReader.h"
-#include "audio/devices/CoreAudioProperties.h"
 #include "audio/devices/AudioPropertyListener.h"
+#include "audio/devices/CoreAudioProperties.h"
 #include "audio/devices/DeviceVolume.h"
 
 #include <QRegularExpression>
@@ -38,9 +39,12 @@ TEST_F(PipeWireGraphTest, ListsTheSinksAsOutputDevicesWithTheSpeakersAsDefault)
         EXPECT_EQ(device.sampleRate, 48000);
     }
     uids.sort();
-    EXPECT_EQ(uids, (QStringList{QStringLiteral("hdmi"), QStringLiteral("headphones"), QStringLiteral("speakers")}));
-    EXPECT_EQ(props::readString(deviceNamed(QStringLiteral("hdmi")), kAudioObjectPropertyName), QStringLiteral("Test HDMI"));
-    const auto defaultOutput = props::readValue<AudioObjectID>(kAudioObjectSystemObject, kAudioHardwarePropertyDefaultOutputDevice);
+    EXPECT_EQ(uids, (QStringList{QStringLiteral("hdmi"), QStringLiteral("headphones"),
+                                 QStringLiteral("speakers")}));
+    EXPECT_EQ(props::readString(deviceNamed(QStringLiteral("hdmi")), kAudioObjectPropertyName),
+              QStringLiteral("Test HDMI"));
+    const auto defaultOutput =
+        props::readValue<AudioObjectID>(kAudioObjectSystemObject, kAudioHardwarePropertyDefaultOutputDevice);
     EXPECT_EQ(defaultOutput, deviceNamed(QStringLiteral("speakers")));
     EXPECT_TRUE(AudioDeviceReader::inputDevices().empty());
 }
@@ -53,49 +57,85 @@ TEST_F(PipeWireGraphTest, DeviceVolumeMuteAndDefaultWrittenHereAreWhatTheDesktop
 
     DeviceVolume::setVolume(headphones, 0.5f);
     EXPECT_NEAR(DeviceVolume::volume(headphones).value_or(-1), 0.5f, 1e-3);
-    EXPECT_TRUE(daemon().run(QStringLiteral("wpctl"), {QStringLiteral("get-volume"), node}).contains("Volume: 0.50"));
+    EXPECT_TRUE(
+        daemon().run(QStringLiteral("wpctl"), {QStringLiteral("get-volume"), node}).contains("Volume: 0.50"));
 
     DeviceVolume::setMuted(headphones, true);
     EXPECT_EQ(DeviceVolume::isMuted(headphones), true);
-    EXPECT_TRUE(daemon().run(QStringLiteral("wpctl"), {QStringLiteral("get-volume"), node}).contains("[MUTED]"));
+    EXPECT_TRUE(
+        daemon().run(QStringLiteral("wpctl"), {QStringLiteral("get-volume"), node}).contains("[MUTED]"));
     DeviceVolume::setMuted(headphones, false);
     DeviceVolume::setVolume(headphones, 1.0f);
 
     const AudioObjectID hdmi = deviceNamed(QStringLiteral("hdmi"));
     AudioObjectPropertyAddress address{kAudioHardwarePropertyDefaultOutputDevice};
-    ASSERT_EQ(AudioObjectSetPropertyData(kAudioObjectSystemObject, &address, 0, nullptr, sizeof(hdmi), &hdmi), noErr);
-    EXPECT_EQ(props::readValue<AudioObjectID>(kAudioObjectSystemObject, kAudioHardwarePropertyDefaultOutputDevice), hdmi);
-    const QByteArray status = daemon().run(QStringLiteral("wpctl"), {QStringLiteral("inspect"), QStringLiteral("@DEFAULT_AUDIO_SINK@")});
+    ASSERT_EQ(AudioObjectSetPropertyData(kAudioObjectSystemObject, &address, 0, nullptr, sizeof(hdmi), &hdmi),
+              noErr);
+    EXPECT_EQ(
+        props::readValue<AudioObjectID>(kAudioObjectSystemObject, kAudioHardwarePropertyDefaultOutputDevice),
+        hdmi);
+    const QByteArray status = daemon().run(
+        QStringLiteral("wpctl"), {QStringLiteral("inspect"), QStringLiteral("@DEFAULT_AUDIO_SINK@")});
     EXPECT_TRUE(status.contains("node.name = \"hdmi\"")) << status.toStdString();
 }
 
 TEST_F(PipeWireGraphTest, AStreamIsAProcessObjectWithItsClientsPidAndItsApplicationId)
 {
-    auto player = play(440, 0.3, {QStringLiteral("application.name=Player"), QStringLiteral("application.id=org.example.Player")});
+    auto player = play(
+        440, 0.3,
+        {QStringLiteral("application.name=Player"), QStringLiteral("application.id=org.example.Player")});
     auto anonymous = play(660, 0.3, {QStringLiteral("application.name=Anonymous")});
     const AudioObjectID process = processOf(*player);
     ASSERT_NE(process, 0u);
-    EXPECT_EQ(props::readString(process, kAudioProcessPropertyBundleID), QStringLiteral("org.example.Player"));
-    EXPECT_TRUE(eventually([&] { return props::readValue<UInt32>(process, kAudioProcessPropertyIsRunningOutput) == 1u; }));
+    EXPECT_EQ(props::readString(process, kAudioProcessPropertyBundleID),
+              QStringLiteral("org.example.Player"));
+    EXPECT_TRUE(eventually(
+        [&] { return props::readValue<UInt32>(process, kAudioProcessPropertyIsRunningOutput) == 1u; }));
     const AudioObjectID other = processOf(*anonymous);
     ASSERT_NE(other, 0u);
-    EXPECT_EQ(props::readString(other, kAudioProcessPropertyBundleID).value_or(QStringLiteral("?")), QString());
+    EXPECT_EQ(props::readString(other, kAudioProcessPropertyBundleID).value_or(QStringLiteral("?")),
+              QString());
 
     player.reset();
     clients.clear();
-    EXPECT_TRUE(eventually([&] { return props::readValue<SInt32>(process, kAudioProcessPropertyPID) == std::nullopt; }));
+    EXPECT_TRUE(eventually(
+        [&] { return props::readValue<SInt32>(process, kAudioProcessPropertyPID) == std::nullopt; }));
+}
+
+TEST_F(PipeWireGraphTest, SystemServicesWithoutAnApplicationIdGetTheIdentifiersTheListHides)
+{
+    struct Case {
+        const char* binary;
+        const char* bundleID;
+    };
+    const Case cases[] = {
+        {"speech-dispatcher", "speech-dispatcher"},
+        {"sd_espeak-ng", "speech-dispatcher"},
+        {"wireplumber", "org.freedesktop.WirePlumber"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.binary);
+        auto client =
+            play(500, 0.1, {QStringLiteral("application.process.binary=") + QLatin1String(c.binary)});
+        const AudioObjectID process = processOf(*client);
+        ASSERT_NE(process, 0u);
+        const QString id = props::readString(process, kAudioProcessPropertyBundleID).value_or(QString());
+        EXPECT_EQ(id, QLatin1String(c.bundleID));
+        EXPECT_TRUE(AudioProcessFilter::hiddenBundleIDs().contains(id));
+    }
 }
 
 TEST_F(PipeWireGraphTest, ADefaultChangeReachesAListenerOnTheMainQueueOncePerBurst)
 {
     int calls = 0;
-    auto listener = AudioPropertyListener::create(kAudioObjectSystemObject, kAudioHardwarePropertyDefaultOutputDevice,
-                                                  kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain,
-                                                  dispatchMainQueue(), [&] { ++calls; });
+    auto listener = AudioPropertyListener::create(
+        kAudioObjectSystemObject, kAudioHardwarePropertyDefaultOutputDevice, kAudioObjectPropertyScopeGlobal,
+        kAudioObjectPropertyElementMain, dispatchMainQueue(), [&] { ++calls; });
     ASSERT_TRUE(listener);
-    daemon().run(QStringLiteral("pw-metadata"), {QStringLiteral("-n"), QStringLiteral("default"), QStringLiteral("0"),
-                                                 QStringLiteral("default.configured.audio.sink"),
-                                                 QStringLiteral("{\"name\":\"headphones\"}"), QStringLiteral("Spa:String:JSON")});
+    daemon().run(QStringLiteral("pw-metadata"),
+                 {QStringLiteral("-n"), QStringLiteral("default"), QStringLiteral("0"),
+                  QStringLiteral("default.configured.audio.sink"),
+                  QStringLiteral("{\"name\":\"headphones\"}"), QStringLiteral("Spa:String:JSON")});
     EXPECT_TRUE(eventually([&] { return calls > 0; }));
     // Whatever else the burst held, it is one call; nothing more comes while nothing changes.
     eventually([] { return false; }, 1);

@@ -48,18 +48,23 @@ public:
             QDir().mkpath(root + QLatin1Char('/') + QLatin1String(sub));
         QFile::setPermissions(root + QStringLiteral("/run"),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        write(QStringLiteral("config/pipewire/pipewire.conf.d/10-test-sinks.conf"),
-              "context.objects = [\n"
-              "  { factory = adapter args = { factory.name = support.null-audio-sink node.name = \"speakers\"\n"
-              "      node.description = \"Test Speakers\" priority.session = 1000 priority.driver = 1000 media.class = \"Audio/Sink\"\n"
-              "      audio.position = \"FL,FR\" } }\n"
-              "  { factory = adapter args = { factory.name = support.null-audio-sink node.name = \"headphones\"\n"
-              "      node.description = \"Test Headphones\" priority.session = 900 priority.driver = 900 media.class = \"Audio/Sink\"\n"
-              "      audio.position = \"FL,FR\" } }\n"
-              "  { factory = adapter args = { factory.name = support.null-audio-sink node.name = \"hdmi\"\n"
-              "      node.description = \"Test HDMI\" priority.session = 800 priority.driver = 800 media.class = \"Audio/Sink\"\n"
-              "      audio.position = \"FL,FR\" } }\n"
-              "]\n");
+        write(
+            QStringLiteral("config/pipewire/pipewire.conf.d/10-test-sinks.conf"),
+            "context.objects = [\n"
+            "  { factory = adapter args = { factory.name = support.null-audio-sink node.name = \"speakers\"\n"
+            "      node.description = \"Test Speakers\" priority.session = 1000 priority.driver = 1000 "
+            "media.class = \"Audio/Sink\"\n"
+            "      audio.position = \"FL,FR\" } }\n"
+            "  { factory = adapter args = { factory.name = support.null-audio-sink node.name = "
+            "\"headphones\"\n"
+            "      node.description = \"Test Headphones\" priority.session = 900 priority.driver = 900 "
+            "media.class = \"Audio/Sink\"\n"
+            "      audio.position = \"FL,FR\" } }\n"
+            "  { factory = adapter args = { factory.name = support.null-audio-sink node.name = \"hdmi\"\n"
+            "      node.description = \"Test HDMI\" priority.session = 800 priority.driver = 800 media.class "
+            "= \"Audio/Sink\"\n"
+            "      audio.position = \"FL,FR\" } }\n"
+            "]\n");
         // Hardware monitors and the portal off; stream targets are restored as on a desktop.
         write(QStringLiteral("config/wireplumber/main.lua.d/51-headless-test.lua"),
               "alsa_monitor.enabled = false\n"
@@ -128,8 +133,8 @@ public:
 
     QByteArray metadata(const QString& key) const
     {
-        return run(QStringLiteral("pw-metadata"), {QStringLiteral("-n"), QStringLiteral("default"),
-                                                   QStringLiteral("0"), key});
+        return run(QStringLiteral("pw-metadata"),
+                   {QStringLiteral("-n"), QStringLiteral("default"), QStringLiteral("0"), key});
     }
 
     // Starts a program with the daemon's environment; it is terminated when the last handle goes.
