@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The PipeWire backend answers as every backend must, against a private daemon.
+#include "PipeWireTestDaemon.h"
+
+#include "platform/conformance/BackendConformance.h"
+#include "platform/pipewire/PipeWireAudioHardware.h"
+
+namespace {
+
+struct PipeWireBackend {
+    static std::shared_ptr<coreaudio::Backend> make(std::string* why)
+    {
+        if (!pwtest::PipeWireTestDaemon::binariesPresent()) {
+            *why = "no PipeWire daemon installed";
+            return nullptr;
+        }
+        // One daemon for the whole suite, stopped when the test program ends.
+        static std::unique_ptr<pwtest::PipeWireTestDaemon> daemon;
+        QString error;
+        if (!daemon) {
+            daemon = std::make_unique<pwtest::PipeWireTestDaemon>();
+            if (!daemon->start(&error)) {
+                ADD_FAILURE() << error.toStdString();
+                return nullptr;
+            }
+        }
+        auto hardware = pipewire::PipeWireAudioHardware::connect({}, &error);
+        if (!hardware)
+            ADD_FAILURE() << error.toStdString();
+        return hardware;
+    }
+};
+
+} // namespace
+
+namespace conformance {
+INSTANTIATE_TYPED_TEST_SUITE_P(PipeWire, BackendConformance, PipeWireBackend);
+} // namespace conformance
