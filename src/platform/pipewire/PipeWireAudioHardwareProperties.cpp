@@ -23,26 +23,17 @@ namespace {
 
 template <typename T> PropertyValue scalar(T value, bool writable = false)
 {
-    PropertyValue v;
-    v.bytes = QByteArray(reinterpret_cast<const char*>(&value), sizeof(T));
-    v.writable = writable;
-    return v;
+    return PropertyValue::scalar(value, writable);
 }
 
 PropertyValue text(const std::string& value)
 {
-    PropertyValue v;
-    v.text = QString::fromStdString(value);
-    return v;
+    return PropertyValue::ofText(QString::fromStdString(value));
 }
 
 PropertyValue idList(const std::vector<AudioObjectID>& ids)
 {
-    PropertyValue v;
-    v.bytes =
-        QByteArray(reinterpret_cast<const char*>(ids.data()), qsizetype(ids.size() * sizeof(AudioObjectID)));
-    v.itemSize = sizeof(AudioObjectID);
-    return v;
+    return PropertyValue::idList(ids);
 }
 
 // A buffer list of `count` buffers of `channels` channels each; the byte sizes are those of a
@@ -536,7 +527,7 @@ OSStatus PipeWireAudioHardware::getPropertyDataSize(AudioObjectID object,
     const std::optional<PropertyValue> value = d->propertyValue(object, address);
     if (!value)
         return kAudioHardwareUnknownPropertyError;
-    *outSize = value->text ? UInt32(sizeof(AudioStringRef)) : UInt32(value->bytes.size());
+    *outSize = value->announcedSize();
     return noErr;
 }
 
@@ -552,26 +543,7 @@ OSStatus PipeWireAudioHardware::getPropertyData(AudioObjectID object,
     const std::optional<PropertyValue> value = d->propertyValue(object, address);
     if (!value)
         return kAudioHardwareUnknownPropertyError;
-    if (value->text) {
-        if (*ioSize < sizeof(AudioStringRef))
-            return kAudioHardwareBadPropertySizeError;
-        const AudioStringRef ref = AudioStringCreate(*value->text);
-        std::memcpy(outData, &ref, sizeof(ref));
-        *ioSize = sizeof(ref);
-        return noErr;
-    }
-    const auto size = UInt32(value->bytes.size());
-    UInt32 count = size;
-    if (value->itemSize > 0) {
-        count = std::min(*ioSize, size) / UInt32(value->itemSize) * UInt32(value->itemSize);
-        if (count == 0 && size > 0)
-            return kAudioHardwareBadPropertySizeError;
-    } else if (*ioSize < size) {
-        return kAudioHardwareBadPropertySizeError;
-    }
-    std::memcpy(outData, value->bytes.constData(), count);
-    *ioSize = count;
-    return noErr;
+    return value->copyTo(ioSize, outData);
 }
 
 OSStatus PipeWireAudioHardware::setPropertyData(AudioObjectID object,

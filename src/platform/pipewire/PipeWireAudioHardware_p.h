@@ -11,6 +11,7 @@
 // effect of what it asked for.
 
 #include "PipeWireAudioHardware.h"
+#include "platform/coreaudio/PropertyValue.h"
 
 #include <pipewire/extensions/metadata.h>
 #include <pipewire/filter.h>
@@ -159,13 +160,7 @@ struct ListenerEntry {
     coreaudio::AudioObjectPropertyListenerBlockRef block;
 };
 
-// A property's answer: raw bytes, or a text handed out as a fresh string reference.
-struct PropertyValue {
-    QByteArray bytes;
-    std::optional<QString> text;
-    std::size_t itemSize = 0; // lists: a short buffer takes whole items
-    bool writable = false;
-};
+using PropertyValue = coreaudio::PropertyValue;
 
 struct PipeWireAudioHardware::Impl : std::enable_shared_from_this<Impl> {
     PipeWireOptions options;

@@ -15,26 +15,17 @@ namespace {
 
 template <typename T> PropertyValue scalar(T value, bool writable = false)
 {
-    PropertyValue v;
-    v.bytes = QByteArray(reinterpret_cast<const char*>(&value), sizeof(T));
-    v.writable = writable;
-    return v;
+    return PropertyValue::scalar(value, writable);
 }
 
 PropertyValue text(const QString& value)
 {
-    PropertyValue v;
-    v.text = value;
-    return v;
+    return PropertyValue::ofText(value);
 }
 
 PropertyValue idList(const std::vector<AudioObjectID>& ids)
 {
-    PropertyValue v;
-    v.bytes =
-        QByteArray(reinterpret_cast<const char*>(ids.data()), qsizetype(ids.size() * sizeof(AudioObjectID)));
-    v.itemSize = sizeof(AudioObjectID);
-    return v;
+    return PropertyValue::idList(ids);
 }
 
 PropertyValue bufferList(const std::vector<std::uint32_t>& layout)
@@ -312,7 +303,7 @@ OSStatus SimulatedAudioHardware::getPropertyDataSize(AudioObjectID object,
     const std::optional<PropertyValue> value = d->propertyValue(object, address);
     if (!value)
         return kAudioHardwareUnknownPropertyError;
-    *outSize = value->text ? UInt32(sizeof(AudioStringRef)) : UInt32(value->bytes.size());
+    *outSize = value->announcedSize();
     return noErr;
 }
 
@@ -345,26 +336,7 @@ OSStatus SimulatedAudioHardware::getPropertyData(AudioObjectID object,
         }
     }
 
-    if (value->text) {
-        if (*ioSize < sizeof(AudioStringRef))
-            return kAudioHardwareBadPropertySizeError;
-        const AudioStringRef ref = AudioStringCreate(*value->text);
-        std::memcpy(outData, &ref, sizeof(ref));
-        *ioSize = sizeof(ref);
-        return noErr;
-    }
-    const auto size = UInt32(value->bytes.size());
-    UInt32 count = size;
-    if (value->itemSize > 0) {
-        count = std::min(*ioSize, size) / UInt32(value->itemSize) * UInt32(value->itemSize);
-        if (count == 0 && size > 0)
-            return kAudioHardwareBadPropertySizeError;
-    } else if (*ioSize < size) {
-        return kAudioHardwareBadPropertySizeError;
-    }
-    std::memcpy(outData, value->bytes.constData(), count);
-    *ioSize = count;
-    return noErr;
+    return value->copyTo(ioSize, outData);
 }
 
 OSStatus SimulatedAudioHardware::setPropertyData(AudioObjectID object,

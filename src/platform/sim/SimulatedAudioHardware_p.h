@@ -9,6 +9,7 @@
 #include "SignalGenerator.h"
 #include "SimulatedAudioHardware.h"
 #include "WavFileWriter.h"
+#include "platform/coreaudio/PropertyValue.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -152,13 +153,7 @@ struct PropertyOverride {
     OSStatus status = coreaudio::noErr;
 };
 
-// A property's answer: raw bytes, or a text handed out as a fresh string reference.
-struct PropertyValue {
-    QByteArray bytes;
-    std::optional<QString> text;
-    std::size_t itemSize = 0; // lists: a short buffer takes whole items
-    bool writable = false;
-};
+using PropertyValue = coreaudio::PropertyValue;
 
 struct SimulatedAudioHardware::Impl {
     explicit Impl(ClockMode mode);
