@@ -4,6 +4,7 @@
 // Small helpers for the simulated audio system's tests: raw property reads and a two-device
 // scenario with two playing processes.
 
+#include "platform/conformance/BackendConformance.h"
 #include "platform/sim/SimulatedAudioHardware.h"
 
 #include <QByteArray>
@@ -21,42 +22,16 @@ inline AudioObjectPropertyAddress address(AudioObjectPropertySelector selector,
     return {selector, scope, kAudioObjectPropertyElementMain};
 }
 
-struct RawAnswer {
-    OSStatus status = noErr;
-    QByteArray bytes;
-};
+// Raw reads and their decoding are the ones every backend is held to.
+using RawAnswer = conformance::Answer;
+using conformance::listOf;
+using conformance::valueOf;
 
 // Reads with a buffer of `capacity` bytes (default: the size the hardware announces).
 inline RawAnswer readRaw(sim::SimulatedAudioHardware& hw, AudioObjectID object,
                          const AudioObjectPropertyAddress& addr, int capacity = -1)
 {
-    UInt32 size = 0;
-    if (capacity < 0) {
-        const OSStatus sizeStatus = hw.getPropertyDataSize(object, addr, &size);
-        if (sizeStatus != noErr)
-            return {sizeStatus, {}};
-    } else {
-        size = UInt32(capacity);
-    }
-    QByteArray buffer(qsizetype(size) + 1, '\0');
-    UInt32 io = size;
-    const OSStatus status = hw.getPropertyData(object, addr, &io, buffer.data());
-    buffer.truncate(status == noErr ? qsizetype(io) : 0);
-    return {status, buffer};
-}
-
-template <typename T> T valueOf(const QByteArray& bytes)
-{
-    T value{};
-    std::memcpy(&value, bytes.constData(), std::min(sizeof(T), std::size_t(bytes.size())));
-    return value;
-}
-
-template <typename T> std::vector<T> listOf(const QByteArray& bytes)
-{
-    std::vector<T> list(std::size_t(bytes.size()) / sizeof(T));
-    std::memcpy(list.data(), bytes.constData(), list.size() * sizeof(T));
-    return list;
+    return conformance::read(hw, object, addr, capacity);
 }
 
 // A text property, or "<status>" when the read fails.

@@ -2,6 +2,7 @@
 // Process taps (private null sinks the tapped streams are moved onto), aggregate devices (one
 // filter fanning a tap out to every sub-device) and their IO procs, on the PipeWire graph.
 #include "PipeWireAudioHardware_p.h"
+#include "platform/coreaudio/AggregateDescription.h"
 
 #include <QLoggingCategory>
 
@@ -29,32 +30,6 @@ std::string nameFragment(const QString& name)
     while (!fragment.empty() && fragment.back() == '-')
         fragment.pop_back();
     return fragment.empty() ? std::string("app") : fragment.substr(0, 48);
-}
-
-// The entries of a description list: each must be a dictionary with a text "uid".
-std::optional<std::vector<QString>> uidsOf(const QVariant& list)
-{
-    std::vector<QString> uids;
-    if (!list.isValid())
-        return uids;
-    QVariantList entries;
-    if (list.typeId() == QMetaType::QVariantList) {
-        entries = list.toList();
-    } else if (list.metaType() == QMetaType::fromType<QList<QVariantMap>>()) {
-        for (const QVariantMap& map : list.value<QList<QVariantMap>>())
-            entries.append(map);
-    } else {
-        return std::nullopt;
-    }
-    for (const QVariant& entry : entries) {
-        if (entry.typeId() != QMetaType::QVariantMap)
-            return std::nullopt;
-        const QVariant uid = entry.toMap().value(QStringLiteral("uid"));
-        if (uid.typeId() != QMetaType::QString)
-            return std::nullopt;
-        uids.push_back(uid.toString());
-    }
-    return uids;
 }
 
 void buildList(std::vector<std::byte>& storage, std::size_t count)
@@ -302,8 +277,8 @@ OSStatus PipeWireAudioHardware::createAggregateDevice(const QVariantMap& descrip
     aggregate->uid = description.value(kAudioAggregateDeviceUIDKey).toString();
     aggregate->name = description.value(kAudioAggregateDeviceNameKey).toString();
     aggregate->isPrivate = description.value(kAudioAggregateDeviceIsPrivateKey).toBool();
-    const auto subDevices = uidsOf(description.value(kAudioAggregateDeviceSubDeviceListKey));
-    const auto tapUIDs = uidsOf(description.value(kAudioAggregateDeviceTapListKey));
+    const auto subDevices = descriptionEntryUIDs(description.value(kAudioAggregateDeviceSubDeviceListKey));
+    const auto tapUIDs = descriptionEntryUIDs(description.value(kAudioAggregateDeviceTapListKey));
     if (aggregate->uid.isEmpty() || !subDevices || !tapUIDs)
         return kAudioHardwareIllegalOperationError;
     const QString master = description.value(kAudioAggregateDeviceMainSubDeviceKey).toString();

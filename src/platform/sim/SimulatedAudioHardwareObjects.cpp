@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Process taps, aggregate devices and IO procs of the simulated audio system.
 #include "SimulatedAudioHardware_p.h"
+#include "platform/coreaudio/AggregateDescription.h"
 
 namespace sim {
 
@@ -21,32 +22,6 @@ void buildList(std::vector<std::byte>& storage, std::vector<std::vector<float>>&
         buffer->mDataByteSize = UInt32(data[i].size() * sizeof(float));
         buffer->mData = data[i].data();
     }
-}
-
-// The entries of a description list: each must be a dictionary with a text "uid".
-std::optional<std::vector<QString>> uidsOf(const QVariant& list)
-{
-    std::vector<QString> uids;
-    if (!list.isValid())
-        return uids;
-    QVariantList entries;
-    if (list.typeId() == QMetaType::QVariantList) {
-        entries = list.toList();
-    } else if (list.metaType() == QMetaType::fromType<QList<QVariantMap>>()) {
-        for (const QVariantMap& map : list.value<QList<QVariantMap>>())
-            entries.append(map);
-    } else {
-        return std::nullopt;
-    }
-    for (const QVariant& entry : entries) {
-        if (entry.typeId() != QMetaType::QVariantMap)
-            return std::nullopt;
-        const QVariant uid = entry.toMap().value(QStringLiteral("uid"));
-        if (uid.typeId() != QMetaType::QString)
-            return std::nullopt;
-        uids.push_back(uid.toString());
-    }
-    return uids;
 }
 
 } // namespace
@@ -106,8 +81,9 @@ OSStatus SimulatedAudioHardware::createAggregateDevice(const QVariantMap& descri
         a.stacked = description.value(kAudioAggregateDeviceIsStackedKey).toBool();
         a.isPrivate = description.value(kAudioAggregateDeviceIsPrivateKey).toBool();
 
-        const auto subDevices = uidsOf(description.value(kAudioAggregateDeviceSubDeviceListKey));
-        const auto tapUIDs = uidsOf(description.value(kAudioAggregateDeviceTapListKey));
+        const auto subDevices =
+            descriptionEntryUIDs(description.value(kAudioAggregateDeviceSubDeviceListKey));
+        const auto tapUIDs = descriptionEntryUIDs(description.value(kAudioAggregateDeviceTapListKey));
         if (!subDevices || !tapUIDs)
             return kAudioHardwareIllegalOperationError;
         for (const QString& uid : *subDevices) {
