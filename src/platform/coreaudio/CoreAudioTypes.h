@@ -138,6 +138,21 @@ struct AudioStreamBasicDescription {
 };
 static_assert(sizeof(AudioStreamBasicDescription) == 40);
 
+// Interleaved 32-bit float samples, the only format our backends hand out.
+inline AudioStreamBasicDescription packedFloatFormat(Float64 rate, UInt32 channels)
+{
+    AudioStreamBasicDescription f;
+    f.mSampleRate = rate;
+    f.mFormatID = kAudioFormatLinearPCM;
+    f.mFormatFlags = kAudioFormatFlagIsFloat | kAudioFormatFlagIsPacked;
+    f.mBytesPerPacket = 4 * channels;
+    f.mFramesPerPacket = 1;
+    f.mBytesPerFrame = 4 * channels;
+    f.mChannelsPerFrame = channels;
+    f.mBitsPerChannel = 32;
+    return f;
+}
+
 struct AudioValueRange {
     Float64 mMinimum = 0;
     Float64 mMaximum = 0;

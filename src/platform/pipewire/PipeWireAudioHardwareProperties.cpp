@@ -55,20 +55,6 @@ PropertyValue bufferList(std::size_t count, std::uint32_t channels)
     return v;
 }
 
-AudioStreamBasicDescription floatFormat(double rate, std::uint32_t channels)
-{
-    AudioStreamBasicDescription f;
-    f.mSampleRate = rate;
-    f.mFormatID = kAudioFormatLinearPCM;
-    f.mFormatFlags = kAudioFormatFlagIsFloat | kAudioFormatFlagIsPacked;
-    f.mBytesPerPacket = 4 * channels;
-    f.mFramesPerPacket = 1;
-    f.mBytesPerFrame = 4 * channels;
-    f.mChannelsPerFrame = channels;
-    f.mBitsPerChannel = 32;
-    return f;
-}
-
 std::string value(const Properties& props, const char* key)
 {
     const auto it = props.find(key);
@@ -446,7 +432,7 @@ PipeWireAudioHardware::Impl::propertyValue(AudioObjectID id, const AudioObjectPr
                 return std::nullopt;
             return scalar<UInt32>(*node->mute ? 1 : 0, true);
         case kAudioStreamPropertyVirtualFormat:
-            return scalar(floatFormat(graphRate(), channels));
+            return scalar(packedFloatFormat(graphRate(), channels));
         }
         return std::nullopt;
     }
@@ -477,7 +463,7 @@ PipeWireAudioHardware::Impl::propertyValue(AudioObjectID id, const AudioObjectPr
                 return std::nullopt;
             return idList({output ? a.outputStreamID : a.inputStreamID});
         case kAudioStreamPropertyVirtualFormat:
-            return scalar(floatFormat(rate, std::uint32_t(a.positions.size())));
+            return scalar(packedFloatFormat(rate, std::uint32_t(a.positions.size())));
         }
         return std::nullopt;
     }
@@ -485,7 +471,7 @@ PipeWireAudioHardware::Impl::propertyValue(AudioObjectID id, const AudioObjectPr
     if (auto it = taps.find(id); it != taps.end()) {
         switch (selector) {
         case kAudioTapPropertyFormat:
-            return scalar(floatFormat(graphRate(), 2));
+            return scalar(packedFloatFormat(graphRate(), 2));
         case kAudioTapPropertyUID:
             return PropertyValue{{}, uuidText(it->second->description.uuid), 0, false};
         }
@@ -498,13 +484,13 @@ PipeWireAudioHardware::Impl::propertyValue(AudioObjectID id, const AudioObjectPr
     for (const auto& [globalID, node] : nodes) {
         if (!isPrivate(*node) && (node->outputStreamID == id || node->inputStreamID == id) &&
             selector == kAudioStreamPropertyVirtualFormat)
-            return scalar(floatFormat(graphRate(), channelsOf(*node, ports)));
+            return scalar(packedFloatFormat(graphRate(), channelsOf(*node, ports)));
     }
     for (const auto& [aggregateID, aggregate] : aggregates) {
         if (aggregate->outputStreamID == id && selector == kAudioStreamPropertyVirtualFormat)
-            return scalar(floatFormat(graphRate(), std::uint32_t(aggregate->positions.size())));
+            return scalar(packedFloatFormat(graphRate(), std::uint32_t(aggregate->positions.size())));
         if (aggregate->inputStreamID == id)
-            return scalar(floatFormat(graphRate(), std::uint32_t(2 * aggregate->taps.size())));
+            return scalar(packedFloatFormat(graphRate(), std::uint32_t(2 * aggregate->taps.size())));
     }
     return std::nullopt;
 }

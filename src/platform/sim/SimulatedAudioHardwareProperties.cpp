@@ -44,20 +44,6 @@ PropertyValue bufferList(const std::vector<std::uint32_t>& layout)
     return v;
 }
 
-AudioStreamBasicDescription floatFormat(double rate, std::uint32_t channels)
-{
-    AudioStreamBasicDescription f;
-    f.mSampleRate = rate;
-    f.mFormatID = kAudioFormatLinearPCM;
-    f.mFormatFlags = kAudioFormatFlagIsFloat | kAudioFormatFlagIsPacked;
-    f.mBytesPerPacket = 4 * channels;
-    f.mFramesPerPacket = 1;
-    f.mBytesPerFrame = 4 * channels;
-    f.mChannelsPerFrame = channels;
-    f.mBitsPerChannel = 32;
-    return f;
-}
-
 PropertyValue rateRanges(const DeviceSpec& spec)
 {
     std::vector<AudioValueRange> ranges = spec.sampleRates;
@@ -194,7 +180,7 @@ SimulatedAudioHardware::Impl::devicePropertyValue(const SimDevice& dev,
             return std::nullopt;
         return scalar<UInt32>(*s.mute ? 1 : 0, true);
     case kAudioStreamPropertyVirtualFormat:
-        return scalar(floatFormat(s.sampleRate, s.output.empty() ? sum(s.input) : dev.outputChannels));
+        return scalar(packedFloatFormat(s.sampleRate, s.output.empty() ? sum(s.input) : dev.outputChannels));
     }
     return std::nullopt;
 }
@@ -229,7 +215,7 @@ SimulatedAudioHardware::Impl::aggregatePropertyValue(const SimAggregate& a,
             return std::nullopt;
         return idList(output ? a.outputStreams : a.inputStreams);
     case kAudioStreamPropertyVirtualFormat:
-        return scalar(floatFormat(aggregateRate(a), sum(a.outputLayout)));
+        return scalar(packedFloatFormat(aggregateRate(a), sum(a.outputLayout)));
     }
     return std::nullopt;
 }
@@ -247,7 +233,7 @@ SimulatedAudioHardware::Impl::streamPropertyValue(const SimStream& stream,
         return std::nullopt;
     if (selector == kAudioStreamPropertyVirtualFormat ||
         (stream.isTapStream && selector == kAudioTapPropertyFormat))
-        return scalar(floatFormat(rate, stream.channels));
+        return scalar(packedFloatFormat(rate, stream.channels));
     return std::nullopt;
 }
 
@@ -270,7 +256,7 @@ SimulatedAudioHardware::Impl::tapPropertyValue(const SimTap& tap, AudioObjectPro
 {
     switch (selector) {
     case kAudioTapPropertyFormat:
-        return scalar(floatFormat(tapRate(tap), 2));
+        return scalar(packedFloatFormat(tapRate(tap), 2));
     case kAudioTapPropertyUID:
         return text(uuidText(tap.description.uuid));
     }

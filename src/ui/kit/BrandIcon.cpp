@@ -15,7 +15,9 @@ constexpr qreal templateScale = 2.0;
 // Far beyond any icon; keeps a runaway size from asking for an absurd allocation.
 constexpr qreal largestPointSize = 1024.0;
 
-QString symbolName(MenuBarIconStyle style)
+} // namespace
+
+QString BrandIcon::symbolName(MenuBarIconStyle style)
 {
     switch (style) {
     case MenuBarIconStyle::speaker:
@@ -29,8 +31,6 @@ QString symbolName(MenuBarIconStyle style)
     }
     return {};
 }
-
-} // namespace
 
 namespace BrandIcon {
 

@@ -16,6 +16,9 @@ namespace BrandIcon {
 // The point size the status item asks for.
 inline constexpr int statusPointSize = 18;
 
+// The symbol a style draws; empty for `brand`, which draws the brand mark.
+QString symbolName(MenuBarIconStyle style);
+
 // The image of `style` at the status item's size: the drawn brand mark for `brand`, otherwise the
 // style's symbol, or the brand mark when the symbol set lacks it.
 QImage statusImage(MenuBarIconStyle style);

@@ -7,6 +7,7 @@
 #include "audio/engine/AudioEngine.h"
 #include "shell/AppSettings.h"
 #include "shell/LocalizationManager.h"
+#include "ui/kit/BrandIcon.h"
 #include "ui/kit/LogoMark.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/PlainButton.h"
@@ -53,30 +54,15 @@ protected:
             painter.restore();
         } else {
             const int size = 12;
-            const QImage glyph =
-                Symbols::image(symbolName(), size, current ? palette.canvasDeep : palette.textSecondary,
-                               painter.device()->devicePixelRatioF());
+            const QImage glyph = Symbols::image(BrandIcon::symbolName(m_style), size,
+                                                current ? palette.canvasDeep : palette.textSecondary,
+                                                painter.device()->devicePixelRatioF());
             painter.drawImage(QPointF((width() - size) / 2.0, (height() - size) / 2.0), glyph);
         }
         face.strokeBorder(painter, 1.0, palette.stroke);
     }
 
 private:
-    QString symbolName() const
-    {
-        switch (m_style) {
-        case MenuBarIconStyle::speaker:
-            return QStringLiteral("speaker.wave.2.fill");
-        case MenuBarIconStyle::waveform:
-            return QStringLiteral("waveform");
-        case MenuBarIconStyle::equalizer:
-            return QStringLiteral("chart.bar.fill");
-        case MenuBarIconStyle::brand:
-            break;
-        }
-        return {};
-    }
-
     MenuBarIconStyle m_style;
     AppSettings& m_settings;
 };
