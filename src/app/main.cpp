@@ -14,6 +14,7 @@
 #include "platform/system/Log.h"
 #include "platform/system/MainQueue.h"
 #include "platform/system/UserDefaults.h"
+#include "platform/workspace/LinuxWorkspace.h"
 #include "shell/AppSettings.h"
 #include "shell/LocalizationManager.h"
 #include "ui/shell/WidgetsApplicationServices.h"
@@ -68,18 +69,29 @@ int main(int argc, char** argv)
     // A scenario or a recording asks for the simulated system; otherwise auto prefers the sound
     // server of the session when one answers.
     std::shared_ptr<pipewire::PipeWireAudioHardware> pipeWire;
+    std::shared_ptr<LinuxWorkspace> workspace;
     const bool simulationAsked = options->scenarioGiven || !options->simRecordDir.isEmpty();
     if (options->backend == QLatin1String("pipewire") ||
         (options->backend == QLatin1String("auto") && !simulationAsked)) {
-        pipeWire = pipewire::PipeWireAudioHardware::connect({}, &error);
+        // On the real sound server the applications are the desktop's: its entries name them and
+        // give their icons, and name the streams that only say which program plays them.
+        workspace = std::make_shared<LinuxWorkspace>();
+        pipewire::PipeWireOptions pipeWireOptions;
+        pipeWireOptions.desktopIdForBinary = [workspace](const QString& binary) {
+            return workspace->desktopIDForBinary(binary);
+        };
+        pipeWire = pipewire::PipeWireAudioHardware::connect(pipeWireOptions, &error);
         if (!pipeWire && options->backend == QLatin1String("pipewire")) {
             print(stderr, QStringLiteral("quillmere: PipeWire: %1\n").arg(error));
             return 1;
         }
-        if (pipeWire)
+        if (pipeWire) {
             coreaudio::installBackend(pipeWire);
-        else
+            Workspace::installShared(workspace);
+        } else {
+            workspace.reset();
             qCInfo(lcApp).noquote() << QStringLiteral("PipeWire: %1; playing the simulated demo").arg(error);
+        }
     }
     std::unique_ptr<SimulatedAudioSystem> audio;
     if (!pipeWire) {
@@ -111,6 +123,13 @@ int main(int argc, char** argv)
 
     // The interface language also decides the order devices and applications are listed in.
     LocalizationManager& localization = LocalizationManager::shared();
+    // Installed applications are named in the interface language too.
+    if (workspace) {
+        workspace->setLocale(QLocale(rawValue(localization.language())));
+        QObject::connect(
+            &localization, &LocalizationManager::languageChanged, app.get(),
+            [workspace](AppLanguage language) { workspace->setLocale(QLocale(rawValue(language))); });
+    }
     AudioEngine& engine = AudioEngine::shared();
     std::unique_ptr<DesktopShell> shell;
     std::optional<AppDelegate::Shell> delegateShell;

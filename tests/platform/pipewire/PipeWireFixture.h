@@ -42,7 +42,7 @@ protected:
             GTEST_SKIP() << "no PipeWire daemon installed";
         ASSERT_TRUE(s_startError.isEmpty()) << s_startError.toStdString();
         QString error;
-        hardware = pipewire::PipeWireAudioHardware::connect({}, &error);
+        hardware = pipewire::PipeWireAudioHardware::connect(options, &error);
         ASSERT_TRUE(hardware) << error.toStdString();
         coreaudio::installBackend(hardware);
     }
@@ -113,6 +113,8 @@ protected:
         return found;
     }
 
+    // What the backend connects with; a test sets it before SetUp runs.
+    pipewire::PipeWireOptions options;
     std::shared_ptr<pipewire::PipeWireAudioHardware> hardware;
     std::vector<std::shared_ptr<QProcess>> clients;
 

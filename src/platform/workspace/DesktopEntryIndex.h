@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The installed applications: every desktop entry under the applications/ folder of each data
+// folder, read once and looked up by desktop-file id, by file path and by the program it starts.
+// Immutable once built; the workspace builds a new one when the folders change.
+
+#include "DesktopEntry.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+class DesktopEntryIndex {
+public:
+    struct Application {
+        // The desktop-file id without ".desktop" ("org.example.Player", "kde-player" for
+        // kde/player.desktop).
+        QString id;
+        QString path;
+        DesktopEntry entry;
+    };
+
+    // Reads `dataFolders` in order of precedence; of the files with one id the first found
+    // stands, even when it is hidden or no application.
+    static DesktopEntryIndex scan(const QStringList& dataFolders);
+
+    const Application* application(const QString& id) const;
+    const Application* applicationAtPath(const QString& path) const;
+    // The id of the application whose Exec or TryExec starts `program`: a path matches the
+    // program as written or as it resolves, else by its file name; a bare name by file name.
+    // Applications shown in menus win over NoDisplay ones, then the first found.
+    std::optional<QString> idForProgram(const QString& program) const;
+
+    // Whether every folder read still has the modification time it had (one stat per folder),
+    // so a file added, removed or renamed in any of them makes the index stale.
+    bool isCurrent() const;
+
+private:
+    void addApplication(Application application);
+    void indexPrograms(const Application& application);
+    void insertProgramKey(QHash<QString, QString>& keys, const QString& key, const Application& application);
+    void scanFolder(const QString& root, const QString& folder, int depth);
+
+    std::vector<Application> m_applications;
+    QHash<QString, std::size_t> m_byID;
+    QHash<QString, std::size_t> m_byPath;
+    // Desktop-file ids claimed so far, applications or not (hidden entries mask later ones).
+    QSet<QString> m_claimedIDs;
+    QHash<QString, QString> m_idByProgramPath;
+    QHash<QString, QString> m_idByProgramName;
+    std::vector<std::pair<QString, QDateTime>> m_folderTimes;
+};

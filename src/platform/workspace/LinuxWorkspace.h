@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The workspace of a Linux desktop: installed applications are the desktop entries under the
+// XDG data folders (bundle id = desktop-file id, location = the .desktop file), running ones the
+// processes under /proc, matched to an entry by their Flatpak id or by the program its Exec
+// starts. The entries are read once and read again only when their folders change (checked at
+// most every few seconds), so each call costs a few small reads of /proc at most.
+//
+// Thread-safe: the PipeWire backend asks for desktop-file ids from its property reads.
+
+#include "DesktopEntryIndex.h"
+#include "Workspace.h"
+
+#include "platform/system/Clock.h"
+
+#include <QLocale>
+#include <QStringList>
+
+#include <memory>
+#include <mutex>
+
+class LinuxWorkspace final : public Workspace {
+public:
+    // The data folders in order of precedence: $XDG_DATA_HOME (default ~/.local/share), then
+    // each of $XDG_DATA_DIRS (default /usr/local/share:/usr/share); relative ones are ignored.
+    static QStringList standardDataFolders();
+
+    explicit LinuxWorkspace(QStringList dataFolders = standardDataFolders(),
+                            std::shared_ptr<Clock> clock = Clock::system());
+
+    // The locale names are shown in (the interface language); the system's until set.
+    void setLocale(const QLocale& locale);
+    // The desktop-file id of the installed application that starts `binary` (a name or a path).
+    std::optional<QString> desktopIDForBinary(const QString& binary) const;
+
+    std::optional<QString> urlForApplication(const QString& bundleID) const override;
+    QString displayNameAtPath(const QString& path) const override;
+    AppIcon iconForFile(const QString& path) const override;
+    std::vector<RunningApplication> runningApplications(const QString& bundleID) const override;
+    std::optional<RunningApplication> runningApplication(pid_t pid) const override;
+    std::optional<QString> executablePath(pid_t pid) const override;
+    bool openURL(const QUrl& url) override;
+
+    // How often at most the applications folders are checked for changes.
+    static constexpr std::chrono::seconds rescanInterval{5};
+
+private:
+    std::shared_ptr<const DesktopEntryIndex> index() const;
+    QStringList localeKeys() const;
+
+    const QStringList m_dataFolders;
+    const std::shared_ptr<Clock> m_clock;
+    mutable std::mutex m_mutex; // guards everything below
+    mutable std::shared_ptr<const DesktopEntryIndex> m_index;
+    mutable Clock::TimePoint m_lastCheck;
+    QStringList m_localeKeys;
+};
