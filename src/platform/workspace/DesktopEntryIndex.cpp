@@ -15,11 +15,11 @@ constexpr int maxFolderDepth = 8;
 bool isLauncher(const QString& name)
 {
     static const QSet<QString> launchers = {
-        QStringLiteral("sh"),      QStringLiteral("bash"),    QStringLiteral("dash"),
-        QStringLiteral("zsh"),     QStringLiteral("flatpak"), QStringLiteral("python"),
-        QStringLiteral("python3"), QStringLiteral("perl"),    QStringLiteral("ruby"),
-        QStringLiteral("java"),    QStringLiteral("gjs"),     QStringLiteral("node"),
-        QStringLiteral("wine"),
+        QStringLiteral("sh"),     QStringLiteral("bash"),    QStringLiteral("dash"),
+        QStringLiteral("zsh"),    QStringLiteral("flatpak"), QStringLiteral("snap"),
+        QStringLiteral("python"), QStringLiteral("python3"), QStringLiteral("perl"),
+        QStringLiteral("ruby"),   QStringLiteral("java"),    QStringLiteral("gjs"),
+        QStringLiteral("node"),   QStringLiteral("wine"),
     };
     return launchers.contains(name);
 }
@@ -93,7 +93,10 @@ void DesktopEntryIndex::indexPrograms(const Application& application)
             path = program;
         else if (!program.contains(QLatin1Char('/')))
             path = QStandardPaths::findExecutable(program);
-        const QString resolved = path.isEmpty() ? QString() : QFileInfo(path).canonicalFilePath();
+        QString resolved = path.isEmpty() ? QString() : QFileInfo(path).canonicalFilePath();
+        // A wrapper that resolves to a launcher (/snap/bin/x to snap) is found by its own name only.
+        if (isLauncher(fileName(resolved)))
+            resolved.clear();
         for (const QString& key : {path, resolved})
             insertProgramKey(m_idByProgramPath, key, application);
         for (const QString& key : {fileName(program), fileName(resolved)})

@@ -159,6 +159,10 @@ TEST_F(LinuxWorkspaceTest, ABinaryNameOrPathFindsTheEntryThatStartsIt)
     QFile::setPermissions(real, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     ASSERT_TRUE(QFile::link(real, bin + QStringLiteral("/chime")));
     write(system, "org.example.Chime.desktop", "[Desktop Entry]\nType=Application\nName=Chime\nExec=chime\n");
+    // "bell" is a wrapper that resolves to a launcher, as a snap's does.
+    QFile::copy(real, dir.filePath(QStringLiteral("lib/snap")));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("lib/snap")), bin + QStringLiteral("/bell")));
+    write(system, "org.example.Bell.desktop", "[Desktop Entry]\nType=Application\nName=Bell\nExec=bell\n");
     EnvironmentGuard environment;
     environment.set("PATH", bin + QStringLiteral(":/usr/bin:/bin"));
 
@@ -179,6 +183,8 @@ TEST_F(LinuxWorkspaceTest, ABinaryNameOrPathFindsTheEntryThatStartsIt)
         {QStringLiteral("chime"), QStringLiteral("org.example.Chime")},
         {real, QStringLiteral("org.example.Chime")},
         {QStringLiteral("chime-real"), QStringLiteral("org.example.Chime")},
+        {QStringLiteral("bell"), QStringLiteral("org.example.Bell")},
+        {QStringLiteral("snap"), std::nullopt},
         {QStringLiteral("shadowed"), std::nullopt}, // a masked entry starts nothing
         {QStringLiteral("gone"), std::nullopt},
         {QStringLiteral("python3"), std::nullopt},
