@@ -82,10 +82,17 @@ QString LinuxWorkspace::displayNameAtPath(const QString& path) const
 {
     const auto index = this->index();
     if (const DesktopEntryIndex::Application* application = index->applicationAtPath(path))
-        return application->entry.name(localeKeys());
+        return nameOf(*application);
     // As a file manager shows an unknown entry: its file name without the extension.
     const QFileInfo info(path);
     return info.suffix() == QLatin1String("desktop") ? info.completeBaseName() : info.fileName();
+}
+
+QString LinuxWorkspace::nameOf(const DesktopEntryIndex::Application& application) const
+{
+    // An entry without a Name is shown as a file manager shows it: by its id.
+    const QString name = application.entry.name(localeKeys());
+    return name.isEmpty() ? application.id : name;
 }
 
 AppIcon LinuxWorkspace::iconForFile(const QString& path) const
@@ -131,7 +138,7 @@ std::optional<RunningApplication> LinuxWorkspace::runningApplication(pid_t pid) 
     }
     if (installed) {
         running.bundleID = installed->id;
-        running.localizedName = installed->entry.name(localeKeys());
+        running.localizedName = nameOf(*installed);
         running.icon = installed->entry.icon();
         running.bundlePath = installed->path;
     }

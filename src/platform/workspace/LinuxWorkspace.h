@@ -48,6 +48,7 @@ public:
 private:
     std::shared_ptr<const DesktopEntryIndex> index() const;
     QStringList localeKeys() const;
+    QString nameOf(const DesktopEntryIndex::Application& application) const;
 
     const QStringList m_dataFolders;
     const std::shared_ptr<Clock> m_clock;

@@ -77,6 +77,7 @@ protected:
         write(system, "script.desktop",
               "[Desktop Entry]\nType=Application\nName=Script\nExec=python3 /x.py\n");
         write(system, "broken.desktop", "Name=No group\n");
+        write(system, "org.example.Nameless.desktop", "[Desktop Entry]\nType=Application\nExec=nameless\n");
     }
 
     void write(const QString& dataFolder, const char* relative, const QByteArray& text)
@@ -114,6 +115,8 @@ TEST_F(LinuxWorkspaceTest, InstalledApplicationsAreTheFirstEntryOfEachIdThatIsAn
         {"kde-radio", entryPath(system, "kde/radio.desktop"), "Radio",
          AppIcon::filePath(QStringLiteral("/opt/radio/radio.svg"))},
         {"org.example.Tool", entryPath(system, "org.example.Tool.desktop"), "Tool", AppIcon()},
+        {"org.example.Nameless", entryPath(system, "org.example.Nameless.desktop"), "org.example.Nameless",
+         AppIcon()},
         {"org.example.Gone", std::nullopt, "", AppIcon()}, // the hidden user entry masks the system's
         {"org.example.Link", std::nullopt, "", AppIcon()},
         {"broken", std::nullopt, "", AppIcon()},
