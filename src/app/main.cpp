@@ -152,13 +152,6 @@ int main(int argc, char** argv)
             qCInfo(lcApp) << "a second launch asked for the panel, which runs without a display";
         });
     }
-    // On PipeWire a tap's audio does not reliably reach the filter that plays it, and a tap that
-    // loses it silences its application. Until it does, PipeWire lists applications and controls
-    // devices, and every application plays natively, as with "--no-audio".
-    if (pipeWire) {
-        engine.setTapsEnabled(false);
-        qCInfo(lcApp) << "PipeWire: applications play natively; per-application processing is off";
-    }
     AppDelegate delegate(engine, delegateShell, QCoreApplication::arguments(), &MainQueue::postAfter);
     delegate.applicationDidFinishLaunching();
 

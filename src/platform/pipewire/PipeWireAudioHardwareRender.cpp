@@ -39,13 +39,17 @@ void processAggregate(void* data, spa_io_position* position) noexcept
         slot.mDataByteSize = bytes;
         std::memset(slot.mData, 0, bytes); // what the block leaves unwritten is silence
     }
+    // Every input buffer is taken each cycle, played or not: taking one hands the previous one
+    // back to the tap sink's monitor, which otherwise runs out of buffers and falls silent for good.
+    AudioBufferList* input = proc ? proc->input() : nullptr;
+    for (std::size_t k = 0; k < aggregate->inputPorts.size(); ++k) {
+        void* buffer = pw_filter_get_dsp_buffer(aggregate->inputPorts[k], frames);
+        if (!input)
+            continue;
+        input->mBuffers[k].mData = buffer ? buffer : aggregate->silence.data();
+        input->mBuffers[k].mDataByteSize = bytes;
+    }
     if (proc) {
-        AudioBufferList* input = proc->input();
-        for (std::size_t k = 0; k < aggregate->inputPorts.size(); ++k) {
-            void* buffer = pw_filter_get_dsp_buffer(aggregate->inputPorts[k], frames);
-            input->mBuffers[k].mData = buffer ? buffer : aggregate->silence.data();
-            input->mBuffers[k].mDataByteSize = bytes;
-        }
         const AudioTimeStamp now{proc->sampleTime, AudioGetCurrentHostTime()};
         (*proc->block)(&now, input, &now, output, &now);
         proc->sampleTime += frames;

@@ -1,13 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The engine, unchanged, on a real graph: applications are test programs playing sines, and what
 // each sink plays is recorded from its monitor and measured per frequency.
-//
-// Disabled for now: they pass, but not every run. In a failing run the aggregate's filter gets
-// the tap sink's monitor for a cycle or two after the links come up, then empty inputs every
-// cycle, while the stream, the sink and the filter all report running and every link is active
-// (the graph seemingly schedules the tap sink apart from the filter). Until the backend keeps
-// them in one cycle for good, these would fail at random, so they only run on request
-// (--gtest_also_run_disabled_tests).
 
 #include "PipeWireFixture.h"
 
@@ -89,7 +82,7 @@ protected:
     std::unique_ptr<AudioEngine> engine;
 };
 
-TEST_F(PipeWireEngineTest, DISABLED_GainEqualiserAndMuteShapeWhatTheApplicationPlays)
+TEST_F(PipeWireEngineTest, GainEqualiserAndMuteShapeWhatTheApplicationPlays)
 {
     playApp(kPlayer, 1000);
     ASSERT_TRUE(plays("speakers", 1000, 0.5));
@@ -110,7 +103,7 @@ TEST_F(PipeWireEngineTest, DISABLED_GainEqualiserAndMuteShapeWhatTheApplicationP
     EXPECT_TRUE(plays("speakers", 1000, 0.0, 0.002));
 }
 
-TEST_F(PipeWireEngineTest, DISABLED_ARouteTakesTheApplicationOffItsOldDeviceAndPlaysOnEverySinkOfIt)
+TEST_F(PipeWireEngineTest, ARouteTakesTheApplicationOffItsOldDeviceAndPlaysOnEverySinkOfIt)
 {
     playApp(kPlayer, 1000);
     engine->start();
@@ -126,7 +119,7 @@ TEST_F(PipeWireEngineTest, DISABLED_ARouteTakesTheApplicationOffItsOldDeviceAndP
     EXPECT_TRUE(plays("headphones", 1000, 0.5));
 }
 
-TEST_F(PipeWireEngineTest, DISABLED_ADefaultChangeMovesTheFollowingTapsAndNotTheRoutedOnes)
+TEST_F(PipeWireEngineTest, ADefaultChangeMovesTheFollowingTapsAndNotTheRoutedOnes)
 {
     playApp(kPlayer, 440);
     playApp(kRadio, 1000);
@@ -142,7 +135,7 @@ TEST_F(PipeWireEngineTest, DISABLED_ADefaultChangeMovesTheFollowingTapsAndNotThe
     EXPECT_TRUE(plays("headphones", 1000, 0.0, 0.002));
 }
 
-TEST_F(PipeWireEngineTest, DISABLED_ReleasedTapsGiveTheNativeAudioBackAndLeaveNothingOfOursBehind)
+TEST_F(PipeWireEngineTest, ReleasedTapsGiveTheNativeAudioBackAndLeaveNothingOfOursBehind)
 {
     playApp(kPlayer, 1000);
     engine->start();
