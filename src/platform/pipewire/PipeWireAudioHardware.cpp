@@ -65,6 +65,7 @@ void onNodeInfo(void* data, const pw_node_info* info)
         Properties props = toProperties(info->props);
         if (!props.empty())
             node->props = std::move(props);
+        node->described = true;
     }
     if (info->change_mask & PW_NODE_CHANGE_MASK_STATE)
         node->state = info->state;
@@ -114,6 +115,7 @@ void onBoundInfo(BoundRecord* record, const spa_dict* dict)
     Properties props = toProperties(dict);
     if (!props.empty())
         record->props = std::move(props);
+    record->described = true;
     impl->graphChanged();
 }
 

@@ -128,6 +128,17 @@ const Properties* PipeWireAudioHardware::Impl::clientOf(const NodeRecord& node) 
     return client == clients.end() ? nullptr : &client->second->props;
 }
 
+bool PipeWireAudioHardware::Impl::streamDescribed(const NodeRecord& stream) const
+{
+    if (!stream.described)
+        return false;
+    const std::string id = value(stream.props, PW_KEY_CLIENT_ID);
+    if (id.empty())
+        return true;
+    const auto client = clients.find(std::uint32_t(std::strtoul(id.c_str(), nullptr, 10)));
+    return client != clients.end() && client->second->described;
+}
+
 const Properties* PipeWireAudioHardware::Impl::deviceOf(const NodeRecord& node) const
 {
     const std::string id = value(node.props, PW_KEY_DEVICE_ID);
@@ -365,7 +376,7 @@ PipeWireAudioHardware::Impl::propertyValue(AudioObjectID id, const AudioObjectPr
         case kAudioHardwarePropertyProcessObjectList: {
             std::vector<AudioObjectID> ids;
             for (const auto& [globalID, node] : nodes) {
-                if (node->kind == NodeKind::Stream)
+                if (node->kind == NodeKind::Stream && streamDescribed(*node))
                     ids.push_back(node->objectID);
             }
             std::sort(ids.begin(), ids.end());

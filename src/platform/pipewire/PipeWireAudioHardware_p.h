@@ -51,7 +51,8 @@ struct NodeRecord {
     AudioObjectID outputStreamID = 0;
     AudioObjectID inputStreamID = 0;
     NodeKind kind = NodeKind::Stream;
-    Properties props; // the global's, then the info's once bound
+    Properties props;       // the global's, then the info's once bound
+    bool described = false; // the info's properties have arrived
     pw_node_state state = PW_NODE_STATE_CREATING;
     std::vector<float> channelVolumes; // linear, as the node's Props carry them
     std::optional<bool> mute;
@@ -73,6 +74,7 @@ struct PortRecord {
 struct BoundRecord { // a client or a device: only its properties matter
     std::uint32_t globalID = 0;
     Properties props;
+    bool described = false;
     pw_proxy* proxy = nullptr;
     spa_hook listener{};
 };
@@ -222,6 +224,9 @@ struct PipeWireAudioHardware::Impl : std::enable_shared_from_this<Impl> {
     NodeRecord* nodeByObject(AudioObjectID id) const;
     NodeRecord* nodeByName(const std::string& name, NodeKind kind) const;
     const Properties* clientOf(const NodeRecord& node) const;
+    // A stream is listed once its own and its client's full properties are known: the registry's
+    // first word carries only some of them, and a process must not change its identity later.
+    bool streamDescribed(const NodeRecord& stream) const;
     const Properties* deviceOf(const NodeRecord& node) const;
     TapRecord* tapByUUID(const QUuid& uuid) const;
     bool objectExists(AudioObjectID id) const;

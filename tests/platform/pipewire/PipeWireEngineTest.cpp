@@ -50,6 +50,15 @@ protected:
                      QStringLiteral("application.name=") + id.section(QLatin1Char('.'), -1)});
     }
 
+    const AudioDevice* device(const QString& uid) const
+    {
+        for (const AudioDevice& device : engine->outputDevices()) {
+            if (device.uid == uid)
+                return &device;
+        }
+        return nullptr;
+    }
+
     bool tapped(const QString& id) const
     {
         const auto it = engine->controllers().find(id);
@@ -151,6 +160,55 @@ TEST_F(PipeWireEngineTest, ReleasedTapsGiveTheNativeAudioBackAndLeaveNothingOfOu
     EXPECT_FALSE(daemon()
                      .run(QStringLiteral("pw-metadata"), {QStringLiteral("-n"), QStringLiteral("default")})
                      .contains("quillmere."));
+}
+
+TEST_F(PipeWireEngineTest, ARoutedSinkRemovedLeavesTheApplicationPlayingOnTheRestAndKeepsItsRoute)
+{
+    // A fourth sink that outlives the tool that made it, so the test can take it away.
+    daemon().run(QStringLiteral("pw-cli"),
+                 {QStringLiteral("create-node"), QStringLiteral("adapter"),
+                  QStringLiteral("{ factory.name = support.null-audio-sink node.name = usb media.class = "
+                                 "Audio/Sink audio.position = [ FL FR ] priority.session = 100 "
+                                 "object.linger = true }")});
+    playApp(kPlayer, 1000);
+    engine->start();
+    ASSERT_TRUE(eventually([&] { return tapped(kPlayer) && device(QStringLiteral("usb")); }));
+    const QStringList route{QStringLiteral("usb"), QStringLiteral("speakers")};
+    engine->setRoute(route, kPlayer);
+    ASSERT_TRUE(plays("speakers", 1000, 0.5));
+
+    daemon().run(
+        QStringLiteral("pw-cli"),
+        {QStringLiteral("destroy"), QString::number(hardware->nodeID(device(QStringLiteral("usb"))->id))});
+    EXPECT_TRUE(eventually([&] { return !device(QStringLiteral("usb")); }));
+    EXPECT_EQ(engine->appStates()[kPlayer].routeDeviceUIDs, route);
+    EXPECT_TRUE(plays("speakers", 1000, 0.5));
+    EXPECT_TRUE(tapped(kPlayer));
+}
+
+TEST_F(PipeWireEngineTest, DeviceVolumeMuteAndDefaultSetFromTheEngineAreWhatTheDesktopToolReads)
+{
+    engine->start();
+    ASSERT_TRUE(eventually([&] { return device(QStringLiteral("headphones")) != nullptr; }));
+    const QString node = QString::number(hardware->nodeID(device(QStringLiteral("headphones"))->id));
+    auto volume = [&] { return daemon().run(QStringLiteral("wpctl"), {QStringLiteral("get-volume"), node}); };
+
+    engine->setDeviceVolume(0.5f, QStringLiteral("headphones"));
+    EXPECT_TRUE(eventually([&] { return volume().contains("Volume: 0.50"); })) << volume().toStdString();
+    engine->toggleDeviceMute(QStringLiteral("headphones"));
+    EXPECT_TRUE(eventually([&] { return volume().contains("[MUTED]"); })) << volume().toStdString();
+    engine->toggleDeviceMute(QStringLiteral("headphones"));
+    EXPECT_TRUE(eventually([&] { return !volume().contains("[MUTED]"); }));
+    engine->setDeviceVolume(1.0f, QStringLiteral("headphones"));
+
+    engine->setDefaultOutput(QStringLiteral("hdmi"));
+    auto defaultSink = [&] {
+        return daemon().run(QStringLiteral("wpctl"),
+                            {QStringLiteral("inspect"), QStringLiteral("@DEFAULT_AUDIO_SINK@")});
+    };
+    EXPECT_TRUE(eventually([&] { return defaultSink().contains("node.name = \"hdmi\""); }))
+        << defaultSink().toStdString();
+    EXPECT_TRUE(eventually([&] { return engine->defaultOutputUID() == QStringLiteral("hdmi"); }));
 }
 
 } // namespace
