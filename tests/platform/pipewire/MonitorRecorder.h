@@ -8,11 +8,14 @@
 #include <pipewire/pipewire.h>
 #include <spa/param/audio/format-utils.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace pwtest {
@@ -115,12 +118,44 @@ public:
         it->second->left.clear();
     }
 
+    // The first sample above a level in what a sink plays, for timing: where it lies in its buffer,
+    // the start of that buffer's graph cycle (the driver's monotonic time, which every node of the
+    // graph reads alike in one cycle) and when the buffer reached us.
+    struct Onset {
+        std::uint32_t offset = 0;
+        std::int64_t cycleNsec = 0;
+        std::chrono::steady_clock::time_point arrival;
+        std::uint32_t quantum = 0;
+    };
+
+    // Watches for the next sample whose magnitude exceeds `level`, forgetting any earlier onset.
+    void watchOnset(const std::string& sink, float level)
+    {
+        const auto it = m_captures.find(sink);
+        if (it == m_captures.end())
+            return;
+        std::lock_guard lock(it->second->mutex);
+        it->second->onset.reset();
+        it->second->onsetLevel.store(level);
+    }
+
+    std::optional<Onset> onset(const std::string& sink) const
+    {
+        const auto it = m_captures.find(sink);
+        if (it == m_captures.end())
+            return std::nullopt;
+        std::lock_guard lock(it->second->mutex);
+        return it->second->onset;
+    }
+
 private:
     struct Capture {
         pw_stream* stream = nullptr;
         spa_hook listener{};
         mutable std::mutex mutex;
         std::deque<float> left;
+        std::atomic<float> onsetLevel{0}; // watching while above zero
+        std::optional<Onset> onset;
 
         void process()
         {
@@ -132,6 +167,8 @@ private:
                 const auto* samples =
                     static_cast<const float*>(SPA_PTROFF(data.data, data.chunk->offset, void));
                 const std::uint32_t frames = data.chunk->size / (2 * sizeof(float));
+                if (const float level = onsetLevel.load(); level > 0)
+                    watch(samples, frames, level);
                 std::lock_guard lock(mutex);
                 for (std::uint32_t i = 0; i < frames; ++i)
                     left.push_back(samples[2 * i]);
@@ -139,6 +176,21 @@ private:
                     left.pop_front();
             }
             pw_stream_queue_buffer(stream, buffer);
+        }
+
+        void watch(const float* samples, std::uint32_t frames, float level)
+        {
+            const auto arrival = std::chrono::steady_clock::now();
+            for (std::uint32_t i = 0; i < frames; ++i) {
+                if (std::abs(samples[2 * i]) <= level)
+                    continue;
+                pw_time time{};
+                pw_stream_get_time_n(stream, &time, sizeof(time));
+                std::lock_guard lock(mutex);
+                onset = Onset{i, time.now, arrival, frames};
+                onsetLevel.store(0);
+                return;
+            }
         }
     };
 

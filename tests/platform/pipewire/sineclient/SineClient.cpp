@@ -3,10 +3,17 @@
 // terminated, with the application properties it is given.
 //
 //   quillmere_test_sine FREQUENCY AMPLITUDE [key=value ...]
+//
+// For timing what the graph adds: SIGUSR1 silences it from the next quantum; SIGUSR2 starts the
+// sine again at its peak on the first sample of the next quantum and prints "onset NSEC" on
+// standard output: the start of that quantum's graph cycle, the driver's monotonic time, which
+// every node of the graph reads alike in one cycle.
 
 #include <pipewire/pipewire.h>
 #include <spa/param/audio/format-utils.h>
 
+#include <atomic>
+#include <cinttypes>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -24,9 +31,21 @@ struct Player {
     double frequency = 1000;
     double amplitude = 0.5;
     double phase = 0;
+    bool silent = false; // data thread
 };
 
 Player* g_player = nullptr;
+
+// Set by the signal handlers, taken by the data thread at its next quantum.
+std::atomic<bool> g_silenceRequested{false};
+std::atomic<bool> g_onsetRequested{false};
+
+int printOnset(spa_loop*, bool, std::uint32_t, const void* data, std::size_t, void*)
+{
+    std::printf("onset %" PRId64 "\n", *static_cast<const std::int64_t*>(data));
+    std::fflush(stdout);
+    return 0;
+}
 
 void onProcess(void* data)
 {
@@ -41,9 +60,20 @@ void onProcess(void* data)
     std::uint32_t frames = spa->datas[0].maxsize / (2 * sizeof(float));
     if (buffer->requested > 0 && buffer->requested < frames)
         frames = std::uint32_t(buffer->requested);
+    if (g_silenceRequested.exchange(false))
+        player->silent = true;
+    if (g_onsetRequested.exchange(false)) {
+        player->silent = false;
+        player->phase = M_PI / 2;
+        pw_time time{};
+        pw_stream_get_time_n(player->stream, &time, sizeof(time));
+        // Printed on the main loop: no stdio on the data thread.
+        pw_loop_invoke(pw_main_loop_get_loop(player->loop), printOnset, 0, &time.now, sizeof(time.now), false,
+                       nullptr);
+    }
     const double step = 2 * M_PI * player->frequency / kRate;
     for (std::uint32_t i = 0; i < frames; ++i) {
-        const float v = float(player->amplitude * std::sin(player->phase));
+        const float v = player->silent ? 0.0f : float(player->amplitude * std::sin(player->phase));
         player->phase = std::fmod(player->phase + step, 2 * M_PI);
         samples[2 * i] = v;
         samples[2 * i + 1] = v;
@@ -70,6 +100,8 @@ int main(int argc, char** argv)
     player.loop = pw_main_loop_new(nullptr);
     std::signal(SIGTERM, [](int) { pw_main_loop_quit(g_player->loop); });
     std::signal(SIGINT, [](int) { pw_main_loop_quit(g_player->loop); });
+    std::signal(SIGUSR1, [](int) { g_silenceRequested.store(true); });
+    std::signal(SIGUSR2, [](int) { g_onsetRequested.store(true); });
 
     pw_properties* props = pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback",
                                              PW_KEY_MEDIA_ROLE, "Music", nullptr);

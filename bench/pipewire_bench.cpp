@@ -1,0 +1,474 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The engine on the PipeWire backend, on a private daemon and session manager started as the
+// PipeWire tests start them (three null sinks: speakers, headphones, hdmi). Applications are
+// quillmere_test_sine programs; what the sinks play is recorded from their monitors.
+//
+// - Tap build: an application plays natively on the speakers; the engine, told beforehand to route
+//   it to the headphones, is started. Timed from the call to start() (which lists the application
+//   and builds its tap: private sink, stream move, aggregate filter, links, IO block) to the
+//   monitor buffer in which the first sample reaches the headphones, which were silent until
+//   then. Starting the engine shows the build itself; an application appearing while the engine
+//   runs would add up to one poll interval of waiting before the build begins.
+// - Added latency: a test application falls silent, then starts its sine at its peak on the first
+//   sample of a quantum and says that quantum's graph cycle. The speakers' monitor gives the cycle
+//   and the place in its buffer where that sample arrives. Arrival minus emission, native and
+//   tapped: the difference is what the tap adds (the tap sink's monitor, our filter and its links).
+// - CPU: six applications play, untapped (no engine) and then tapped (six taps), for 10 s each
+//   (QUILLMERE_BENCH_SECONDS); the CPU time of this process (engine, backend, filters) and of the
+//   daemon and session manager per second of wall time, from /proc/<pid>/stat.
+//
+// Not a test: it prints one table, the medians over its repetitions, and needs the daemon
+// installed (it says so and stops otherwise).
+
+#include "MonitorRecorder.h"
+#include "PipeWireTestDaemon.h"
+
+#include "audio/common/DebugLog.h"
+#include "audio/engine/AudioEngine.h"
+#include "audio/tap/AppTapController.h"
+#include "platform/coreaudio/Backend.h"
+#include "platform/pipewire/PipeWireAudioHardware.h"
+#include "platform/sim/SimulatedWorkspace.h"
+#include "platform/system/Clock.h"
+#include "platform/system/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <optional>
+#include <unistd.h>
+
+namespace {
+
+using Clock_ = std::chrono::steady_clock;
+using Milliseconds = std::chrono::duration<double, std::milli>;
+
+constexpr int kBuildRuns = 7;
+constexpr int kOnsetRuns = 9;
+constexpr int kStreams = 6;
+constexpr double kLevel = 0.05; // far above silence, far below the sines' 0.5
+
+// Handles the main queue for a while, as the program's event loop would.
+void spin(std::chrono::milliseconds duration)
+{
+    const auto end = Clock_::now() + duration;
+    while (Clock_::now() < end) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+}
+
+template <typename Condition> bool eventually(Condition condition, std::chrono::milliseconds deadline)
+{
+    const auto end = Clock_::now() + deadline;
+    while (!condition()) {
+        if (Clock_::now() > end)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::usleep(500);
+    }
+    return true;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+QString spread(const std::vector<double>& values, int decimals)
+{
+    if (values.empty())
+        return QStringLiteral("no runs");
+    return QStringLiteral("median %1 (%2..%3, n=%4)")
+        .arg(median(values), 0, 'f', decimals)
+        .arg(*std::min_element(values.begin(), values.end()), 0, 'f', decimals)
+        .arg(*std::max_element(values.begin(), values.end()), 0, 'f', decimals)
+        .arg(values.size());
+}
+
+// utime + stime of a process, in seconds; -1 when it cannot be read.
+double cpuSeconds(qint64 pid)
+{
+    QFile file(pid == 0 ? QStringLiteral("/proc/self/stat") : QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray stat = file.readAll();
+    // The fields after the command name, which may hold spaces, start past its closing parenthesis:
+    // state is the first of them, utime the twelfth and stime the thirteenth.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
+// The child of this process running `name` (the daemon and the session manager are ours).
+qint64 childNamed(const QByteArray& name)
+{
+    const QByteArray self = QByteArray::number(qint64(getpid()));
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool isPid = false;
+        const qint64 pid = entry.toLongLong(&isPid);
+        if (!isPid)
+            continue;
+        QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray stat = file.readAll();
+        const qsizetype open = stat.indexOf('(');
+        const qsizetype close = stat.lastIndexOf(')');
+        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+        if (open > 0 && fields.size() > 1 && stat.mid(open + 1, close - open - 1) == name &&
+            fields[1] == self)
+            return pid;
+    }
+    return 0;
+}
+
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
+}
+
+struct Row {
+    QString measure;
+    QString result;
+    QString goal;
+};
+
+class Bench {
+public:
+    bool start(QString* error)
+    {
+        if (!daemon.start(error))
+            return false;
+        hardware = pipewire::PipeWireAudioHardware::connect({}, error);
+        if (!hardware)
+            return false;
+        coreaudio::installBackend(hardware);
+        defaults = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("defaults.json")));
+        DebugLog::configure({QStringLiteral("pipewire_bench")}, *defaults);
+        return true;
+    }
+
+    ~Bench()
+    {
+        engine.reset();
+        recorder.reset();
+        clients.clear();
+        coreaudio::installBackend(nullptr);
+        if (hardware)
+            hardware->shutdown();
+    }
+
+    void newEngine()
+    {
+        engine.reset();
+        engine = std::make_unique<AudioEngine>(*defaults, Clock::system(),
+                                               std::make_shared<sim::SimulatedWorkspace>());
+    }
+
+    std::shared_ptr<QProcess> playApp(const QString& id, double frequency)
+    {
+        auto client = daemon.startClient(
+            QStringLiteral(QUILLMERE_TEST_SINE),
+            {QString::number(frequency), QStringLiteral("0.5"), QStringLiteral("application.id=") + id,
+             QStringLiteral("application.name=") + id.section(QLatin1Char('.'), -1)});
+        clients.push_back(client);
+        return client;
+    }
+
+    bool tapped(const QString& id) const
+    {
+        const auto it = engine->controllers().find(id);
+        return it != engine->controllers().end() && it->second->isActive();
+    }
+
+    // Waits until a sink's last window holds the frequency at about `amplitude`.
+    bool plays(const char* sink, double frequency, double amplitude)
+    {
+        recorder->clear(sink);
+        return eventually(
+            [&] {
+                const double measured = recorder->amplitude(sink, frequency);
+                if (measured < 0)
+                    return false;
+                if (std::abs(measured - amplitude) > 0.03)
+                    recorder->clear(sink);
+                return std::abs(measured - amplitude) <= 0.03;
+            },
+            std::chrono::seconds(20));
+    }
+
+    pwtest::PipeWireTestDaemon daemon;
+    QTemporaryDir dir;
+    std::shared_ptr<pipewire::PipeWireAudioHardware> hardware;
+    std::unique_ptr<UserDefaults> defaults;
+    std::unique_ptr<pwtest::MonitorRecorder> recorder;
+    std::unique_ptr<AudioEngine> engine;
+    std::vector<std::shared_ptr<QProcess>> clients;
+    std::uint32_t quantum = 0;
+};
+
+// 1. From engine->start() to the first tapped sample on the headphones.
+std::vector<Row> measureTapBuild(Bench& bench)
+{
+    const QString app = QStringLiteral("org.example.Player");
+    auto client = bench.playApp(app, 1000);
+    if (!bench.plays("speakers", 1000, 0.5))
+        return {{QStringLiteral("tap build"), QStringLiteral("the application never played"), {}}};
+    std::vector<double> builds;
+    std::vector<double> starts;
+    double warmup = -1;
+    for (int run = 0; run <= kBuildRuns; ++run) {
+        bench.newEngine();
+        bench.engine->setRoute(QStringList{QStringLiteral("headphones")}, app);
+        if (!bench.plays("headphones", 1000, 0.0))
+            break;
+        bench.recorder->watchOnset("headphones", float(kLevel));
+        const auto before = Clock_::now();
+        bench.engine->start();
+        const auto returned = Clock_::now();
+        if (!eventually([&] { return bench.recorder->onset("headphones").has_value(); },
+                        std::chrono::seconds(10)))
+            break;
+        const auto onset = *bench.recorder->onset("headphones");
+        bench.quantum = onset.quantum;
+        const double build = Milliseconds(onset.arrival - before).count();
+        if (run == 0) {
+            warmup = build;
+        } else {
+            builds.push_back(build);
+            starts.push_back(Milliseconds(returned - before).count());
+        }
+        if (!bench.tapped(app))
+            return {{QStringLiteral("tap build"), QStringLiteral("sound arrived but no tap is active"), {}}};
+        bench.engine.reset(); // the stream goes back to the speakers
+        if (!bench.plays("speakers", 1000, 0.5))
+            break;
+    }
+    bench.clients.clear();
+    bench.newEngine();
+    bench.engine->setRoute(std::nullopt, app);
+    bench.engine.reset();
+    if (builds.size() != std::size_t(kBuildRuns))
+        return {{QStringLiteral("tap build"), QStringLiteral("runs failed"), {}}};
+    return {
+        {QStringLiteral("tap build: start() to first sample on sink"),
+         spread(builds, 1) + QStringLiteral(" ms"), QStringLiteral("<= 150 ms")},
+        {QStringLiteral("  of which start() returned after"), spread(starts, 1) + QStringLiteral(" ms"), {}},
+        {QStringLiteral("  first build (not counted)"),
+         QString::number(warmup, 'f', 1) + QStringLiteral(" ms"),
+         {}},
+    };
+}
+
+// Emission to arrival, in samples, of onsets of the client on the speakers: whole graph cycles
+// between the quantum the client started in and the one the sink played it in (from the cycles'
+// start times, which every node reads alike), plus where in its buffer it arrived. `cycles` gets
+// the unrounded cycle counts.
+std::vector<double> onsetLatencies(Bench& bench, QProcess& client, std::vector<double>* cycles)
+{
+    std::vector<double> latencies;
+    const qint64 pid = client.processId();
+    for (int run = 0; run < kOnsetRuns; ++run) {
+        ::kill(pid_t(pid), SIGUSR1);
+        spin(std::chrono::milliseconds(150));
+        client.readAllStandardOutput();
+        bench.recorder->watchOnset("speakers", float(kLevel));
+        ::kill(pid_t(pid), SIGUSR2);
+        QByteArray line;
+        const bool said = eventually(
+            [&] {
+                if (client.canReadLine() || client.waitForReadyRead(1))
+                    line += client.readLine();
+                return line.endsWith('\n');
+            },
+            std::chrono::seconds(5));
+        if (!said || !eventually([&] { return bench.recorder->onset("speakers").has_value(); },
+                                 std::chrono::seconds(5)))
+            return {};
+        const QList<QByteArray> fields = line.trimmed().split(' ');
+        if (fields.size() != 2 || fields[0] != "onset")
+            return {};
+        const auto onset = *bench.recorder->onset("speakers");
+        bench.quantum = onset.quantum;
+        const double quantumNsec = 1e9 * onset.quantum / pwtest::MonitorRecorder::kRate;
+        const double elapsed = double(onset.cycleNsec - fields[1].toLongLong()) / quantumNsec;
+        cycles->push_back(elapsed);
+        latencies.push_back(std::round(elapsed) * onset.quantum + onset.offset);
+    }
+    return latencies;
+}
+
+// 2. What a tap adds between an application and its sink.
+std::vector<Row> measureLatency(Bench& bench)
+{
+    const QString app = QStringLiteral("org.example.Step");
+    auto client = bench.playApp(app, 1000);
+    if (!bench.plays("speakers", 1000, 0.5))
+        return {{QStringLiteral("added latency"), QStringLiteral("the application never played"), {}}};
+    std::vector<double> nativeCycles;
+    const std::vector<double> native = onsetLatencies(bench, *client, &nativeCycles);
+
+    bench.newEngine();
+    bench.engine->start();
+    std::vector<double> tappedCycles;
+    std::vector<double> tapped;
+    if (eventually([&] { return bench.tapped(app); }, std::chrono::seconds(10))) {
+        spin(std::chrono::milliseconds(300));
+        tapped = onsetLatencies(bench, *client, &tappedCycles);
+    }
+    bench.engine.reset();
+    bench.clients.clear();
+    if (native.empty() || tapped.empty())
+        return {{QStringLiteral("added latency"), QStringLiteral("onsets were not seen"), {}}};
+    const double added = median(tapped) - median(native);
+    const double quantum = bench.quantum ? double(bench.quantum) : 1;
+    return {
+        {QStringLiteral("added latency of a tapped stream"),
+         QStringLiteral("%1 samples = %2 quantum").arg(added, 0, 'f', 0).arg(added / quantum, 0, 'f', 2),
+         QStringLiteral("<= 1 quantum")},
+        {QStringLiteral("  native, emission to sink (samples)"), spread(native, 0), {}},
+        {QStringLiteral("  tapped, emission to sink (samples)"), spread(tapped, 0), {}},
+        {QStringLiteral("  native / tapped in graph cycles"),
+         QStringLiteral("%1 / %2").arg(median(nativeCycles), 0, 'f', 2).arg(median(tappedCycles), 0, 'f', 2),
+         {}},
+    };
+}
+
+struct Load {
+    double self = 0;
+    double daemon = 0;
+    double sessionManager = 0;
+};
+
+// Percent of one core over the window, the event loop running meanwhile as in the program.
+Load measureLoad(qint64 daemonPid, qint64 managerPid, std::chrono::milliseconds window)
+{
+    const double self0 = cpuSeconds(0);
+    const double daemon0 = cpuSeconds(daemonPid);
+    const double manager0 = cpuSeconds(managerPid);
+    const auto wall0 = Clock_::now();
+    QEventLoop loop;
+    QTimer::singleShot(window, &loop, &QEventLoop::quit);
+    loop.exec();
+    const double wall = std::chrono::duration<double>(Clock_::now() - wall0).count();
+    return {100 * (cpuSeconds(0) - self0) / wall, 100 * (cpuSeconds(daemonPid) - daemon0) / wall,
+            100 * (cpuSeconds(managerPid) - manager0) / wall};
+}
+
+// 3. The CPU six taps cost, beside six untapped streams.
+std::vector<Row> measureCpu(Bench& bench)
+{
+    const qint64 daemonPid = childNamed("pipewire");
+    const qint64 managerPid = childNamed("wireplumber");
+    if (daemonPid == 0 || managerPid == 0)
+        return {{QStringLiteral("CPU"), QStringLiteral("the daemon's processes were not found"), {}}};
+    bool ok = false;
+    const double seconds = qEnvironmentVariable("QUILLMERE_BENCH_SECONDS").toDouble(&ok);
+    const auto window = std::chrono::milliseconds(ok && seconds > 0 ? qint64(seconds * 1000) : 10'000);
+
+    // The recorder's own streams would count on both sides; without them only the engine differs.
+    bench.recorder.reset();
+    QStringList ids;
+    for (int k = 0; k < kStreams; ++k) {
+        ids << QStringLiteral("org.example.App%1").arg(k);
+        bench.playApp(ids.back(), 300 + 100 * k);
+    }
+    spin(std::chrono::seconds(2));
+    const Load untapped = measureLoad(daemonPid, managerPid, window);
+
+    bench.newEngine();
+    bench.engine->start();
+    const bool allTapped = eventually(
+        [&] {
+            return std::all_of(ids.begin(), ids.end(), [&](const QString& id) { return bench.tapped(id); });
+        },
+        std::chrono::seconds(20));
+    spin(std::chrono::seconds(1));
+    const Load tapped = allTapped ? measureLoad(daemonPid, managerPid, window) : Load{};
+    bench.engine.reset();
+    bench.clients.clear();
+    if (!allTapped)
+        return {{QStringLiteral("CPU"), QStringLiteral("the six applications were not all tapped"), {}}};
+
+    auto pair = [](double a, double b) {
+        return QStringLiteral("%1 % / %2 %").arg(a, 0, 'f', 2).arg(b, 0, 'f', 2);
+    };
+    return {
+        {QStringLiteral("CPU per tapped stream (this process)"),
+         QStringLiteral("%1 % of a core").arg((tapped.self - untapped.self) / kStreams, 0, 'f', 3),
+         QStringLiteral("<= 0.5 %")},
+        {QStringLiteral("  this process, 6 untapped / 6 tapped"), pair(untapped.self, tapped.self), {}},
+        {QStringLiteral("  pipewire, 6 untapped / 6 tapped"), pair(untapped.daemon, tapped.daemon), {}},
+        {QStringLiteral("  daemon's extra per tapped stream"),
+         QStringLiteral("%1 % of a core").arg((tapped.daemon - untapped.daemon) / kStreams, 0, 'f', 3),
+         {}},
+        {QStringLiteral("  wireplumber, 6 untapped / 6 tapped"),
+         pair(untapped.sessionManager, tapped.sessionManager),
+         {}},
+    };
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    if (!pwtest::PipeWireTestDaemon::binariesPresent()) {
+        std::printf("pipewire_bench: pipewire, wireplumber, wpctl or pw-metadata is not installed\n");
+        return 1;
+    }
+    const QString loadBefore = loadAverage();
+    Bench bench;
+    QString error;
+    if (!bench.start(&error)) {
+        std::printf("pipewire_bench: %s\n", qPrintable(error));
+        return 1;
+    }
+    bench.recorder = std::make_unique<pwtest::MonitorRecorder>();
+    for (const char* sink : pwtest::kSinks)
+        bench.recorder->record(sink);
+
+    std::vector<Row> rows;
+    for (auto* measure : {measureTapBuild, measureLatency, measureCpu}) {
+        const std::vector<Row> found = measure(bench);
+        rows.insert(rows.end(), found.begin(), found.end());
+    }
+
+    std::printf("PipeWire backend on a private daemon; quantum %u frames at %d Hz (%.1f ms); load average "
+                "%s before, %s after\n\n",
+                bench.quantum, pwtest::MonitorRecorder::kRate,
+                1000.0 * bench.quantum / pwtest::MonitorRecorder::kRate, qPrintable(loadBefore),
+                qPrintable(loadAverage()));
+    std::printf("%-44s %-44s %s\n", "measure", "result", "goal");
+    for (const Row& row : rows)
+        std::printf("%-44s %-44s %s\n", qPrintable(row.measure), qPrintable(row.result),
+                    qPrintable(row.goal));
+    std::printf(
+        "\nTap build: the application plays natively on the speakers with a route to the headphones stored;\n"
+        "the time runs from engine->start() to the monitor buffer holding the first tapped sample on the\n"
+        "headphones (its arrival in the recorder's process callback).\n"
+        "Latency: the application falls silent, then starts at its peak on the first sample of a quantum\n"
+        "and reports that quantum's graph cycle (the driver's cycle start time, alike for every node); the\n"
+        "sink's monitor reports the cycle and buffer offset where the sample arrives. Arrival minus\n"
+        "emission in samples, native and tapped; their difference is what the tap adds.\n"
+        "CPU: utime+stime from /proc/<pid>/stat over the window, six sine clients, without and with taps.\n");
+    return 0;
+}
