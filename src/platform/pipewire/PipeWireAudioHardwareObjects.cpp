@@ -212,10 +212,13 @@ void PipeWireAudioHardware::Impl::releaseTapLocked(TapRecord& tap)
             setMetadata(defaultMetadata.get(), stream, "target.object", nullptr,
                         previous ? previous->c_str() : nullptr);
     }
-    if (tap.sinkGlobalID != 0)
-        pw_registry_destroy(registry, tap.sinkGlobalID);
+    // Our proxy owns the sink, which does not linger: destroying the proxy removes it. Destroying the
+    // global as well left the proxy's own destroy naming a resource the daemon had already dropped,
+    // and it answered every release with an error.
     if (tap.proxy)
         pw_proxy_destroy(tap.proxy);
+    else if (tap.sinkGlobalID != 0)
+        pw_registry_destroy(registry, tap.sinkGlobalID);
     tap.proxy = nullptr;
 }
 
