@@ -13,9 +13,11 @@
 //   sample of a quantum and says that quantum's graph cycle. The speakers' monitor gives the cycle
 //   and the place in its buffer where that sample arrives. Arrival minus emission, native and
 //   tapped: the difference is what the tap adds (the tap sink's monitor, our filter and its links).
+//   Once at the graph's own quantum and once with the application asking for 256 frames.
 // - CPU: six applications play, untapped (no engine) and then tapped (six taps), for 10 s each
 //   (QUILLMERE_BENCH_SECONDS); the CPU time of this process (engine, backend, filters) and of the
-//   daemon and session manager per second of wall time, from /proc/<pid>/stat.
+//   daemon and session manager per second of wall time, from /proc/<pid>/stat; this process's
+//   threads apart (/proc/self/task), to tell the engine's loops on the main thread from the audio.
 //
 // Not a test: it prints one table, the medians over its repetitions, and needs the daemon
 // installed (it says so and stops otherwise).
@@ -44,6 +46,8 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <optional>
 #include <unistd.h>
 
@@ -112,6 +116,32 @@ double cpuSeconds(qint64 pid)
     if (fields.size() < 13)
         return -1;
     return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
+// utime + stime of this process's threads, in seconds: the main thread (the engine's loops, the
+// listeners) as "main", the others (PipeWire's data thread, the backend's loop) by name and id.
+std::map<QString, double> threadSeconds()
+{
+    std::map<QString, double> threads;
+    for (const QString& tid :
+         QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile file(QStringLiteral("/proc/self/task/%1/stat").arg(tid));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray stat = file.readAll();
+        const qsizetype open = stat.indexOf('(');
+        const qsizetype close = stat.lastIndexOf(')');
+        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+        if (open < 0 || fields.size() < 13)
+            continue;
+        const QString name =
+            tid.toLongLong() == qint64(getpid())
+                ? QStringLiteral("main")
+                : QString::fromUtf8(stat.mid(open + 1, close - open - 1)) + QLatin1Char('/') + tid;
+        threads[name] +=
+            double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+    }
+    return threads;
 }
 
 // The child of this process running `name` (the daemon and the session manager are ours).
@@ -183,12 +213,14 @@ public:
                                                std::make_shared<sim::SimulatedWorkspace>());
     }
 
-    std::shared_ptr<QProcess> playApp(const QString& id, double frequency)
+    std::shared_ptr<QProcess> playApp(const QString& id, double frequency, const QStringList& props = {})
     {
         auto client = daemon.startClient(
             QStringLiteral(QUILLMERE_TEST_SINE),
-            {QString::number(frequency), QStringLiteral("0.5"), QStringLiteral("application.id=") + id,
-             QStringLiteral("application.name=") + id.section(QLatin1Char('.'), -1)});
+            QStringList{QString::number(frequency), QStringLiteral("0.5"),
+                        QStringLiteral("application.id=") + id,
+                        QStringLiteral("application.name=") + id.section(QLatin1Char('.'), -1)} +
+                props);
         clients.push_back(client);
         return client;
     }
@@ -282,7 +314,8 @@ std::vector<Row> measureTapBuild(Bench& bench)
 // between the quantum the client started in and the one the sink played it in (from the cycles'
 // start times, which every node reads alike), plus where in its buffer it arrived. `cycles` gets
 // the unrounded cycle counts.
-std::vector<double> onsetLatencies(Bench& bench, QProcess& client, std::vector<double>* cycles)
+std::vector<double> onsetLatencies(Bench& bench, QProcess& client, std::vector<double>* cycles,
+                                   std::uint32_t* quantum)
 {
     std::vector<double> latencies;
     const qint64 pid = client.processId();
@@ -307,7 +340,7 @@ std::vector<double> onsetLatencies(Bench& bench, QProcess& client, std::vector<d
         if (fields.size() != 2 || fields[0] != "onset")
             return {};
         const auto onset = *bench.recorder->onset("speakers");
-        bench.quantum = onset.quantum;
+        *quantum = onset.quantum;
         const double quantumNsec = 1e9 * onset.quantum / pwtest::MonitorRecorder::kRate;
         const double elapsed = double(onset.cycleNsec - fields[1].toLongLong()) / quantumNsec;
         cycles->push_back(elapsed);
@@ -316,15 +349,20 @@ std::vector<double> onsetLatencies(Bench& bench, QProcess& client, std::vector<d
     return latencies;
 }
 
-// 2. What a tap adds between an application and its sink.
-std::vector<Row> measureLatency(Bench& bench)
+// 2. What a tap adds between an application and its sink, at the graph's quantum or at the one the
+// application asks for (`latency`, as node.latency says it).
+std::vector<Row> measureLatency(Bench& bench, const QString& latency)
 {
     const QString app = QStringLiteral("org.example.Step");
-    auto client = bench.playApp(app, 1000);
+    auto client = bench.playApp(app, 1000,
+                                latency.isEmpty() ? QStringList{}
+                                                  : QStringList{QStringLiteral("node.latency=") + latency});
+    const QString title = QStringLiteral("added latency of a tapped stream, q=");
     if (!bench.plays("speakers", 1000, 0.5))
-        return {{QStringLiteral("added latency"), QStringLiteral("the application never played"), {}}};
+        return {{title, QStringLiteral("the application never played"), {}}};
+    std::uint32_t quantum = 0;
     std::vector<double> nativeCycles;
-    const std::vector<double> native = onsetLatencies(bench, *client, &nativeCycles);
+    const std::vector<double> native = onsetLatencies(bench, *client, &nativeCycles, &quantum);
 
     bench.newEngine();
     bench.engine->start();
@@ -332,16 +370,15 @@ std::vector<Row> measureLatency(Bench& bench)
     std::vector<double> tapped;
     if (eventually([&] { return bench.tapped(app); }, std::chrono::seconds(10))) {
         spin(std::chrono::milliseconds(300));
-        tapped = onsetLatencies(bench, *client, &tappedCycles);
+        tapped = onsetLatencies(bench, *client, &tappedCycles, &quantum);
     }
     bench.engine.reset();
     bench.clients.clear();
-    if (native.empty() || tapped.empty())
-        return {{QStringLiteral("added latency"), QStringLiteral("onsets were not seen"), {}}};
+    if (native.empty() || tapped.empty() || quantum == 0)
+        return {{title, QStringLiteral("onsets were not seen"), {}}};
     const double added = median(tapped) - median(native);
-    const double quantum = bench.quantum ? double(bench.quantum) : 1;
     return {
-        {QStringLiteral("added latency of a tapped stream"),
+        {title + QString::number(quantum),
          QStringLiteral("%1 samples = %2 quantum").arg(added, 0, 'f', 0).arg(added / quantum, 0, 'f', 2),
          QStringLiteral("<= 1 quantum")},
         {QStringLiteral("  native, emission to sink (samples)"), spread(native, 0), {}},
@@ -356,6 +393,7 @@ struct Load {
     double self = 0;
     double daemon = 0;
     double sessionManager = 0;
+    std::map<QString, double> threads; // this process's
 };
 
 // Percent of one core over the window, the event loop running meanwhile as in the program.
@@ -364,13 +402,21 @@ Load measureLoad(qint64 daemonPid, qint64 managerPid, std::chrono::milliseconds 
     const double self0 = cpuSeconds(0);
     const double daemon0 = cpuSeconds(daemonPid);
     const double manager0 = cpuSeconds(managerPid);
+    const std::map<QString, double> threads0 = threadSeconds();
     const auto wall0 = Clock_::now();
     QEventLoop loop;
     QTimer::singleShot(window, &loop, &QEventLoop::quit);
     loop.exec();
     const double wall = std::chrono::duration<double>(Clock_::now() - wall0).count();
-    return {100 * (cpuSeconds(0) - self0) / wall, 100 * (cpuSeconds(daemonPid) - daemon0) / wall,
-            100 * (cpuSeconds(managerPid) - manager0) / wall};
+    Load load{100 * (cpuSeconds(0) - self0) / wall,
+              100 * (cpuSeconds(daemonPid) - daemon0) / wall,
+              100 * (cpuSeconds(managerPid) - manager0) / wall,
+              {}};
+    for (const auto& [name, seconds] : threadSeconds()) {
+        const auto before = threads0.find(name);
+        load.threads[name] = 100 * (seconds - (before == threads0.end() ? 0 : before->second)) / wall;
+    }
+    return load;
 }
 
 // 3. The CPU six taps cost, beside six untapped streams.
@@ -408,6 +454,14 @@ std::vector<Row> measureCpu(Bench& bench)
     if (!allTapped)
         return {{QStringLiteral("CPU"), QStringLiteral("the six applications were not all tapped"), {}}};
 
+    auto byThread = [](const std::map<QString, double>& threads) {
+        QStringList parts;
+        for (const auto& [name, percent] : threads) {
+            if (percent >= 0.05)
+                parts << QStringLiteral("%1 %2 %").arg(name).arg(percent, 0, 'f', 2);
+        }
+        return parts.join(QStringLiteral(", "));
+    };
     auto pair = [](double a, double b) {
         return QStringLiteral("%1 % / %2 %").arg(a, 0, 'f', 2).arg(b, 0, 'f', 2);
     };
@@ -416,6 +470,7 @@ std::vector<Row> measureCpu(Bench& bench)
          QStringLiteral("%1 % of a core").arg((tapped.self - untapped.self) / kStreams, 0, 'f', 3),
          QStringLiteral("<= 0.5 %")},
         {QStringLiteral("  this process, 6 untapped / 6 tapped"), pair(untapped.self, tapped.self), {}},
+        {QStringLiteral("  this process's threads, 6 tapped"), byThread(tapped.threads), {}},
         {QStringLiteral("  pipewire, 6 untapped / 6 tapped"), pair(untapped.daemon, tapped.daemon), {}},
         {QStringLiteral("  daemon's extra per tapped stream"),
          QStringLiteral("%1 % of a core").arg((tapped.daemon - untapped.daemon) / kStreams, 0, 'f', 3),
@@ -447,8 +502,14 @@ int main(int argc, char** argv)
         bench.recorder->record(sink);
 
     std::vector<Row> rows;
-    for (auto* measure : {measureTapBuild, measureLatency, measureCpu}) {
-        const std::vector<Row> found = measure(bench);
+    const std::function<std::vector<Row>()> measures[] = {
+        [&] { return measureTapBuild(bench); },
+        [&] { return measureLatency(bench, {}); },
+        [&] { return measureLatency(bench, QStringLiteral("256/48000")); },
+        [&] { return measureCpu(bench); },
+    };
+    for (const auto& measure : measures) {
+        const std::vector<Row> found = measure();
         rows.insert(rows.end(), found.begin(), found.end());
     }
 
@@ -469,6 +530,7 @@ int main(int argc, char** argv)
         "and reports that quantum's graph cycle (the driver's cycle start time, alike for every node); the\n"
         "sink's monitor reports the cycle and buffer offset where the sample arrives. Arrival minus\n"
         "emission in samples, native and tapped; their difference is what the tap adds.\n"
-        "CPU: utime+stime from /proc/<pid>/stat over the window, six sine clients, without and with taps.\n");
+        "CPU: utime+stime from /proc/<pid>/stat over the window, six sine clients, without and with taps;\n"
+        "per tapped stream is (tapped - untapped) / 6 of this process (engine, backend, filters).\n");
     return 0;
 }
