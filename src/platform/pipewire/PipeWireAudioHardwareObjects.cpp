@@ -129,13 +129,17 @@ OSStatus PipeWireAudioHardware::createProcessTap(const CATapDescription& descrip
         description.name.isEmpty() ? std::string("Quillmere tap") : description.name.toStdString();
 
     // The sink must never become a default (the lowest priorities), and must die with our
-    // connection (not lingering), so a crash of ours leaves nothing behind.
+    // connection (not lingering), so a crash of ours leaves nothing behind. It carries our
+    // application id: the session manager stores a sink's volumes under its application id when
+    // it has one, else under its node name, and every tap's name is new, so without the id each
+    // tap would leave an entry of its own in the user's stored state for good.
     pw_thread_loop_lock(d->loop);
     pw_properties* props = pw_properties_new(
         SPA_KEY_FACTORY_NAME, "support.null-audio-sink", PW_KEY_NODE_NAME, tap->sinkName.c_str(),
         PW_KEY_NODE_DESCRIPTION, label.c_str(), PW_KEY_MEDIA_CLASS, "Audio/Sink", "audio.position", "FL,FR",
         PW_KEY_NODE_VIRTUAL, "true", PW_KEY_PRIORITY_SESSION, "1", PW_KEY_PRIORITY_DRIVER, "1",
-        PW_KEY_OBJECT_LINGER, "false", "monitor.channel-volumes", "false", nullptr);
+        PW_KEY_OBJECT_LINGER, "false", "monitor.channel-volumes", "false", PW_KEY_APP_ID,
+        "org.quillmere.Quillmere", nullptr);
     tap->proxy = static_cast<pw_proxy*>(
         pw_core_create_object(d->core, "adapter", PW_TYPE_INTERFACE_Node, PW_VERSION_NODE, &props->dict, 0));
     pw_properties_free(props);

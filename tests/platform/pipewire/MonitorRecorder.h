@@ -8,6 +8,7 @@
 #include <pipewire/pipewire.h>
 #include <spa/param/audio/format-utils.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -88,24 +89,26 @@ public:
     }
 
     // The amplitude of the left channel's sine at `frequency` over the last window; -1 until a
-    // window has been recorded.
-    double amplitude(const std::string& sink, double frequency) const
+    // window has been recorded. A shorter window (of whole cycles of the tones measured) tells
+    // sooner when a tone starts.
+    double amplitude(const std::string& sink, double frequency, std::size_t window = kWindow) const
     {
         const auto it = m_captures.find(sink);
         if (it == m_captures.end())
             return -1;
         std::lock_guard lock(it->second->mutex);
         const std::deque<float>& left = it->second->left;
-        if (left.size() < kWindow)
+        window = std::min(window, 2 * kWindow);
+        if (left.size() < window)
             return -1;
         double re = 0, im = 0;
-        const std::size_t start = left.size() - kWindow;
-        for (std::size_t i = 0; i < kWindow; ++i) {
+        const std::size_t start = left.size() - window;
+        for (std::size_t i = 0; i < window; ++i) {
             const double phase = 2 * M_PI * frequency * double(i) / kRate;
             re += left[start + i] * std::cos(phase);
             im += left[start + i] * std::sin(phase);
         }
-        return 2 * std::sqrt(re * re + im * im) / double(kWindow);
+        return 2 * std::sqrt(re * re + im * im) / double(window);
     }
 
     // Forgets what was recorded, so the next measurement holds only audio from now on.

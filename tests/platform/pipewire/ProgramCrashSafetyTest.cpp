@@ -1,0 +1,397 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The real program on a real graph, stopped the orderly way (SIGTERM, as a desktop session ends
+// it) or killed outright: every application it tapped plays again, and nothing of ours is left in
+// the graph, in the session manager's metadata or in its stored stream state. How long the sound
+// took to come back is printed with each case (and kept as a test property); it is measured, not
+// asserted.
+
+#include "MonitorRecorder.h"
+#include "PipeWireTestDaemon.h"
+
+#include "audio/engine/AppAudioState.h"
+#include "platform/system/UserDefaults.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+
+namespace pwtest {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+enum class OwnTarget {
+    none,     // follows the default
+    metadata, // moved there by the user, through the session manager's metadata
+    property, // the application asks for it itself
+};
+
+struct Player {
+    const char* id;
+    double frequency;
+    const char* ownSink;
+    OwnTarget target;
+};
+
+// Whole multiples of 50 Hz: a 20 ms window holds whole cycles of each, so none leaks into
+// another's measurement.
+const Player kPlayers[] = {
+    {"org.example.Player", 450, "speakers", OwnTarget::none},
+    {"org.example.Radio", 1000, "headphones", OwnTarget::metadata},
+    {"org.example.Game", 1500, "hdmi", OwnTarget::property},
+};
+
+constexpr double kNative = 0.5;
+// Every player is stored at half volume: tapped it is heard at a quarter of its level, which
+// tells the tapped sound from the native one on the same sink.
+constexpr double kTapped = kNative * 0.25;
+constexpr std::size_t kShortWindow = MonitorRecorder::kRate / 50;
+
+constexpr char kOurPrefix[] = "quillmere.";
+constexpr char kTapPrefix[] = "quillmere.tap.";
+constexpr char kMixPrefix[] = "quillmere.mix.";
+
+// One look at the graph through pw-dump.
+class Graph {
+public:
+    explicit Graph(const PipeWireTestDaemon& daemon)
+        : m_objects(QJsonDocument::fromJson(daemon.run(QStringLiteral("pw-dump"), {})).array())
+    {
+    }
+
+    // The nodes named as ours: private sinks and mixing filters.
+    QStringList ourNodes() const
+    {
+        QStringList names;
+        for (const QJsonValue& object : m_objects) {
+            const QString name = props(object).value(QStringLiteral("node.name")).toString();
+            if (isA(object, "Node") && name.startsWith(QLatin1String(kOurPrefix)))
+                names.append(name);
+        }
+        return names;
+    }
+
+    int streamOf(const char* applicationID) const
+    {
+        for (const QJsonValue& object : m_objects) {
+            if (isA(object, "Node") && props(object).value(QStringLiteral("application.id")).toString() ==
+                                           QLatin1String(applicationID))
+                return object[QStringLiteral("id")].toInt();
+        }
+        return -1;
+    }
+
+    int nodeNamed(const QString& name) const
+    {
+        for (const QJsonValue& object : m_objects) {
+            if (isA(object, "Node") && props(object).value(QStringLiteral("node.name")).toString() == name)
+                return object[QStringLiteral("id")].toInt();
+        }
+        return -1;
+    }
+
+    bool linked(int from, int to) const
+    {
+        for (const QJsonValue& object : m_objects) {
+            const QJsonObject info = object[QStringLiteral("info")].toObject();
+            if (isA(object, "Link") && info.value(QStringLiteral("output-node-id")).toInt() == from &&
+                info.value(QStringLiteral("input-node-id")).toInt() == to)
+                return true;
+        }
+        return false;
+    }
+
+    // The "target.object" entries of the default metadata, by subject.
+    QMap<int, QString> targets() const
+    {
+        QMap<int, QString> found;
+        for (const QJsonValue& object : m_objects) {
+            if (!isA(object, "Metadata") ||
+                object[QStringLiteral("props")][QStringLiteral("metadata.name")].toString() !=
+                    QLatin1String("default"))
+                continue;
+            for (const QJsonValue& entry : object[QStringLiteral("metadata")].toArray()) {
+                if (entry[QStringLiteral("key")].toString() != QLatin1String("target.object"))
+                    continue;
+                const QJsonValue value = entry[QStringLiteral("value")];
+                found.insert(entry[QStringLiteral("subject")].toInt(),
+                             value.isString() ? value.toString()
+                                              : QString::fromUtf8(QJsonDocument(value.toObject()).toJson()));
+            }
+        }
+        return found;
+    }
+
+    bool valid() const { return !m_objects.isEmpty(); }
+
+private:
+    static bool isA(const QJsonValue& object, const char* type)
+    {
+        return object[QStringLiteral("type")].toString() ==
+               QStringLiteral("PipeWire:Interface:") + QLatin1String(type);
+    }
+    static QJsonObject props(const QJsonValue& object)
+    {
+        return object[QStringLiteral("info")][QStringLiteral("props")].toObject();
+    }
+
+    QJsonArray m_objects;
+};
+
+class ProgramCrashSafetyTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!PipeWireTestDaemon::binariesPresent() ||
+            QStandardPaths::findExecutable(QStringLiteral("pw-dump")).isEmpty())
+            GTEST_SKIP() << "no PipeWire daemon installed";
+        // A daemon of its own per test: the session manager's memory of streams and its stored
+        // state start empty.
+        daemon = std::make_unique<PipeWireTestDaemon>();
+        QString error;
+        ASSERT_TRUE(daemon->start(&error)) << error.toStdString();
+        recorder = std::make_unique<MonitorRecorder>();
+        ASSERT_TRUE(recorder->connected());
+        for (const char* sink : kSinks)
+            recorder->record(sink);
+
+        AppAudioState halfVolume;
+        halfVolume.volume = 0.5f;
+        AppAudioState::Map states;
+        for (const Player& player : kPlayers)
+            states.insert(QLatin1String(player.id), halfVolume);
+        UserDefaults(defaultsFile())
+            .setValue(QStringLiteral("Quillmere.appStates.v1"), *AppAudioState::encode(states));
+
+        for (const Player& player : kPlayers) {
+            QStringList props{QStringLiteral("application.id=%1").arg(QLatin1String(player.id)),
+                              QStringLiteral("application.name=%1").arg(QLatin1String(player.id).mid(12))};
+            if (player.target == OwnTarget::property)
+                props.append(QStringLiteral("target.object=%1").arg(QLatin1String(player.ownSink)));
+            clients.push_back(daemon->startClient(
+                QStringLiteral(QUILLMERE_TEST_SINE),
+                QStringList{QString::number(player.frequency), QString::number(kNative)} + props));
+            if (player.target == OwnTarget::metadata) {
+                int stream = -1;
+                ASSERT_TRUE(PipeWireTestDaemon::waitUntil(
+                    [&] { return (stream = Graph(*daemon).streamOf(player.id)) >= 0; }));
+                daemon->run(QStringLiteral("pw-metadata"),
+                            {QStringLiteral("-n"), QStringLiteral("default"), QString::number(stream),
+                             QStringLiteral("target.object"), QLatin1String(player.ownSink)});
+            }
+        }
+        for (const Player& player : kPlayers)
+            ASSERT_TRUE(plays(player.ownSink, player.frequency, kNative)) << player.id;
+    }
+
+    void TearDown() override
+    {
+        for (auto& program : programs) {
+            if (program->state() != QProcess::NotRunning) {
+                program->kill();
+                program->waitForFinished(5000);
+            }
+        }
+        programs.clear();
+        clients.clear();
+        recorder.reset();
+        daemon.reset();
+    }
+
+    QString defaultsFile() const { return dir.filePath(QStringLiteral("defaults.json")); }
+
+    // The program on the test daemon, with the stored states above, headless, and a runtime
+    // folder of its own so its one-instance lock meets no other run.
+    QProcess& startProgram(const QStringList& extra = {})
+    {
+        auto runtime = std::make_unique<QTemporaryDir>();
+        auto config = std::make_unique<QTemporaryDir>();
+        QProcessEnvironment environment = daemon->environment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime->path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config->path());
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(environment);
+        process->setProcessChannelMode(QProcess::ForwardedChannels);
+        process->start(QStringLiteral(QUILLMERE_PROGRAM),
+                       QStringList{QStringLiteral("--backend"), QStringLiteral("pipewire"),
+                                   QStringLiteral("--defaults"), defaultsFile()} +
+                           extra);
+        process->waitForStarted(5000);
+        folders.push_back(std::move(runtime));
+        folders.push_back(std::move(config));
+        programs.push_back(std::move(process));
+        return *programs.back();
+    }
+
+    // Waits until the sink carries the frequency at about this amplitude, measured over audio
+    // recorded after the call.
+    bool plays(const char* sink, double frequency, double amplitude, double tolerance = 0.03)
+    {
+        recorder->clear(sink);
+        double last = -1;
+        const bool reached = PipeWireTestDaemon::waitUntil([&] {
+            const double measured = recorder->amplitude(sink, frequency);
+            if (measured < 0)
+                return false;
+            last = measured;
+            if (std::abs(measured - amplitude) > tolerance)
+                recorder->clear(sink); // not there yet: measure fresh audio next time
+            return std::abs(measured - amplitude) <= tolerance;
+        });
+        if (!reached)
+            ADD_FAILURE() << sink << " at " << frequency << " Hz: " << last << ", expected " << amplitude;
+        return reached;
+    }
+
+    // Waits until every player's stream names a private sink of ours as its target and is linked
+    // to it, and the program plays them all on the default at their stored volume.
+    void waitUntilTapped()
+    {
+        const bool tapped = PipeWireTestDaemon::waitUntil([&] {
+            const Graph graph(*daemon);
+            const QMap<int, QString> targets = graph.targets();
+            for (const Player& player : kPlayers) {
+                const int stream = graph.streamOf(player.id);
+                const QString target = targets.value(stream);
+                if (!target.startsWith(QLatin1String(kTapPrefix)) ||
+                    !graph.linked(stream, graph.nodeNamed(target)))
+                    return false;
+            }
+            return true;
+        });
+        ASSERT_TRUE(tapped) << "the program did not tap every player";
+        for (const Player& player : kPlayers)
+            ASSERT_TRUE(plays("speakers", player.frequency, kTapped)) << player.id;
+    }
+
+    // Waits until each player is heard at its native level on `sinkOf(player)`, from the short
+    // window's first sight of it; prints and records how long after `since` that was.
+    template <typename SinkOf> void measureReturn(const char* how, Clock::time_point since, SinkOf sinkOf)
+    {
+        std::map<const Player*, Clock::time_point> back;
+        PipeWireTestDaemon::waitUntil(
+            [&] {
+                for (const Player& player : kPlayers) {
+                    const double measured =
+                        recorder->amplitude(sinkOf(player), player.frequency, kShortWindow);
+                    if (!back.count(&player) && measured >= 0 && std::abs(measured - kNative) <= 0.05)
+                        back[&player] = Clock::now();
+                }
+                return back.size() == std::size(kPlayers);
+            },
+            std::chrono::seconds(20));
+        for (const Player& player : kPlayers) {
+            const auto it = back.find(&player);
+            if (it == back.end()) {
+                ADD_FAILURE() << player.id << " is not heard on " << sinkOf(player) << " after " << how;
+                continue;
+            }
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(it->second - since).count();
+            std::printf("[  return  ] %s: %s back on %s after %lld ms\n", how, player.id, sinkOf(player),
+                        static_cast<long long>(ms));
+            std::fflush(stdout);
+            RecordProperty(std::string(how) + " " + player.id + " return ms", static_cast<int>(ms));
+            // Steadily so, over the long window too.
+            EXPECT_TRUE(plays(sinkOf(player), player.frequency, kNative)) << player.id;
+        }
+    }
+
+    QStringList ourNodes() const { return Graph(*daemon).ourNodes(); }
+
+    // Nothing of ours in the graph, and no stream target naming a private sink of ours.
+    void expectNothingOfOursLeft()
+    {
+        QStringList ours;
+        QMap<int, QString> targets;
+        const bool clean = PipeWireTestDaemon::waitUntil([&] {
+            const Graph graph(*daemon);
+            ours = graph.ourNodes();
+            targets = graph.targets();
+            bool stale = false;
+            for (const QString& target : targets)
+                stale = stale || target.startsWith(QLatin1String(kTapPrefix));
+            return graph.valid() && ours.isEmpty() && !stale;
+        });
+        EXPECT_TRUE(clean) << "left behind: nodes " << ours.join(QStringLiteral(", ")).toStdString()
+                           << "; targets "
+                           << QStringList(targets.values()).join(QStringLiteral(", ")).toStdString();
+    }
+
+    // The session manager keeps stream targets and sink volumes in its state folder, written a
+    // moment after each change: once it has written after `since`, what it keeps names no sink
+    // or filter of ours.
+    void expectNoStoredStateOfOurs(const QDateTime& since)
+    {
+        const QString file = daemon->stateDir() + QStringLiteral("/wireplumber/restore-stream");
+        ASSERT_TRUE(PipeWireTestDaemon::waitUntil([&] {
+            const QFileInfo info(file);
+            return info.exists() && info.lastModified() >= since;
+        })) << "the session manager did not store the streams' state";
+        QFile state(file);
+        ASSERT_TRUE(state.open(QIODevice::ReadOnly));
+        const QByteArray stored = state.readAll();
+        EXPECT_FALSE(stored.contains(kTapPrefix) || stored.contains(kMixPrefix)) << stored.toStdString();
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<PipeWireTestDaemon> daemon;
+    std::unique_ptr<MonitorRecorder> recorder;
+    std::vector<std::shared_ptr<QProcess>> clients;
+    std::vector<std::unique_ptr<QTemporaryDir>> folders;
+    std::vector<std::unique_ptr<QProcess>> programs;
+};
+
+TEST_F(ProgramCrashSafetyTest, ATerminatedProgramGivesEveryStreamBackToItsOwnSinkAndLeavesNothingBehind)
+{
+    QProcess& program = startProgram();
+    ASSERT_NO_FATAL_FAILURE(waitUntilTapped());
+
+    const QDateTime signalled = QDateTime::currentDateTime();
+    const auto since = Clock::now();
+    program.terminate();
+    measureReturn("SIGTERM", since, [](const Player& player) { return player.ownSink; });
+    ASSERT_TRUE(program.waitForFinished(20000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    expectNothingOfOursLeft();
+    expectNoStoredStateOfOurs(signalled);
+}
+
+TEST_F(ProgramCrashSafetyTest, AKilledProgramLeavesEveryStreamPlayingAndTheNextStartClearsItsTargets)
+{
+    QProcess& killed = startProgram();
+    ASSERT_NO_FATAL_FAILURE(waitUntilTapped());
+
+    // The private sinks die with the connection and the session manager moves the streams on;
+    // the stale targets still stand, so even a stream with a sink of its own falls back to the
+    // default until the next start clears them.
+    const auto since = Clock::now();
+    killed.kill();
+    measureReturn("SIGKILL", since, [](const Player&) { return "speakers"; });
+    ASSERT_TRUE(killed.waitForFinished(20000));
+    EXPECT_TRUE(PipeWireTestDaemon::waitUntil([&] { return ourNodes().isEmpty(); }))
+        << ourNodes().join(QStringLiteral(", ")).toStdString();
+
+    // Started again without tapping, it clears them: the application that asks for a sink of
+    // its own is back on it, and no target names a sink of ours.
+    QProcess& next = startProgram({QStringLiteral("--no-audio")});
+    const Player& game = kPlayers[2];
+    EXPECT_TRUE(plays(game.ownSink, game.frequency, kNative));
+    expectNothingOfOursLeft();
+
+    next.terminate();
+    ASSERT_TRUE(next.waitForFinished(20000));
+    EXPECT_EQ(next.exitCode(), 0);
+}
+
+} // namespace
+} // namespace pwtest
