@@ -14,10 +14,11 @@
 //   and the place in its buffer where that sample arrives. Arrival minus emission, native and
 //   tapped: the difference is what the tap adds (the tap sink's monitor, our filter and its links).
 //   Once at the graph's own quantum and once with the application asking for 256 frames.
-// - CPU: six applications play, untapped (no engine) and then tapped (six taps), for 10 s each
-//   (QUILLMERE_BENCH_SECONDS); the CPU time of this process (engine, backend, filters) and of the
-//   daemon and session manager per second of wall time, from /proc/<pid>/stat; this process's
-//   threads apart (/proc/self/task), to tell the engine's loops on the main thread from the audio.
+// - CPU: six applications play, untapped (no engine) and tapped (six taps) in turn, three windows
+//   of 5 s each (QUILLMERE_BENCH_SECONDS): the CPU time of this process (engine, backend, filters)
+//   and of the daemon and session manager per second of wall time, from /proc/<pid>/stat; this
+//   process's threads apart (/proc/self/task), to tell the engine's loops on the main thread from
+//   the audio.
 //
 // Not a test: it prints one table, the medians over its repetitions, and needs the daemon
 // installed (it says so and stops otherwise).
@@ -59,6 +60,7 @@ using Milliseconds = std::chrono::duration<double, std::milli>;
 constexpr int kBuildRuns = 7;
 constexpr int kOnsetRuns = 9;
 constexpr int kStreams = 6;
+constexpr int kCpuPairs = 3;
 constexpr double kLevel = 0.05; // far above silence, far below the sines' 0.5
 
 // Handles the main queue for a while, as the program's event loop would.
@@ -428,7 +430,7 @@ std::vector<Row> measureCpu(Bench& bench)
         return {{QStringLiteral("CPU"), QStringLiteral("the daemon's processes were not found"), {}}};
     bool ok = false;
     const double seconds = qEnvironmentVariable("QUILLMERE_BENCH_SECONDS").toDouble(&ok);
-    const auto window = std::chrono::milliseconds(ok && seconds > 0 ? qint64(seconds * 1000) : 10'000);
+    const auto window = std::chrono::milliseconds(ok && seconds > 0 ? qint64(seconds * 1000) : 5'000);
 
     // The recorder's own streams would count on both sides; without them only the engine differs.
     bench.recorder.reset();
@@ -438,46 +440,65 @@ std::vector<Row> measureCpu(Bench& bench)
         bench.playApp(ids.back(), 300 + 100 * k);
     }
     spin(std::chrono::seconds(2));
-    const Load untapped = measureLoad(daemonPid, managerPid, window);
-
-    bench.newEngine();
-    bench.engine->start();
-    const bool allTapped = eventually(
-        [&] {
-            return std::all_of(ids.begin(), ids.end(), [&](const QString& id) { return bench.tapped(id); });
-        },
-        std::chrono::seconds(20));
-    spin(std::chrono::seconds(1));
-    const Load tapped = allTapped ? measureLoad(daemonPid, managerPid, window) : Load{};
-    bench.engine.reset();
+    // Untapped and tapped windows in turn, so a change in the machine's load falls on both sides.
+    std::vector<Load> untapped;
+    std::vector<Load> tapped;
+    for (int pair = 0; pair < kCpuPairs; ++pair) {
+        untapped.push_back(measureLoad(daemonPid, managerPid, window));
+        bench.newEngine();
+        bench.engine->start();
+        const bool allTapped = eventually(
+            [&] {
+                return std::all_of(ids.begin(), ids.end(),
+                                   [&](const QString& id) { return bench.tapped(id); });
+            },
+            std::chrono::seconds(20));
+        if (!allTapped)
+            return {{QStringLiteral("CPU"), QStringLiteral("the six applications were not all tapped"), {}}};
+        spin(std::chrono::seconds(1));
+        tapped.push_back(measureLoad(daemonPid, managerPid, window));
+        bench.engine.reset();
+        spin(std::chrono::seconds(1));
+    }
     bench.clients.clear();
-    if (!allTapped)
-        return {{QStringLiteral("CPU"), QStringLiteral("the six applications were not all tapped"), {}}};
 
-    auto byThread = [](const std::map<QString, double>& threads) {
-        QStringList parts;
-        for (const auto& [name, percent] : threads) {
-            if (percent >= 0.05)
-                parts << QStringLiteral("%1 %2 %").arg(name).arg(percent, 0, 'f', 2);
-        }
-        return parts.join(QStringLiteral(", "));
+    auto each = [](const std::vector<Load>& loads, double Load::*field) {
+        std::vector<double> values;
+        for (const Load& load : loads)
+            values.push_back(load.*field);
+        return values;
     };
-    auto pair = [](double a, double b) {
-        return QStringLiteral("%1 % / %2 %").arg(a, 0, 'f', 2).arg(b, 0, 'f', 2);
+    auto perStream = [&](double Load::*field) {
+        std::vector<double> values;
+        for (std::size_t k = 0; k < tapped.size(); ++k)
+            values.push_back((tapped[k].*field - untapped[k].*field) / kStreams);
+        return values;
     };
+    auto sides = [&](double Load::*field) {
+        return QStringLiteral("%1 % / %2 %")
+            .arg(median(each(untapped, field)), 0, 'f', 2)
+            .arg(median(each(tapped, field)), 0, 'f', 2);
+    };
+    std::map<QString, double> threads;
+    for (const Load& load : tapped) {
+        for (const auto& [name, percent] : load.threads)
+            threads[name] += percent / double(tapped.size());
+    }
+    QStringList busy;
+    for (const auto& [name, percent] : threads) {
+        if (percent >= 0.05)
+            busy << QStringLiteral("%1 %2 %").arg(name).arg(percent, 0, 'f', 2);
+    }
     return {
         {QStringLiteral("CPU per tapped stream (this process)"),
-         QStringLiteral("%1 % of a core").arg((tapped.self - untapped.self) / kStreams, 0, 'f', 3),
-         QStringLiteral("<= 0.5 %")},
-        {QStringLiteral("  this process, 6 untapped / 6 tapped"), pair(untapped.self, tapped.self), {}},
-        {QStringLiteral("  this process's threads, 6 tapped"), byThread(tapped.threads), {}},
-        {QStringLiteral("  pipewire, 6 untapped / 6 tapped"), pair(untapped.daemon, tapped.daemon), {}},
-        {QStringLiteral("  daemon's extra per tapped stream"),
-         QStringLiteral("%1 % of a core").arg((tapped.daemon - untapped.daemon) / kStreams, 0, 'f', 3),
+         spread(perStream(&Load::self), 3) + QStringLiteral(" % of a core"), QStringLiteral("<= 0.5 %")},
+        {QStringLiteral("  this process, 6 untapped / 6 tapped"), sides(&Load::self), {}},
+        {QStringLiteral("  this process's threads, 6 tapped (mean)"), busy.join(QStringLiteral(", ")), {}},
+        {QStringLiteral("  pipewire, 6 untapped / 6 tapped"), sides(&Load::daemon), {}},
+        {QStringLiteral("  pipewire's extra per tapped stream"),
+         spread(perStream(&Load::daemon), 3) + QStringLiteral(" % of a core"),
          {}},
-        {QStringLiteral("  wireplumber, 6 untapped / 6 tapped"),
-         pair(untapped.sessionManager, tapped.sessionManager),
-         {}},
+        {QStringLiteral("  wireplumber, 6 untapped / 6 tapped"), sides(&Load::sessionManager), {}},
     };
 }
 
@@ -518,9 +539,9 @@ int main(int argc, char** argv)
                 bench.quantum, pwtest::MonitorRecorder::kRate,
                 1000.0 * bench.quantum / pwtest::MonitorRecorder::kRate, qPrintable(loadBefore),
                 qPrintable(loadAverage()));
-    std::printf("%-44s %-44s %s\n", "measure", "result", "goal");
+    std::printf("%-44s %-50s %s\n", "measure", "result", "goal");
     for (const Row& row : rows)
-        std::printf("%-44s %-44s %s\n", qPrintable(row.measure), qPrintable(row.result),
+        std::printf("%-44s %-50s %s\n", qPrintable(row.measure), qPrintable(row.result),
                     qPrintable(row.goal));
     std::printf(
         "\nTap build: the application plays natively on the speakers with a route to the headphones stored;\n"
@@ -530,7 +551,8 @@ int main(int argc, char** argv)
         "and reports that quantum's graph cycle (the driver's cycle start time, alike for every node); the\n"
         "sink's monitor reports the cycle and buffer offset where the sample arrives. Arrival minus\n"
         "emission in samples, native and tapped; their difference is what the tap adds.\n"
-        "CPU: utime+stime from /proc/<pid>/stat over the window, six sine clients, without and with taps;\n"
-        "per tapped stream is (tapped - untapped) / 6 of this process (engine, backend, filters).\n");
+        "CPU: utime+stime from /proc/<pid>/stat per second of wall time, six sine clients, windows without\n"
+        "and with taps in turn; per tapped stream is (tapped - untapped) / 6 of this process (engine,\n"
+        "backend, filters), paired window by window.\n");
     return 0;
 }
