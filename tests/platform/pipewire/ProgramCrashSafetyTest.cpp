@@ -21,6 +21,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <map>
 
 namespace pwtest {
@@ -269,26 +270,30 @@ protected:
             return true;
         });
         ASSERT_TRUE(tapped) << "the program did not tap every player";
-        for (const Player& player : kPlayers)
+        // Tapped, each plays where the program sends it (the default) and nowhere else.
+        for (const Player& player : kPlayers) {
             ASSERT_TRUE(plays("speakers", player.frequency, kTapped)) << player.id;
+            if (std::strcmp(player.ownSink, "speakers") != 0) {
+                ASSERT_TRUE(plays(player.ownSink, player.frequency, 0.0, 0.002)) << player.id;
+            }
+        }
     }
 
-    // Waits until each player is heard at its native level on `sinkOf(player)`, from the short
-    // window's first sight of it; prints and records how long after `since` that was.
+    // Waits until each player is heard at its native level on `sinkOf(player)`; prints and records
+    // how long after `since` the short window first held it (so the figure includes the up to
+    // 20 ms of the window and one graph cycle of the recording).
     template <typename SinkOf> void measureReturn(const char* how, Clock::time_point since, SinkOf sinkOf)
     {
         std::map<const Player*, Clock::time_point> back;
-        PipeWireTestDaemon::waitUntil(
-            [&] {
-                for (const Player& player : kPlayers) {
-                    const double measured =
-                        recorder->amplitude(sinkOf(player), player.frequency, kShortWindow);
-                    if (!back.count(&player) && measured >= 0 && std::abs(measured - kNative) <= 0.05)
-                        back[&player] = Clock::now();
-                }
-                return back.size() == std::size(kPlayers);
-            },
-            std::chrono::seconds(20));
+        const auto deadline = Clock::now() + std::chrono::seconds(20);
+        while (back.size() < std::size(kPlayers) && Clock::now() < deadline) {
+            for (const Player& player : kPlayers) {
+                const double measured = recorder->amplitude(sinkOf(player), player.frequency, kShortWindow);
+                if (!back.count(&player) && measured >= 0 && std::abs(measured - kNative) <= 0.05)
+                    back[&player] = Clock::now();
+            }
+            QThread::msleep(2);
+        }
         for (const Player& player : kPlayers) {
             const auto it = back.find(&player);
             if (it == back.end()) {
