@@ -212,9 +212,10 @@ void PipeWireAudioHardware::Impl::releaseTapLocked(TapRecord& tap)
                 stillOurs = it != entries.end() && it->second == tap.sinkName;
             }
         }
-        if (stillOurs)
-            setMetadata(defaultMetadata.get(), stream, "target.object", nullptr,
-                        previous ? previous->c_str() : nullptr);
+        if (stillOurs && previous)
+            setMetadata(defaultMetadata.get(), stream, "target.object", nullptr, previous->c_str());
+        else if (stillOurs)
+            clearTarget(stream);
     }
     // Our proxy owns the sink, which does not linger: destroying the proxy removes it. Destroying the
     // global as well left the proxy's own destroy naming a resource the daemon had already dropped,

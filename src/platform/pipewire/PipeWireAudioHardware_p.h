@@ -247,6 +247,8 @@ struct PipeWireAudioHardware::Impl : std::enable_shared_from_this<Impl> {
     void releaseAggregateLocked(AggregateRecord& aggregate);
     void stopAllProcs(AggregateRecord& aggregate);
     void clearStaleTargets();
+    // Takes our "target.object" off a stream, keeping where the session manager sends it.
+    void clearTarget(std::uint32_t stream);
 };
 
 // The filter's process callback (data thread).

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The real program on a real graph, stopped the orderly way (SIGTERM, as a desktop session ends
-// it) or killed outright: every application it tapped plays again, and nothing of ours is left in
-// the graph, in the session manager's metadata or in its stored stream state. How long the sound
-// took to come back is printed with each case (and kept as a test property); it is measured, not
-// asserted.
+// it) or killed outright: every application it tapped plays again, nothing of ours is left in the
+// graph, in the session manager's metadata or in its stored stream state, and the session manager
+// still remembers where each application plays. How long the sound took to come back is printed
+// with each case (and kept as a test property); it is measured, not asserted.
 
 #include "MonitorRecorder.h"
 #include "PipeWireTestDaemon.h"
@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -30,13 +31,16 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 enum class OwnTarget {
-    none,     // follows the default
-    metadata, // moved there by the user, through the session manager's metadata
-    property, // the application asks for it itself
+    none,       // follows the default
+    moved,      // moved there by the user in a mixer, which names the sink in the metadata
+    remembered, // moved there in an earlier run; the session manager sends it there again
+    property,   // the application asks for it itself
 };
 
 struct Player {
     const char* id;
+    // The session manager remembers targets per media role first: one each keeps them apart.
+    const char* role;
     double frequency;
     const char* ownSink;
     OwnTarget target;
@@ -45,9 +49,10 @@ struct Player {
 // Whole multiples of 50 Hz: a 20 ms window holds whole cycles of each, so none leaks into
 // another's measurement.
 const Player kPlayers[] = {
-    {"org.example.Player", 450, "speakers", OwnTarget::none},
-    {"org.example.Radio", 1000, "headphones", OwnTarget::metadata},
-    {"org.example.Game", 1500, "hdmi", OwnTarget::property},
+    {"org.example.Player", "Music", 450, "speakers", OwnTarget::none},
+    {"org.example.Radio", "Movie", 1000, "headphones", OwnTarget::moved},
+    {"org.example.Podcast", "Production", 2000, "headphones", OwnTarget::remembered},
+    {"org.example.Game", "Game", 1500, "hdmi", OwnTarget::property},
 };
 
 constexpr double kNative = 0.5;
@@ -108,6 +113,16 @@ public:
                 return true;
         }
         return false;
+    }
+
+    int serialOf(const char* nodeName) const
+    {
+        for (const QJsonValue& object : m_objects) {
+            if (isA(object, "Node") &&
+                props(object).value(QStringLiteral("node.name")).toString() == QLatin1String(nodeName))
+                return int(props(object).value(QStringLiteral("object.serial")).toInteger(-1));
+        }
+        return -1;
     }
 
     // The "target.object" entries of the default metadata, by subject.
@@ -173,24 +188,54 @@ protected:
             .setValue(QStringLiteral("Quillmere.appStates.v1"), *AppAudioState::encode(states));
 
         for (const Player& player : kPlayers) {
-            QStringList props{QStringLiteral("application.id=%1").arg(QLatin1String(player.id)),
-                              QStringLiteral("application.name=%1").arg(QLatin1String(player.id).mid(12))};
-            if (player.target == OwnTarget::property)
-                props.append(QStringLiteral("target.object=%1").arg(QLatin1String(player.ownSink)));
-            clients.push_back(daemon->startClient(
-                QStringLiteral(QUILLMERE_TEST_SINE),
-                QStringList{QString::number(player.frequency), QString::number(kNative)} + props));
-            if (player.target == OwnTarget::metadata) {
+            startPlayer(player);
+            if (player.target == OwnTarget::moved || player.target == OwnTarget::remembered) {
+                // As a mixer moves it: the sink's serial as the stream's target.
                 int stream = -1;
                 ASSERT_TRUE(PipeWireTestDaemon::waitUntil(
                     [&] { return (stream = Graph(*daemon).streamOf(player.id)) >= 0; }));
                 daemon->run(QStringLiteral("pw-metadata"),
                             {QStringLiteral("-n"), QStringLiteral("default"), QString::number(stream),
-                             QStringLiteral("target.object"), QLatin1String(player.ownSink)});
+                             QStringLiteral("target.object"),
+                             QString::number(Graph(*daemon).serialOf(player.ownSink))});
+            }
+            if (player.target == OwnTarget::remembered) {
+                // Quit and started again once the session manager has stored the move: it sends
+                // the new stream there itself.
+                ASSERT_TRUE(PipeWireTestDaemon::waitUntil([&] { return remembers(player); }));
+                clients.pop_back();
+                startPlayer(player);
             }
         }
         for (const Player& player : kPlayers)
             ASSERT_TRUE(plays(player.ownSink, player.frequency, kNative)) << player.id;
+    }
+
+    void startPlayer(const Player& player)
+    {
+        QStringList props{QStringLiteral("application.id=%1").arg(QLatin1String(player.id)),
+                          QStringLiteral("application.name=%1").arg(QLatin1String(player.id).mid(12)),
+                          QStringLiteral("media.role=%1").arg(QLatin1String(player.role))};
+        if (player.target == OwnTarget::property)
+            props.append(QStringLiteral("target.object=%1").arg(QLatin1String(player.ownSink)));
+        clients.push_back(daemon->startClient(
+            QStringLiteral(QUILLMERE_TEST_SINE),
+            QStringList{QString::number(player.frequency), QString::number(kNative)} + props));
+    }
+
+    // What the session manager keeps in its state folder (stream targets, sink volumes), written a
+    // moment after each change.
+    QByteArray storedState() const
+    {
+        QFile file(daemon->stateDir() + QStringLiteral("/wireplumber/restore-stream"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    bool remembers(const Player& player) const
+    {
+        return storedState().contains(QStringLiteral("Output/Audio:media.role:%1:target=%2\n")
+                                          .arg(QLatin1String(player.role), QLatin1String(player.ownSink))
+                                          .toUtf8());
     }
 
     void TearDown() override
@@ -331,20 +376,34 @@ protected:
                            << QStringList(targets.values()).join(QStringLiteral(", ")).toStdString();
     }
 
-    // The session manager keeps stream targets and sink volumes in its state folder, written a
-    // moment after each change: once it has written after `since`, what it keeps names no sink
-    // or filter of ours.
-    void expectNoStoredStateOfOurs(const QDateTime& since)
+    // Once the session manager has stored its state after `since`, it remembers the targets of
+    // `players` again and keeps nothing naming a sink or filter of ours.
+    void expectStoredStateAsBefore(const QDateTime& since, const std::vector<const Player*>& players)
     {
         const QString file = daemon->stateDir() + QStringLiteral("/wireplumber/restore-stream");
-        ASSERT_TRUE(PipeWireTestDaemon::waitUntil([&] {
-            const QFileInfo info(file);
-            return info.exists() && info.lastModified() >= since;
-        })) << "the session manager did not store the streams' state";
-        QFile state(file);
-        ASSERT_TRUE(state.open(QIODevice::ReadOnly));
-        const QByteArray stored = state.readAll();
-        EXPECT_FALSE(stored.contains(kTapPrefix) || stored.contains(kMixPrefix)) << stored.toStdString();
+        const bool stored = PipeWireTestDaemon::waitUntil([&] {
+            if (QFileInfo(file).lastModified() < since)
+                return false;
+            for (const Player* player : players) {
+                if (!remembers(*player))
+                    return false;
+            }
+            return true;
+        });
+        EXPECT_TRUE(stored) << "the session manager forgot where a player plays:\n"
+                            << storedState().toStdString();
+        const QByteArray state = storedState();
+        EXPECT_FALSE(state.contains(kTapPrefix) || state.contains(kMixPrefix)) << state.toStdString();
+    }
+
+    static std::vector<const Player*> playersWith(std::initializer_list<OwnTarget> targets)
+    {
+        std::vector<const Player*> found;
+        for (const Player& player : kPlayers) {
+            if (std::find(targets.begin(), targets.end(), player.target) != targets.end())
+                found.push_back(&player);
+        }
+        return found;
     }
 
     QTemporaryDir dir;
@@ -368,7 +427,7 @@ TEST_F(ProgramCrashSafetyTest, ATerminatedProgramGivesEveryStreamBackToItsOwnSin
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
     expectNothingOfOursLeft();
-    expectNoStoredStateOfOurs(signalled);
+    expectStoredStateAsBefore(signalled, playersWith({OwnTarget::moved, OwnTarget::remembered}));
 }
 
 TEST_F(ProgramCrashSafetyTest, AKilledProgramLeavesEveryStreamPlayingAndTheNextStartClearsItsTargets)
@@ -386,12 +445,15 @@ TEST_F(ProgramCrashSafetyTest, AKilledProgramLeavesEveryStreamPlayingAndTheNextS
     EXPECT_TRUE(PipeWireTestDaemon::waitUntil([&] { return ourNodes().isEmpty(); }))
         << ourNodes().join(QStringLiteral(", ")).toStdString();
 
-    // Started again without tapping, it clears them: the application that asks for a sink of
-    // its own is back on it, and no target names a sink of ours.
+    // Started again without tapping, it clears them: the applications that ask for a sink of
+    // their own or were sent to one by the session manager are back on it, and no target names a
+    // sink of ours. Where the user had moved one only the killed run knew; it stays on the default.
+    const QDateTime restarted = QDateTime::currentDateTime();
     QProcess& next = startProgram({QStringLiteral("--no-audio")});
-    const Player& game = kPlayers[2];
-    EXPECT_TRUE(plays(game.ownSink, game.frequency, kNative));
+    for (const Player* player : playersWith({OwnTarget::property, OwnTarget::remembered}))
+        EXPECT_TRUE(plays(player->ownSink, player->frequency, kNative)) << player->id;
     expectNothingOfOursLeft();
+    expectStoredStateAsBefore(restarted, playersWith({OwnTarget::remembered}));
 
     next.terminate();
     ASSERT_TRUE(next.waitForFinished(20000));
