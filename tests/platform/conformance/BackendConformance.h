@@ -83,6 +83,8 @@ protected:
     {
         std::string why;
         backend = Traits::make(&why);
+        // A backend that could not be made is skipped only when nothing failed on the way.
+        ASSERT_TRUE(backend || !HasFailure());
         if (!backend)
             GTEST_SKIP() << why;
         for (AudioObjectID device :

@@ -24,6 +24,7 @@ struct PipeWireBackend {
                 return nullptr;
             }
         }
+        daemon->makeCurrent();
         auto hardware = pipewire::PipeWireAudioHardware::connect({}, &error);
         if (!hardware)
             ADD_FAILURE() << error.toStdString();

@@ -41,6 +41,7 @@ protected:
         if (!s_daemon)
             GTEST_SKIP() << "no PipeWire daemon installed";
         ASSERT_TRUE(s_startError.isEmpty()) << s_startError.toStdString();
+        s_daemon->makeCurrent();
         QString error;
         hardware = pipewire::PipeWireAudioHardware::connect(options, &error);
         ASSERT_TRUE(hardware) << error.toStdString();

@@ -86,10 +86,7 @@ public:
         };
         for (const auto& [name, value] : dirs)
             m_env.insert(QString::fromLatin1(name), value);
-        // The test process connects to this daemon too.
-        for (const char* name : {"XDG_RUNTIME_DIR", "PIPEWIRE_RUNTIME_DIR"})
-            qputenv(name, m_env.value(QString::fromLatin1(name)).toLocal8Bit());
-        qunsetenv("PIPEWIRE_REMOTE");
+        makeCurrent();
 
         if (!spawn(m_pipewire, QStringLiteral("pipewire"), {}) ||
             !waitUntil([&] { return QFile::exists(root + QStringLiteral("/run/pipewire-0")); })) {
@@ -102,6 +99,14 @@ public:
             return false;
         }
         return true;
+    }
+
+    // The test process connects to this daemon from now on (several daemons may live in one program).
+    void makeCurrent() const
+    {
+        for (const char* name : {"XDG_RUNTIME_DIR", "PIPEWIRE_RUNTIME_DIR"})
+            qputenv(name, m_env.value(QString::fromLatin1(name)).toLocal8Bit());
+        qunsetenv("PIPEWIRE_REMOTE");
     }
 
     void stop()
