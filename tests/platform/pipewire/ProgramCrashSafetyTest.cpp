@@ -137,10 +137,10 @@ public:
             for (const QJsonValue& entry : object[QStringLiteral("metadata")].toArray()) {
                 if (entry[QStringLiteral("key")].toString() != QLatin1String("target.object"))
                     continue;
+                // A name, or a serial, which the dump shows as a number.
                 const QJsonValue value = entry[QStringLiteral("value")];
                 found.insert(entry[QStringLiteral("subject")].toInt(),
-                             value.isString() ? value.toString()
-                                              : QString::fromUtf8(QJsonDocument(value.toObject()).toJson()));
+                             value.isString() ? value.toString() : QString::number(value.toInteger()));
             }
         }
         return found;
@@ -360,20 +360,23 @@ protected:
     // Nothing of ours in the graph, and no stream target naming a private sink of ours.
     void expectNothingOfOursLeft()
     {
-        QStringList ours;
-        QMap<int, QString> targets;
+        QString left;
         const bool clean = PipeWireTestDaemon::waitUntil([&] {
             const Graph graph(*daemon);
-            ours = graph.ourNodes();
-            targets = graph.targets();
+            const QStringList ours = graph.ourNodes();
+            const QMap<int, QString> targets = graph.targets();
+            left = QStringLiteral("nodes: %1; targets:").arg(ours.join(QStringLiteral(", ")));
             bool stale = false;
-            for (const QString& target : targets)
-                stale = stale || target.startsWith(QLatin1String(kTapPrefix));
+            for (auto it = targets.cbegin(); it != targets.cend(); ++it) {
+                left += QStringLiteral(" %1 → %2").arg(it.key()).arg(it.value());
+                stale = stale || it.value().startsWith(QLatin1String(kTapPrefix));
+            }
+            left += QStringLiteral("; streams:");
+            for (const Player& player : kPlayers)
+                left += QStringLiteral(" %1 %2").arg(QLatin1String(player.id)).arg(graph.streamOf(player.id));
             return graph.valid() && ours.isEmpty() && !stale;
         });
-        EXPECT_TRUE(clean) << "left behind: nodes " << ours.join(QStringLiteral(", ")).toStdString()
-                           << "; targets "
-                           << QStringList(targets.values()).join(QStringLiteral(", ")).toStdString();
+        EXPECT_TRUE(clean) << "left behind: " << left.toStdString();
     }
 
     // Once the session manager has stored its state after `since`, it remembers the targets of
