@@ -202,6 +202,10 @@ OSStatus PipeWireAudioHardware::createProcessTap(const CATapDescription& descrip
 void PipeWireAudioHardware::Impl::releaseTapLocked(TapRecord& tap)
 {
     // Streams back first, so they go straight to where they were rather than through the default.
+    // A target someone else set meanwhile stays. The daemon does not always echo our own change
+    // back to us (seen under load: the entry named our sink, our cache still what it named
+    // before), so an entry that still reads as before the move counts as ours too: giving it back
+    // its earlier value is right either way.
     for (const auto& [stream, previous] : tap.streams) {
         bool stillOurs = false;
         {
@@ -209,7 +213,9 @@ void PipeWireAudioHardware::Impl::releaseTapLocked(TapRecord& tap)
             if (defaultMetadata) {
                 const auto& entries = defaultMetadata->entries[stream];
                 const auto it = entries.find("target.object");
-                stillOurs = it != entries.end() && it->second == tap.sinkName;
+                const std::optional<std::string> current =
+                    it == entries.end() ? std::nullopt : std::optional<std::string>(it->second);
+                stillOurs = current == tap.sinkName || current == previous;
             }
         }
         if (stillOurs && previous)
