@@ -445,8 +445,9 @@ void PipeWireAudioHardware::Impl::clearTarget(std::uint32_t stream)
     // The session manager remembers, per application, the sink "target.object" names, and the
     // name of a private sink, which it cannot resolve, as none: moving the stream to a tap made it
     // forget where the application plays. Where it had sent the stream to a sink itself (through
-    // "target.node"), naming that sink here as a mixer does, by its serial, keeps the stream there
-    // and has the sink remembered again; the same entry written again would change nothing it sees.
+    // "target.node"), naming that sink here by its serial (as the desktop's sound settings do when
+    // a user moves a stream) keeps the stream there and has the sink remembered again; the same
+    // entry written again would change nothing it sees.
     std::string remembered;
     {
         std::lock_guard lock(mutex);

@@ -32,7 +32,7 @@ using Clock = std::chrono::steady_clock;
 
 enum class OwnTarget {
     none,       // follows the default
-    moved,      // moved there by the user in a mixer, which names the sink in the metadata
+    moved,      // moved there by the user in the desktop's sound settings (the sink named in the metadata)
     remembered, // moved there in an earlier run; the session manager sends it there again
     property,   // the application asks for it itself
 };
@@ -190,7 +190,7 @@ protected:
         for (const Player& player : kPlayers) {
             startPlayer(player);
             if (player.target == OwnTarget::moved || player.target == OwnTarget::remembered) {
-                // As a mixer moves it: the sink's serial as the stream's target.
+                // As the desktop's sound settings move it: the sink's serial as the stream's target.
                 int stream = -1;
                 ASSERT_TRUE(PipeWireTestDaemon::waitUntil(
                     [&] { return (stream = Graph(*daemon).streamOf(player.id)) >= 0; }));
