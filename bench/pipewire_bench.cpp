@@ -105,19 +105,39 @@ QString spread(const std::vector<double>& values, int decimals)
         .arg(values.size());
 }
 
+// A /proc stat file: the command name (between the first "(" and the last ")", since it may hold
+// either) and the fields after it, the state being field 0. False when it cannot be read.
+bool readStat(const QString& path, QByteArray* command, QList<QByteArray>* fields)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray stat = file.readAll();
+    const qsizetype open = stat.indexOf('(');
+    const qsizetype close = stat.lastIndexOf(')');
+    if (open < 0 || close < open)
+        return false;
+    *command = stat.mid(open + 1, close - open - 1);
+    *fields = stat.mid(close + 2).split(' ');
+    return true;
+}
+
+// utime + stime from a stat file's fields (the twelfth and thirteenth after the command), in seconds.
+double cpuSeconds(const QList<QByteArray>& fields)
+{
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
 // utime + stime of a process, in seconds; -1 when it cannot be read.
 double cpuSeconds(qint64 pid)
 {
-    QFile file(pid == 0 ? QStringLiteral("/proc/self/stat") : QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray command;
+    QList<QByteArray> fields;
+    if (!readStat(pid == 0 ? QStringLiteral("/proc/self/stat") : QStringLiteral("/proc/%1/stat").arg(pid),
+                  &command, &fields) ||
+        fields.size() < 13)
         return -1;
-    const QByteArray stat = file.readAll();
-    // The fields after the command name, which may hold spaces, start past its closing parenthesis:
-    // state is the first of them, utime the twelfth and stime the thirteenth.
-    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return -1;
-    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+    return cpuSeconds(fields);
 }
 
 // utime + stime of this process's threads, in seconds: the main thread (the engine's loops, the
@@ -127,21 +147,15 @@ std::map<QString, double> threadSeconds()
     std::map<QString, double> threads;
     for (const QString& tid :
          QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile file(QStringLiteral("/proc/self/task/%1/stat").arg(tid));
-        if (!file.open(QIODevice::ReadOnly))
+        QByteArray command;
+        QList<QByteArray> fields;
+        if (!readStat(QStringLiteral("/proc/self/task/%1/stat").arg(tid), &command, &fields) ||
+            fields.size() < 13)
             continue;
-        const QByteArray stat = file.readAll();
-        const qsizetype open = stat.indexOf('(');
-        const qsizetype close = stat.lastIndexOf(')');
-        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
-        if (open < 0 || fields.size() < 13)
-            continue;
-        const QString name =
-            tid.toLongLong() == qint64(getpid())
-                ? QStringLiteral("main")
-                : QString::fromUtf8(stat.mid(open + 1, close - open - 1)) + QLatin1Char('/') + tid;
-        threads[name] +=
-            double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+        const QString name = tid.toLongLong() == qint64(getpid())
+                                 ? QStringLiteral("main")
+                                 : QString::fromUtf8(command) + QLatin1Char('/') + tid;
+        threads[name] += cpuSeconds(fields);
     }
     return threads;
 }
@@ -155,15 +169,10 @@ qint64 childNamed(const QByteArray& name)
         const qint64 pid = entry.toLongLong(&isPid);
         if (!isPid)
             continue;
-        QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray stat = file.readAll();
-        const qsizetype open = stat.indexOf('(');
-        const qsizetype close = stat.lastIndexOf(')');
-        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
-        if (open > 0 && fields.size() > 1 && stat.mid(open + 1, close - open - 1) == name &&
-            fields[1] == self)
+        QByteArray command;
+        QList<QByteArray> fields;
+        if (readStat(QStringLiteral("/proc/%1/stat").arg(pid), &command, &fields) && command == name &&
+            fields.size() > 1 && fields[1] == self)
             return pid;
     }
     return 0;

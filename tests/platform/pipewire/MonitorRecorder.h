@@ -121,6 +121,25 @@ public:
         it->second->left.clear();
     }
 
+    // Waits, through `wait` (a deadline poller), until the sink carries the frequency at about this
+    // amplitude, measured over audio recorded after the call; `last` holds the last measurement.
+    template <typename Wait>
+    bool reaches(const std::string& sink, double frequency, double amplitude, double tolerance, Wait wait,
+                 double* last)
+    {
+        clear(sink);
+        *last = -1;
+        return wait([&] {
+            const double measured = this->amplitude(sink, frequency);
+            if (measured < 0)
+                return false;
+            *last = measured;
+            if (std::abs(measured - amplitude) > tolerance)
+                clear(sink); // not there yet: measure fresh audio next time
+            return std::abs(measured - amplitude) <= tolerance;
+        });
+    }
+
     // The first sample above a level in what a sink plays, for timing: where it lies in its buffer,
     // the start of that buffer's graph cycle (the driver's monotonic time, which every node of the
     // graph reads alike in one cycle) and when the buffer reached us.

@@ -69,17 +69,10 @@ protected:
     // recorded after the call.
     bool plays(const char* sink, double frequency, double amplitude, double tolerance = 0.03)
     {
-        recorder->clear(sink);
         double last = -1;
-        const bool reached = eventually([&] {
-            const double measured = recorder->amplitude(sink, frequency);
-            if (measured < 0)
-                return false;
-            last = measured;
-            if (std::abs(measured - amplitude) > tolerance)
-                recorder->clear(sink); // not there yet: measure fresh audio next time
-            return std::abs(measured - amplitude) <= tolerance;
-        });
+        const bool reached = recorder->reaches(
+            sink, frequency, amplitude, tolerance, [](auto condition) { return eventually(condition); },
+            &last);
         if (!reached)
             ADD_FAILURE() << sink << " at " << frequency << " Hz: " << last << ", expected " << amplitude;
         return reached;
