@@ -107,11 +107,7 @@ void BM_ProcessLoad_EngineOnly(benchmark::State& state)
     panelbench::measureLoad(state);
     state.counters["taps"] = double(live.engine->controllers().size());
 }
-BENCHMARK(BM_ProcessLoad_EngineOnly)
-    ->Name("ProcessLoad/EngineOnly")
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_ProcessLoad_EngineOnly)->Name("ProcessLoad/EngineOnly")->Apply(panelbench::loadRun);
 
 void BM_ProcessLoad_EditorOpen(benchmark::State& state)
 {
@@ -124,11 +120,7 @@ void BM_ProcessLoad_EditorOpen(benchmark::State& state)
     panelbench::measureLoad(state);
     state.counters["taps"] = double(live.engine->controllers().size());
 }
-BENCHMARK(BM_ProcessLoad_EditorOpen)
-    ->Name("ProcessLoad/EditorOpen")
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_ProcessLoad_EditorOpen)->Name("ProcessLoad/EditorOpen")->Apply(panelbench::loadRun);
 
 void BM_ProcessLoad_SpectrumOnly(benchmark::State& state)
 {
@@ -141,11 +133,7 @@ void BM_ProcessLoad_SpectrumOnly(benchmark::State& state)
     frames.start();
     panelbench::measureLoad(state);
 }
-BENCHMARK(BM_ProcessLoad_SpectrumOnly)
-    ->Name("ProcessLoad/SpectrumOnly")
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_ProcessLoad_SpectrumOnly)->Name("ProcessLoad/SpectrumOnly")->Apply(panelbench::loadRun);
 
 void BM_CanvasFrame(benchmark::State& state)
 {

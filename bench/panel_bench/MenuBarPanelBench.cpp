@@ -147,11 +147,7 @@ void BM_SixAppsEngineOnly(benchmark::State& state)
     panelbench::measureLoad(state);
     state.counters["taps"] = double(live.engine->controllers().size());
 }
-BENCHMARK(BM_SixAppsEngineOnly)
-    ->Name("ProcessLoad/SixAppsEngineOnly")
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_SixAppsEngineOnly)->Name("ProcessLoad/SixAppsEngineOnly")->Apply(panelbench::loadRun);
 
 void BM_SixAppsPanelShown(benchmark::State& state)
 {
@@ -160,11 +156,7 @@ void BM_SixAppsPanelShown(benchmark::State& state)
     panelbench::measureLoad(state);
     state.counters["taps"] = double(live.engine->controllers().size());
 }
-BENCHMARK(BM_SixAppsPanelShown)
-    ->Name("ProcessLoad/SixAppsPanelShown")
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_SixAppsPanelShown)->Name("ProcessLoad/SixAppsPanelShown")->Apply(panelbench::loadRun);
 
 void BM_MeterTick(benchmark::State& state)
 {

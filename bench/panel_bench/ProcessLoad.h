@@ -47,4 +47,10 @@ inline void measureLoad(benchmark::State& state)
     }
 }
 
+// How every load run is registered: one iteration, timed by measureLoad, reported in seconds.
+inline void loadRun(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+}
+
 } // namespace panelbench
