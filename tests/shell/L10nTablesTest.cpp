@@ -88,4 +88,24 @@ TEST(L10nTablesTest, EveryBuiltInTableIsStrictAndMatchesTheEnglishKeys)
     }
 }
 
+// Simplified-only forms of the characters our Simplified Chinese texts use. The Traditional table
+// is written by hand from the Simplified one, and a character carried over unconverted (the product
+// name once read 奎尔梅) is easy to miss by eye. Forms that are also correct Traditional words (台,
+// 后, 余, 于, 并, 托, 采, 里) are left out.
+constexpr char16_t simplifiedOnlyForms[] =
+    u"个为义们会体关内减则务动单发启响图声处备复实将尔应开强录态扬担择摇无时显"
+    u"机权条构标栏样检欢没浅滚独现电盘码级线终统节获观规认让许设访证试语请调谢谱"
+    u"软输运还这连选销问随隐静页顶预频题驻";
+
+TEST(L10nTablesTest, TraditionalChineseTableWritesNoSimplifiedForm)
+{
+    const auto entries = strictEntries(L10nTables::raw().value(AppLanguage::traditionalChinese));
+    const QString forms = QString::fromUtf16(simplifiedOnlyForms);
+    for (const auto& [key, text] : entries) {
+        for (const QChar c : text) {
+            EXPECT_FALSE(forms.contains(c)) << key.toStdString() << ": " << QString(c).toStdString();
+        }
+    }
+}
+
 } // namespace
