@@ -51,10 +51,8 @@ std::optional<LaunchOptions> LaunchOptions::parse(const QStringList& arguments, 
                 matched = true;
             }
         }
-        if (!matched) {
-            *error = QStringLiteral("unknown argument: %1").arg(argument);
-            return std::nullopt;
-        }
+        if (!matched)
+            options.unknownArguments.append(argument);
     }
     if (options.backend != QLatin1String("auto") && options.backend != QLatin1String("sim") &&
         options.backend != QLatin1String("pipewire")) {

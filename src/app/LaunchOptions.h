@@ -24,9 +24,12 @@ struct LaunchOptions {
     QString logFile;
     bool showHelp = false;
     bool showVersion = false;
+    // Arguments the program does not know, in the order given. A desktop or session manager may
+    // pass its own; they are named to the user and otherwise ignored.
+    QStringList unknownArguments;
 
-    // Parses the arguments (the first is the program). On a bad command line returns none and
-    // sets *error to a message for the user.
+    // Parses the arguments (the first is the program). When a known option is misused (missing
+    // its value, a value out of its choices) returns none and sets *error to a message for the user.
     static std::optional<LaunchOptions> parse(const QStringList& arguments, QString* error);
     static QString helpText();
 };

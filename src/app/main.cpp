@@ -49,6 +49,9 @@ int main(int argc, char** argv)
         print(stderr, QStringLiteral("quillmere: %1\nTry 'quillmere --help'.\n").arg(error));
         return 2;
     }
+    for (const QString& argument : options->unknownArguments)
+        print(stderr,
+              QStringLiteral("quillmere: ignoring an argument it does not understand: %1\n").arg(argument));
     if (options->showHelp) {
         print(stdout, LaunchOptions::helpText());
         return 0;

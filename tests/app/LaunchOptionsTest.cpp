@@ -49,11 +49,45 @@ TEST(LaunchOptionsTest, SwitchesAndValues)
 
 TEST(LaunchOptionsTest, NoAudioMatchesOnlyTheWholeArgumentInItsCase)
 {
-    for (const char* near : {"--no-audio=1", "--no-audiox", "--NO-AUDIO", "-no-audio"}) {
+    for (const char* near : {"--no-audio=1", "--no-audiox", "--no-audio-x", "--NO-AUDIO", "-no-audio"}) {
         SCOPED_TRACE(near);
+        const auto options = parse({QString::fromLatin1(near)});
+        ASSERT_TRUE(options);
+        EXPECT_FALSE(options->noAudio);
+        EXPECT_EQ(options->unknownArguments, QStringList{QString::fromLatin1(near)});
+    }
+}
+
+// A desktop or session manager may pass arguments of its own: they are named, never fatal, and
+// what the program does understand around them still applies.
+TEST(LaunchOptionsTest, UnknownArgumentsAreCollectedAndTheRestStillApplies)
+{
+    const struct {
+        QStringList arguments;
+        QStringList unknown;
+        bool noAudio;
+        QString scenario;
+    } cases[] = {
+        {{"--colour"}, {"--colour"}, false, QString::fromLatin1(LaunchOptions::demoScenario)},
+        {{"--scenario=demo.json"},
+         {"--scenario=demo.json"},
+         false,
+         QString::fromLatin1(LaunchOptions::demoScenario)},
+        {{"-session", "1234", "--no-audio"},
+         {"-session", "1234"},
+         true,
+         QString::fromLatin1(LaunchOptions::demoScenario)},
+        {{"--NO-AUDIO", "--scenario", "a.json", "%U"}, {"--NO-AUDIO", "%U"}, false, "a.json"},
+        {{"--scenario", "--weird"}, {}, false, "--weird"}, // a value is taken as it is
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
         QString error;
-        const auto options = parse({QString::fromLatin1(near)}, &error);
-        EXPECT_FALSE(options && options->noAudio);
+        const auto options = parse(c.arguments, &error);
+        ASSERT_TRUE(options) << error.toStdString();
+        EXPECT_EQ(options->unknownArguments, c.unknown);
+        EXPECT_EQ(options->noAudio, c.noAudio);
+        EXPECT_EQ(options->scenarioPath, c.scenario);
     }
 }
 
@@ -62,10 +96,9 @@ TEST(LaunchOptionsTest, BadCommandLinesNameTheProblem)
     const std::pair<QStringList, QString> cases[] = {
         {{"--scenario"}, "--scenario needs a value"},
         {{"--logfile", ""}, "--logfile needs a value"},
-        {{"--colour"}, "unknown argument: --colour"},
         {{"--backend", "alsa"}, "--backend must be auto, sim or pipewire"},
         {{"--backend"}, "--backend needs a value"},
-        {{"--scenario=demo.json"}, "unknown argument: --scenario=demo.json"},
+        {{"--no-audio-x", "--defaults"}, "--defaults needs a value"},
     };
     for (const auto& [arguments, message] : cases) {
         QString error;

@@ -18,6 +18,8 @@ struct ProgramRun {
     bool stoppedCleanly = false;
     QTemporaryDir ownRuntimeDir;
     QString runtimeDir = ownRuntimeDir.path();
+    // Where runUntil sends the program's standard error; empty: to the test's own.
+    QString errorFile;
 
     void start(const QStringList& arguments)
     {
@@ -30,7 +32,10 @@ struct ProgramRun {
     // Runs the program and stops it once `watchedFile` holds more than `bytes` bytes.
     bool runUntil(const QStringList& arguments, const QString& watchedFile, qint64 bytes)
     {
-        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.setProcessChannelMode(errorFile.isEmpty() ? QProcess::ForwardedChannels
+                                                          : QProcess::ForwardedOutputChannel);
+        if (!errorFile.isEmpty())
+            process.setStandardErrorFile(errorFile);
         start(arguments);
         if (!process.waitForStarted())
             return false;

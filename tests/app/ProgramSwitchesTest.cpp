@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program's own switches: --no-audio leaves every application native, --logfile writes the
-// developer trace.
+// developer trace, and an argument the program does not know is named and ignored.
 
 #include "ProgramRun.h"
 #include "ToneScenario.h"
@@ -52,6 +52,29 @@ TEST_F(ProgramSwitchesTest, NoAudioTapsNothingAndKeepsTheStoredStates)
     EXPECT_TRUE(AppAudioState::decode(UserDefaults(defaults).value("Quillmere.appStates.v1").toByteArray())
                     ->value("org.example.Quiet")
                     .isMuted);
+}
+
+TEST_F(ProgramSwitchesTest, ArgumentsNearNoAudioAreNamedAndTheProgramTapsAsUsual)
+{
+    const QString errors = dir.filePath("stderr.txt");
+    ProgramRun program;
+    program.errorFile = errors;
+    ASSERT_TRUE(program.runUntil(arguments({"--no-audio-x", "--NO-AUDIO"}), speakers,
+                                 ToneScenario::twoSecondsOfAudio));
+    EXPECT_TRUE(program.stoppedCleanly);
+
+    // Quiet is tapped and muted as stored: only Tone's 0.5 reaches the speakers.
+    const auto recorded = WavFile::read(speakers);
+    ASSERT_TRUE(recorded);
+    EXPECT_LT(recorded->peak(48000, 72000), 0.6f);
+
+    QFile file(errors);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
+    for (const char* argument : {"--no-audio-x", "--NO-AUDIO"}) {
+        EXPECT_FALSE(lines.filter(QLatin1String(argument)).isEmpty()) << argument << " is not named in:\n"
+                                                                      << lines.join('\n').toStdString();
+    }
 }
 
 TEST_F(ProgramSwitchesTest, LogfileReceivesTheDeveloperTraceOfEachTap)
