@@ -19,6 +19,21 @@ void RoleLabel::setRole(Role role, qreal opacity)
     update();
 }
 
+void RoleLabel::setElided(bool elided)
+{
+    m_elided = elided;
+    if (elided)
+        setWordWrap(false);
+    updateGeometry();
+    update();
+}
+
+QSize RoleLabel::minimumSizeHint() const
+{
+    const QSize natural = QLabel::minimumSizeHint();
+    return m_elided ? QSize(0, natural.height()) : natural;
+}
+
 QColor RoleLabel::textColor() const
 {
     return Palette::withOpacity(Palette::of(this).*m_role, m_opacity);
@@ -32,5 +47,7 @@ void RoleLabel::paintEvent(QPaintEvent*)
     int flags = int(alignment());
     if (wordWrap())
         flags |= Qt::TextWordWrap;
-    painter.drawText(contentsRect(), flags, text());
+    const QRect box = contentsRect();
+    painter.drawText(box, flags,
+                     m_elided ? fontMetrics().elidedText(text(), Qt::ElideRight, box.width()) : text());
 }

@@ -12,6 +12,7 @@
 #include "ui/kit/PlainButton.h"
 #include "ui/kit/RoleLabel.h"
 #include "ui/kit/SectionHeader.h"
+#include "ui/kit/StackSpacer.h"
 #include "ui/kit/SymbolLabel.h"
 
 #include <QComboBox>
@@ -96,15 +97,20 @@ QWidget* DevicesSettingsView::deviceRow(const AudioDevice& device, bool isDefaul
     QHBoxLayout* layout = rowLayout(row, 9);
     layout->addWidget(new SymbolLabel(device.transport.symbolName(), 11,
                                       isDefault ? &Palette::accent : &Palette::textSecondary, QSize(16, 16)));
+    // A long name gives way to the controls: the row never grows past the page.
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    texts->addWidget(new RoleLabel(device.name, 11.5, QFont::Medium, &Palette::textPrimary));
-    texts->addWidget(new RoleLabel(QString::number(device.outputChannels) + QStringLiteral(" ch · ") +
+    auto* name = new RoleLabel(device.name, 11.5, QFont::Medium, &Palette::textPrimary);
+    name->setObjectName(QStringLiteral("deviceName"));
+    name->setElided(true);
+    texts->addWidget(name);
+    auto* subtitle = new RoleLabel(QString::number(device.outputChannels) + QStringLiteral(" ch · ") +
                                        Format::sampleRate(device.sampleRate),
-                                   9, QFont::Medium, &Palette::textTertiary));
+                                   9, QFont::Medium, &Palette::textTertiary);
+    subtitle->setElided(true);
+    texts->addWidget(subtitle);
     layout->addLayout(texts);
-    layout->addStretch(1);
-    layout->addSpacing(6);
+    StackSpacer::add(*layout, 6);
 
     const std::vector<double> rates = DeviceVolume::availableSampleRates(device.id);
     if (rates.size() >= 2) {
@@ -149,8 +155,12 @@ QWidget* DevicesSettingsView::hiddenRow(const AudioDevice& device)
     QHBoxLayout* layout = rowLayout(row, 8);
     layout->addWidget(
         new SymbolLabel(device.transport.symbolName(), 10, &Palette::textTertiary, QSize(12, 12)));
-    layout->addWidget(new RoleLabel(device.name, 11, QFont::Medium, &Palette::textSecondary));
-    layout->addStretch(1);
+    auto* name = new RoleLabel(device.name, 11, QFont::Medium, &Palette::textSecondary);
+    name->setObjectName(QStringLiteral("deviceName"));
+    name->setElided(true);
+    layout->addWidget(name);
+    // The platform's default spacer: at least 8 between the name and the button.
+    StackSpacer::add(*layout, 8);
     auto* show = new PlainButton(m_localization.t(QStringLiteral("action.unhideDevice")), 10, QFont::Medium,
                                  &Palette::accent);
     show->setObjectName(QStringLiteral("showButton"));

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SettingsFixture.h"
 
+#include "ui/kit/RoleLabel.h"
 #include "ui/kit/SectionHeader.h"
 #include "ui/settings/DevicesSettingsView.h"
 #include "ui/settings/SettingsView.h"
@@ -11,8 +12,8 @@
 
 namespace {
 
-// Devices offering one rate, two rates, rates that do not include the one they run at, and a
-// range the user can move up to 96 kHz.
+// Devices offering one rate, two rates, rates that do not include the one they run at, a range
+// the user can move up to 96 kHz, and a name far wider than the page.
 QByteArray devicesScenario()
 {
     return R"({
@@ -24,7 +25,10 @@ QByteArray devicesScenario()
         {"uid": "odd", "name": "Odd Rate", "transport": "hdmi", "sampleRate": 32000,
          "sampleRates": [[44100, 44100], [48000, 48000]], "output": [8]},
         {"uid": "studio", "name": "Studio", "transport": "usb ", "sampleRate": 48000,
-         "sampleRates": [[48000, 48000], [96000, 96000]], "output": [2]}
+         "sampleRates": [[48000, 48000], [96000, 96000]], "output": [2]},
+        {"uid": "long", "name": "Living Room Surround Receiver with a Name Longer Than Any Page, HDMI 2",
+         "transport": "hdmi", "sampleRate": 48000, "sampleRates": [[44100, 44100], [48000, 48000]],
+         "output": [2]}
       ],
       "defaultOutput": "one",
       "defaultSystemOutput": "one"
@@ -137,6 +141,44 @@ TEST_F(DevicesSettingsViewTest, HidingKeepsTheDeviceListedAndAddsItToTheHiddenLi
     settleRows();
     EXPECT_TRUE(page().hiddenRowUIDs().isEmpty());
     EXPECT_EQ(page().findChildren<SectionHeader*>().size(), 1);
+}
+
+TEST_F(DevicesSettingsViewTest, ALongNameIsCutToOneLineAndTheControlsStayInsideThePage)
+{
+    const QString uid = QStringLiteral("long");
+    DevicesSettingsView& devices = page();
+    devices.hideButton(uid)->click();
+    settleRows();
+    window->view()->tabs()->setCurrentWidget(&devices);
+    QCoreApplication::processEvents();
+
+    // The device row's last control is its hide button, the hidden row's its show button; the
+    // least gap before the first control is the row's spacing on both sides of its spacer.
+    struct Case {
+        const char* row;
+        QAbstractButton* last;
+        QWidget* first;
+        int gap;
+    };
+    const Case cases[] = {
+        {"device", devices.hideButton(uid), devices.rateMenu(uid), 9 + 6 + 9},
+        {"hidden", devices.showButton(uid), devices.showButton(uid), 8 + 8 + 8},
+    };
+    const int pageRight = devices.viewport()->width() - 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        ASSERT_NE(c.last, nullptr);
+        ASSERT_NE(c.first, nullptr);
+        QWidget* row = c.last->parentWidget();
+        EXPECT_LE(row->mapTo(devices.viewport(), QPoint(row->width(), 0)).x(), pageRight);
+        EXPECT_LE(c.last->geometry().right(), row->width());
+
+        auto* name = row->findChild<RoleLabel*>(QStringLiteral("deviceName"));
+        ASSERT_NE(name, nullptr);
+        EXPECT_LT(name->width(), name->fontMetrics().horizontalAdvance(name->text())) << "cut, not widened";
+        EXPECT_EQ(name->height(), name->fontMetrics().height()) << "one line";
+        EXPECT_EQ(c.first->geometry().left() - name->geometry().right() - 1, c.gap);
+    }
 }
 
 } // namespace
