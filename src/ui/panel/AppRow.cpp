@@ -20,6 +20,7 @@
 #include "ui/kit/Motion.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/RoundedShape.h"
+#include "ui/kit/StackSpacer.h"
 
 #include <QContextMenuEvent>
 #include <QGraphicsOpacityEffect>
@@ -81,7 +82,7 @@ AppRow::AppRow(AudioEngine& engine, LocalizationManager& localization, std::shar
         [this] { toggleExpanded(); }, m_mainRow);
     nameLine->addWidget(m_name);
     nameLine->addWidget(m_pin);
-    nameLine->addSpacerItem(new QSpacerItem(4, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    StackSpacer::add(*nameLine, 4);
     nameLine->addWidget(m_boostChip);
     nameLine->addWidget(m_routePill);
     nameLine->addWidget(m_muteButton);

@@ -168,6 +168,24 @@ TEST_F(AppRowTest, ShowsTheStoredStateAndTheDefaultsWhenNoneIsStored)
     EXPECT_EQ(row.muteButton()->toolTip(), QStringLiteral("Unmute"));
 }
 
+TEST_F(AppRowTest, ALongNameGivesWayToTheControlsAndKeepsItsGapBeforeThem)
+{
+    QByteArray scenario = baseScenario();
+    scenario.replace(R"("displayName": "Player")",
+                     R"("displayName": "Player of Every Sound There Is, with a Name Too Long for Its Row")");
+    loadScenario(scenario);
+    startEngine();
+    AppsSection& section = showSection();
+    AppRow& row = rowOf(section, player);
+    const QRect name = row.nameLabel()->geometry();
+    // Nothing stands between the name and the route pill (no pin mark, no boost chip): the
+    // spacer's 4 points and the line's spacing of 5 on either side of it.
+    ASSERT_TRUE(row.pinMark()->isHidden());
+    ASSERT_TRUE(row.boostChip()->isHidden());
+    EXPECT_LT(name.width(), row.nameLabel()->sizeHint().width());
+    EXPECT_EQ(row.routePill()->geometry().left() - name.right() - 1, 5 + 4 + 5);
+}
+
 TEST_F(AppRowTest, AListedAppThatIsSilentIsDimmedWithThePlaceholderIcon)
 {
     startEngine();
