@@ -2,6 +2,11 @@
 #include "DesktopEntry.h"
 
 #include <QFile>
+#include <QScopeGuard>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -133,10 +138,25 @@ std::optional<DesktopEntry> DesktopEntry::parse(const QByteArray& text)
 
 std::optional<DesktopEntry> DesktopEntry::read(const QString& path)
 {
-    QFile file(path);
     // An entry is a few kilobytes; anything far larger is not one.
-    constexpr qint64 maxSize = 1 << 20;
-    if (!file.open(QIODevice::ReadOnly) || file.size() > maxSize)
+    constexpr off_t maxSize = 1 << 20;
+    auto isRegularAndSmall = [](const struct stat& info) {
+        return S_ISREG(info.st_mode) && info.st_size <= maxSize;
+    };
+    // Only a regular file is read: opening a FIFO (or a link to one) waits for a writer that never
+    // comes, and a device may never end. So the kind is checked before opening, the open itself
+    // never waits, and the file opened is checked again in case another took its place meanwhile.
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info {};
+    if (::stat(name.constData(), &info) != 0 || !isRegularAndSmall(info))
+        return std::nullopt;
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+    QFile file;
+    if (::fstat(fd, &info) != 0 || !isRegularAndSmall(info) ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
         return std::nullopt;
     return parse(file.read(maxSize));
 }

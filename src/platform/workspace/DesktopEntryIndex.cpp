@@ -2,12 +2,15 @@
 #include "DesktopEntryIndex.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <sys/stat.h>
+
 namespace {
 
-// Deep enough for any real menu layout, and a stop for folders that link back up.
+// Deeper than any real menu layout.
 constexpr int maxFolderDepth = 8;
 
 // Programs that start what the entry really runs (shells, interpreters, sandboxes): every
@@ -31,29 +34,40 @@ QString fileName(const QString& path)
 
 } // namespace
 
-DesktopEntryIndex DesktopEntryIndex::scan(const QStringList& dataFolders)
+DesktopEntryIndex DesktopEntryIndex::scan(const QStringList& dataFolders, std::stop_token stop)
 {
     DesktopEntryIndex index;
+    std::set<std::pair<dev_t, ino_t>> visited;
     for (const QString& dataFolder : dataFolders) {
         const QString root = QDir::cleanPath(dataFolder + QStringLiteral("/applications"));
-        index.scanFolder(root, root, 0);
+        index.scanFolder(root, root, 0, visited, stop);
     }
     for (const Application& application : index.m_applications)
         index.indexPrograms(application);
     return index;
 }
 
-void DesktopEntryIndex::scanFolder(const QString& root, const QString& folder, int depth)
+void DesktopEntryIndex::scanFolder(const QString& root, const QString& folder, int depth,
+                                   std::set<std::pair<dev_t, ino_t>>& visited, const std::stop_token& stop)
 {
+    if (stop.stop_requested())
+        return;
     // A folder that is missing now is watched too, so creating it makes the index stale.
     const QFileInfo info(folder);
     m_folderTimes.emplace_back(folder, info.lastModified());
-    if (!info.isDir())
+    // Each folder is read once, however many links lead to it: a link back up (or a ring of them)
+    // would otherwise have every folder below it read again at each turn, and each of its entries
+    // listed again under another id.
+    struct stat identity {};
+    if (::stat(QFile::encodeName(folder).constData(), &identity) != 0 || !S_ISDIR(identity.st_mode) ||
+        !visited.emplace(identity.st_dev, identity.st_ino).second)
         return;
     const QDir dir(folder);
     const QString rootPrefix = root + QLatin1Char('/');
     for (const QFileInfo& file :
          dir.entryInfoList({QStringLiteral("*.desktop")}, QDir::Files | QDir::Readable, QDir::Name)) {
+        if (stop.stop_requested())
+            return;
         // kde/player.desktop under the root has the id "kde-player".
         QString id = file.filePath().mid(rootPrefix.size());
         id.chop(int(qstrlen(".desktop")));
@@ -71,7 +85,7 @@ void DesktopEntryIndex::scanFolder(const QString& root, const QString& folder, i
     if (depth >= maxFolderDepth)
         return;
     for (const QFileInfo& sub : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
-        scanFolder(root, sub.filePath(), depth + 1);
+        scanFolder(root, sub.filePath(), depth + 1, visited, stop);
 }
 
 void DesktopEntryIndex::addApplication(Application application)

@@ -14,6 +14,9 @@
 #include <QStringList>
 
 #include <optional>
+#include <set>
+#include <stop_token>
+#include <sys/types.h>
 #include <utility>
 #include <vector>
 
@@ -28,8 +31,10 @@ public:
     };
 
     // Reads `dataFolders` in order of precedence; of the files with one id the first found
-    // stands, even when it is hidden or no application.
-    static DesktopEntryIndex scan(const QStringList& dataFolders);
+    // stands, even when it is hidden or no application. Links are followed, but every folder is
+    // read once, and only regular files are read as entries. A stop request ends the reading
+    // early with what was read so far.
+    static DesktopEntryIndex scan(const QStringList& dataFolders, std::stop_token stop = {});
 
     const Application* application(const QString& id) const;
     const Application* applicationAtPath(const QString& path) const;
@@ -46,7 +51,8 @@ private:
     void addApplication(Application application);
     void indexPrograms(const Application& application);
     void insertProgramKey(QHash<QString, QString>& keys, const QString& key, const Application& application);
-    void scanFolder(const QString& root, const QString& folder, int depth);
+    void scanFolder(const QString& root, const QString& folder, int depth,
+                    std::set<std::pair<dev_t, ino_t>>& visited, const std::stop_token& stop);
 
     std::vector<Application> m_applications;
     QHash<QString, std::size_t> m_byID;
