@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Stored per-application states: whatever decodes writes back unchanged, and its equaliser, put
-// on the filters, turns a full-scale signal into finite samples.
+// Stored per-application states: whatever decodes writes back unchanged, holds a boost the views
+// can show, and its equaliser, put on the filters, turns a full-scale signal into finite samples.
 
 #include "QuietQtMessages.h"
 
@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int filtered = 0;
     for (const AppAudioState& state : *states) {
         const float gain = state.gain();
-        if (!(gain >= 0.0f && gain <= 4.0f))
+        if (!(gain >= 0.0f && gain <= 4.0f) || !(state.boost >= 1.0f && state.boost <= 4.0f))
             std::abort();
         if (++filtered > 4)
             continue; // a few states show the filters; more only cost time

@@ -116,7 +116,7 @@ std::optional<AppAudioState> decodeState(const QJsonValue& value)
 
     AppAudioState state;
     state.volume = *volume;
-    state.boost = *boost;
+    state.boost = AppAudioState::limitedBoost(*boost);
     state.isMuted = *muted;
     state.eq = *eq;
     state.isPinned = *pinned;
@@ -143,6 +143,11 @@ std::optional<AppAudioState> decodeState(const QJsonValue& value)
 }
 
 } // namespace
+
+float AppAudioState::limitedBoost(float boost)
+{
+    return std::isnan(boost) ? 1.0f : std::clamp(boost, 1.0f, 4.0f);
+}
 
 float AppAudioState::gain() const
 {

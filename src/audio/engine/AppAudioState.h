@@ -22,7 +22,7 @@ struct AppAudioState {
     using Map = QMap<QString, AppAudioState>;
 
     float volume = 1.0f; // 0…1 when set through the engine; a loaded value is taken as it is
-    float boost = 1.0f;  // 1…4, likewise
+    float boost = 1.0f;  // 1…4, also when loaded
     bool isMuted = false;
     EQSettings eq = EQSettings::flat();
     std::optional<QString> eqPresetKey; // none: a custom curve
@@ -30,6 +30,10 @@ struct AppAudioState {
     std::optional<QStringList> routeDeviceUIDs;
     bool isPinned = false;
     bool isIgnored = false;
+
+    // A boost within 1…4, as the engine keeps it (NaN gives 1). Views turn the boost into whole
+    // numbers, so a stored one is held to this range too.
+    static float limitedBoost(float boost);
 
     // The linear gain the tap applies: volume² × boost within 0…4 (NaN gives 0).
     float gain() const;

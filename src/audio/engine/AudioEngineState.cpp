@@ -109,7 +109,7 @@ void AudioEngine::setMuted(bool muted, const QString& id)
 
 void AudioEngine::setBoost(float boost, const QString& id)
 {
-    const float b = limited(boost, 1.0f, 4.0f);
+    const float b = AppAudioState::limitedBoost(boost);
     mutate(id, [b](AppAudioState& state) { state.boost = b; });
     pushGain(id);
 }

@@ -131,6 +131,29 @@ TEST_F(AudioEngineStateTest, BoostClampsAndNeverPins)
     EXPECT_FLOAT_EQ(tapOf(player)->render().targetGain.load(), 4.0f);
 }
 
+// The views turn a boost into a whole number, so one read from the stored form is held to 1…4 as
+// the setter holds it; what JSON cannot carry (infinities, NaN) leaves the stored map unreadable.
+TEST_F(AudioEngineStateTest, AStoredBoostIsReadWithinItsRange)
+{
+    const QByteArray form = R"({"org.example.Chat":{"volume":1,"boost":BOOST,"isMuted":false,
+        "eq":{"gains":[0,0,0,0,0,0,0,0,0,0],"preampDB":0,"isEnabled":true},"isPinned":true,"isIgnored":false}})";
+    const struct {
+        const char* boost;
+        float read;
+    } cases[] = {
+        {"1e20", 4.0f},     {"3.4028234e38", 4.0f}, {"5", 4.0f},     {"2.5", 2.5f},   {"0.5", 1.0f},
+        {"0", 1.0f},        {"-3", 1.0f},           {"-1e20", 1.0f}, {"1e999", 1.0f}, {"-1e999", 1.0f},
+        {"Infinity", 1.0f}, {"NaN", 1.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.boost);
+        defaults->setValue(AudioEngine::storageKey, QByteArray(form).replace("BOOST", c.boost));
+        const AppAudioState read = startEngine().appStates().value(chat);
+        EXPECT_EQ(read.boost, c.read);
+        EXPECT_FLOAT_EQ(read.gain(), c.read);
+    }
+}
+
 TEST_F(AudioEngineStateTest, OnlyAnAudibleCurvePins)
 {
     struct Case {
