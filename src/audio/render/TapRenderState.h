@@ -43,7 +43,8 @@ public:
     }
     // The peaks since the last meter tick, left decayed by `decay` for the next one.
     StereoLevel takePeaks(float decay) noexcept;
-    // Whether some cycle carried audio since the last clearSawAudio().
+    // Whether some cycle's input (the tapped audio, before gain and equaliser) carried audio since
+    // the last clearSawAudio().
     bool sawAudioSinceCleared() const noexcept { return sawAudio.load(std::memory_order_relaxed); }
     void clearSawAudio() noexcept { sawAudio.store(false, std::memory_order_relaxed); }
     std::uint64_t framesRendered() const noexcept { return renderedFrames.load(std::memory_order_relaxed); }
@@ -65,7 +66,7 @@ public:
     std::atomic<float> peakR{0.0f};
     std::atomic<bool> spectrumEnabled{false};
     std::atomic<std::uint64_t> renderedFrames{0};
-    // Some cycle produced a peak above 0.00001 since the main thread last cleared it.
+    // Some cycle's input had a peak above 0.00001 since the main thread last cleared it.
     std::atomic<bool> sawAudio{false};
     // coreaudio::AudioGetCurrentHostTime() at the end of the last rendered cycle.
     std::atomic<std::uint64_t> lastRenderHostTime{0};

@@ -24,7 +24,7 @@ namespace {
 constexpr std::int64_t bytesPerSample = sizeof(float);
 // A change smaller than this is not ramped but taken at once.
 constexpr float rampSnapDistance = 0.0005f;
-// A peak above this counts as audio for the capture-permission check.
+// An input peak above this counts as audio for the capture-permission check.
 constexpr float silenceFloor = 0.00001f;
 
 std::int64_t channelStride(const AudioBuffer& buffer) noexcept
@@ -177,8 +177,14 @@ void renderBuffer(TapRenderState& render, EQProcessor& eq, const AudioBufferList
     float* right = render.scratchR();
 
     readInput(input, left, right, n);
-    const float inputPeakL = traceFirstCycle ? VectorOps::maxMagnitude(left, n) : 0.0f;
-    const float inputPeakR = traceFirstCycle ? VectorOps::maxMagnitude(right, n) : 0.0f;
+    // Whether the tap hears anything is a question about what reaches it, not about what we make
+    // of it: a muted or zero-volume application still delivers its audio here. Once a cycle has
+    // answered it, only the first cycle's trace needs the input peaks again.
+    const bool measureInput = traceFirstCycle || !render.sawAudio.load(std::memory_order_relaxed);
+    const float inputPeakL = measureInput ? VectorOps::maxMagnitude(left, n) : 0.0f;
+    const float inputPeakR = measureInput ? VectorOps::maxMagnitude(right, n) : 0.0f;
+    if (inputPeakL > silenceFloor || inputPeakR > silenceFloor)
+        render.sawAudio.store(true, std::memory_order_relaxed);
 
     if (render.spectrumEnabled.load(std::memory_order_relaxed))
         render.spectrum.push(left, right, n);
@@ -195,8 +201,6 @@ void renderBuffer(TapRenderState& render, EQProcessor& eq, const AudioBufferList
 
     const float peakL = VectorOps::maxMagnitude(left, n);
     const float peakR = VectorOps::maxMagnitude(right, n);
-    if (peakL > silenceFloor || peakR > silenceFloor)
-        render.sawAudio.store(true, std::memory_order_relaxed);
     updatePeak(render.peakL, peakL);
     updatePeak(render.peakR, peakR);
 

@@ -2,12 +2,12 @@
 #pragma once
 
 // Runs on the IO thread: one tap's IO cycle. It takes the tapped stereo signal from the
-// aggregate's input buffers, feeds the spectrum analyser when asked to, ramps the gain toward its
-// target (mute included), applies the equaliser, measures the output peaks and writes the result
-// to the output buffers. A cycle whose result is not finite is written as silence and resets the
-// equaliser's filters, so no inf or NaN ever reaches a device. No allocation, lock, system call or logging
-// happens in a cycle, except the two developer-trace lines of a tap's first cycle when the trace is on, and
-// the host-clock read that stamps the cycle.
+// aggregate's input buffers, notes whether it carries audio, feeds the spectrum analyser when
+// asked to, ramps the gain toward its target (mute included), applies the equaliser, measures the
+// output peaks and writes the result to the output buffers. A cycle whose result is not finite is
+// written as silence and resets the equaliser's filters, so no inf or NaN ever reaches a device.
+// No allocation, lock, system call or logging happens in a cycle, except the two developer-trace
+// lines of a tap's first cycle when the trace is on, and the host-clock read that stamps the cycle.
 
 #include "platform/coreaudio/CoreAudioTypes.h"
 

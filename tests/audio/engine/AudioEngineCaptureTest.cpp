@@ -138,4 +138,65 @@ TEST_F(AudioEngineCaptureTest, ApplicationThatStopsPlayingIsNotCountedSilent)
     EXPECT_FALSE(e.audioCaptureBlocked());
 }
 
+// What an application goes through before the meter loop runs, and when its tap should go.
+struct SilentTapCase {
+    const char* name;
+    std::function<void(AudioEngine&, sim::SimulatedAudioHardware&, const QString& app)> prepare;
+    int releasedAtTick; // 0: still tapped after 30 s
+};
+
+// The meter loop and the audio running side by side, as in the program: each tick plays 50 ms
+// of audio first, so a tap is judged on what actually went through it.
+class AudioEngineSilentTapTest : public EngineFixture, public ::testing::WithParamInterface<SilentTapCase> {
+protected:
+    static constexpr std::uint32_t framesPerTick = 48000 / 20;
+
+    struct Run {
+        float loudest = 0.0f;   // on the speakers, meanwhile
+        int releasedAtTick = 0; // when the player's tap went away; 0 when it stayed
+    };
+    Run run(int ticks)
+    {
+        Run result;
+        for (int tick = 1; tick <= ticks; ++tick) {
+            hardware->clearCapturedAudio();
+            hardware->advance(framesPerTick);
+            clock->advance(std::chrono::milliseconds(50));
+            result.loudest = std::max(result.loudest, hardware->peak(QStringLiteral("speakers"), 0));
+            engine->pollLevels();
+            if (!result.releasedAtTick && !tapOf(player))
+                result.releasedAtTick = tick;
+        }
+        return result;
+    }
+};
+
+TEST_P(AudioEngineSilentTapTest, OnlyATapThatHearsNothingIsTakenForDeniedCapture)
+{
+    const SilentTapCase& c = GetParam();
+    AudioEngine& e = startEngine();
+    c.prepare(e, *hardware, QString::fromLatin1(player));
+    ASSERT_TRUE(tapOf(player) && tapOf(player)->isActive());
+
+    const Run first = run(c.releasedAtTick ? c.releasedAtTick : 600);
+    EXPECT_EQ(first.releasedAtTick, c.releasedAtTick);
+    EXPECT_LT(first.loudest, 0.0001f); // the tap kept it quiet for as long as it lasted
+    EXPECT_EQ(e.audioCaptureBlocked(), c.releasedAtTick != 0);
+    if (c.releasedAtTick) // released: the application is heard natively again
+        EXPECT_NEAR(run(1).loudest, 0.5f, 0.001f);
+    else
+        EXPECT_TRUE(tapOf(player)->isActive());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AudioEngineSilentTapTest,
+    ::testing::Values(
+        SilentTapCase{"Muted", [](AudioEngine& e, auto&, const QString& app) { e.setMuted(true, app); }, 0},
+        SilentTapCase{"VolumeZero", [](AudioEngine& e, auto&, const QString& app) { e.setVolume(0.0f, app); },
+                      0},
+        SilentTapCase{"CaptureDenied",
+                      [](AudioEngine&, sim::SimulatedAudioHardware& h, auto&) { h.setCaptureDenied(true); },
+                      201}),
+    [](const ::testing::TestParamInfo<SilentTapCase>& info) { return std::string(info.param.name); });
+
 } // namespace

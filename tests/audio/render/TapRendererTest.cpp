@@ -239,6 +239,37 @@ TEST(TapRendererTest, PeaksSmoothAndSawAudioFloor)
     }
 }
 
+TEST(TapRendererTest, SawAudioTellsWhatReachesTheTapWhateverItsGain)
+{
+    // A muted or zero-volume application still delivers its audio to the tap; only what arrives
+    // decides whether the tap hears anything, never what the gain leaves of it.
+    struct Case {
+        const char* what;
+        float sample;
+        float gain;
+        bool muted;
+        bool saw;
+    };
+    for (const Case& c : {
+             Case{"muted", 0.5f, 1.0f, true, true},
+             Case{"volume 0", 0.5f, 0.0f, false, true},
+             Case{"quiet input turned down below the floor", 0.00002f, 0.25f, false, true},
+             Case{"input below the floor boosted above it", 0.000005f, 4.0f, false, false},
+             Case{"silence", 0.0f, 1.0f, false, false},
+         }) {
+        SteadyTap tap;
+        tap.render.isMuted.store(c.muted);
+        const float steadyGain = c.muted ? 0.0f : c.gain;
+        tap.render.targetGain.store(c.gain);
+        tap.render.currentGain.store(steadyGain);
+        BufferListFixture input({{2, 8}}), output({{2, 8}});
+        input.samples(0)[4] = c.sample;
+        tap.cycle(input, output);
+        EXPECT_EQ(tap.render.sawAudio.load(), c.saw) << c.what;
+        EXPECT_FLOAT_EQ(output.samples(0)[4], c.sample * steadyGain) << c.what;
+    }
+}
+
 TEST(TapRendererTest, SpectrumSeesTheInputBeforeGainAndEqualiserThenTheEqualiserFollowsTheGain)
 {
     SteadyTap tap;
