@@ -148,7 +148,12 @@ AppRow::AppRow(AudioEngine& engine, LocalizationManager& localization, std::shar
     showLevel(false);
 }
 
-AppRow::~AppRow() = default;
+AppRow::~AppRow()
+{
+    // A popover left open would route an application that is no longer listed.
+    if (m_routing)
+        delete m_routing->window();
+}
 
 void AppRow::setApp(std::shared_ptr<AudioApp> app)
 {
@@ -286,7 +291,22 @@ void AppRow::toggleExpanded()
     m_engine.setExpandedApp(m_look.isExpanded ? std::nullopt : std::optional<QString>(m_appID));
 }
 
-void AppRow::openRouting() {}
+void AppRow::openRouting()
+{
+    if (isShowingRouting())
+        return;
+    m_routing = RoutingPicker::popUpUnder(m_engine, m_localization, m_appID, m_routePill);
+}
+
+bool AppRow::isShowingRouting() const
+{
+    return m_routing && m_routing->window()->isVisible();
+}
+
+RoutingPicker* AppRow::routingPicker() const
+{
+    return isShowingRouting() ? m_routing.data() : nullptr;
+}
 
 void AppRow::expand(bool expanded, bool animated)
 {

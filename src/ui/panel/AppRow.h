@@ -15,6 +15,7 @@
 #include "audio/engine/AppAudioState.h"
 
 #include <QColor>
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -30,6 +31,7 @@ class LocalizationManager;
 class PaletteText;
 class QMenu;
 class QVariantAnimation;
+class RoutingPicker;
 class RowLevelMeter;
 class SymbolView;
 
@@ -71,6 +73,12 @@ public:
     std::unique_ptr<QMenu> contextMenu();
     // The context menu's reset: volume, boost, mute, equaliser and route back to their defaults.
     void resetSettings();
+
+    // The routing popover is open: the route pill opened it, and neither a choice in it nor a click
+    // elsewhere has closed it yet.
+    bool isShowingRouting() const;
+    // The picker in the open routing popover, else null.
+    RoutingPicker* routingPicker() const;
 
     // The parts a test presses and looks at.
     Fader* fader() const { return m_fader; }
@@ -140,4 +148,6 @@ private:
     // Clips the editor while it slides in and out.
     QWidget* m_editorClip = nullptr;
     QWidget* m_editor = nullptr;
+    // The routing popover's picker while it is open; the popover deletes itself when it closes.
+    QPointer<RoutingPicker> m_routing;
 };

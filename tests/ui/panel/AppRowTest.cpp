@@ -14,12 +14,15 @@
 #include "ui/panel/EQPanel.h"
 #include "ui/panel/PaletteText.h"
 #include "ui/panel/RoutePill.h"
+#include "ui/panel/RoutingPicker.h"
+#include "ui/panel/RoutingRow.h"
 #include "ui/panel/RowLevelMeter.h"
 #include "ui/panel/SymbolView.h"
 
 #include "../kit/KitWidgetTesting.h"
 
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
 
 using paneltest::appID;
@@ -250,6 +253,81 @@ TEST_F(AppRowTest, ButtonsMuteBoostAndExpandThroughTheEngine)
     EXPECT_TRUE(chatRow.eqButton()->isActive());
     QTest::mouseClick(chatRow.eqButton(), Qt::LeftButton);
     EXPECT_FALSE(engine->expandedAppID());
+}
+
+TEST_F(AppRowTest, TheRoutePillOpensThePickerUnderItUntilAChoiceOrAClickElsewhereClosesIt)
+{
+    startEngine();
+    AppsSection& section = showSection();
+    QPointer<AppRow> row = &rowOf(section, player);
+    const auto deviceRow = [](RoutingPicker* picker, const QString& title) -> RoutingRow* {
+        for (RoutingRow* candidate : picker->findChildren<RoutingRow*>()) {
+            if (candidate->title() == title)
+                return candidate;
+        }
+        return nullptr;
+    };
+    // Clicks the pill and checks the popover it opens: a popup window under the pill, centred on
+    // it, holding the picker of this row's application.
+    const auto openFromPill = [&]() -> QPointer<QWidget> {
+        EXPECT_FALSE(row->isShowingRouting());
+        QTest::mouseClick(row->routePill(), Qt::LeftButton);
+        EXPECT_TRUE(row->isShowingRouting());
+        RoutingPicker* picker = row->routingPicker();
+        if (!picker)
+            return nullptr;
+        EXPECT_EQ(picker->appID(), player);
+        QWidget* popover = picker->window();
+        EXPECT_TRUE(popover->isVisible());
+        EXPECT_TRUE(popover->windowFlags().testFlag(Qt::Popup));
+        const QRect pill(row->routePill()->mapToGlobal(QPoint(0, 0)), row->routePill()->size());
+        const QRect frame = popover->geometry();
+        EXPECT_GT(frame.top(), pill.bottom());
+        EXPECT_LE(frame.top(), pill.bottom() + 8) << "the popover hangs from the pill";
+        EXPECT_LE(std::abs(frame.center().x() - pill.center().x()), 1);
+        return popover;
+    };
+
+    // A device row leaves the popover open, so a second device can be ticked at once.
+    QPointer<QWidget> popover = openFromPill();
+    ASSERT_TRUE(popover);
+    deviceRow(row->routingPicker(), QStringLiteral("USB DAC"))->click();
+    EXPECT_EQ(stateOf(player).routeDeviceUIDs,
+              (QStringList{QStringLiteral("speakers"), QStringLiteral("usb")}));
+    EXPECT_TRUE(row->isShowingRouting());
+    EXPECT_EQ(row->routePill()->route().label, QStringLiteral("2 devices"));
+
+    struct Closing {
+        const char* how;
+        std::function<void(QWidget& popover)> close;
+    };
+    const Closing closings[] = {
+        {"the system-default row",
+         [&](QWidget&) {
+             row->routingPicker()->findChild<RoutingRow*>(QStringLiteral("systemDefaultRow"))->click();
+         }},
+        {"a press elsewhere",
+         [](QWidget& popover) { QTest::mousePress(&popover, Qt::LeftButton, {}, QPoint(-30, -30)); }},
+        {"Escape", [](QWidget& popover) { QTest::keyClick(&popover, Qt::Key_Escape); }},
+    };
+    for (const Closing& c : closings) {
+        SCOPED_TRACE(c.how);
+        if (!popover)
+            popover = openFromPill();
+        ASSERT_TRUE(popover);
+        c.close(*popover);
+        EXPECT_FALSE(row->isShowingRouting());
+        EXPECT_EQ(row->routingPicker(), nullptr);
+        QTRY_VERIFY(popover.isNull());
+    }
+    EXPECT_EQ(stateOf(player).routeDeviceUIDs, std::nullopt) << "the system-default row follows the default";
+
+    // An application that leaves the list takes its open popover with it.
+    popover = openFromPill();
+    ASSERT_TRUE(popover);
+    engine->setIgnored(true, player);
+    QTRY_VERIFY(row.isNull());
+    EXPECT_TRUE(popover.isNull());
 }
 
 TEST_F(AppRowTest, TheExpandedRowSlidesItsEditorInAndOut)

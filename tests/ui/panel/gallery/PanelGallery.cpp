@@ -16,13 +16,11 @@
 #include "platform/system/Clock.h"
 #include "platform/system/UserDefaults.h"
 #include "shell/AppSettings.h"
-#include "ui/kit/ThemedRoot.h"
 #include "ui/panel/AppRow.h"
 #include "ui/panel/AppsSection.h"
 #include "ui/panel/MenuBarPanel.h"
 #include "ui/panel/PanelContent.h"
 #include "ui/panel/RoutePill.h"
-#include "ui/panel/RoutingPicker.h"
 
 #include "../../kit/KitWidgetTesting.h"
 
@@ -30,7 +28,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLayout>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -224,32 +221,18 @@ GALLERY_SUBJECT("panel-error", MenuBarPanel::panelWidth, [](GalleryContext& cont
     });
 });
 
-// The popover as it opens under the first row's route pill, drawn over the panel.
+// The popover as a click on the first row's route pill opens it, drawn over the panel where it opens.
 GALLERY_SUBJECT("panel-routing", MenuBarPanel::panelWidth, [](GalleryContext& context) {
     const PanelView made = makePanel(context, 3, [](PanelWorld& world) {
         world.engine->setRoute(QStringList{QStringLiteral("usb"), QStringLiteral("speakers")}, appID(0));
     });
     MenuBarPanel* view = made.panel;
-    PanelWorld* world = made.world;
-    // Laid out once off screen, so the pill is where it will be drawn.
-    view->setAttribute(Qt::WA_DontShowOnScreen);
-    view->show();
-    QCoreApplication::processEvents();
-    AppRow* row = view->content()->appsSection()->row(appID(0));
-    auto* picker = new RoutingPicker(*world->engine, context.localization, row->appID());
-    auto* popover = new ThemedRoot(picker, view);
-    popover->setColorScheme(view->themedRoot()->colorScheme());
-    QObject::connect(view->themedRoot(), &ThemedRoot::colorSchemeChanged, popover,
-                     &ThemedRoot::setColorScheme);
-    popover->adjustSize();
-    const QPoint pill =
-        row->routePill()->mapTo(view, QPoint(row->routePill()->width() / 2, row->routePill()->height()));
-    popover->move(std::clamp(pill.x() - popover->width() / 2, 4, view->width() - popover->width() - 4),
-                  pill.y() + 6);
-    // Left shown: the gallery's page takes it in and shows it with itself.
-    view->setAttribute(Qt::WA_DontShowOnScreen, false);
-    popover->show();
-    popover->raise();
+    // The click comes once the gallery's page shows the panel, so the popover opens where the pill
+    // is on the page.
+    QTimer::singleShot(0, view, [view] {
+        AppRow* row = view->content()->appsSection()->row(appID(0));
+        row->routePill()->click();
+    });
     return static_cast<QWidget*>(view);
 });
 
