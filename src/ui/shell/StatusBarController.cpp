@@ -9,11 +9,12 @@
 #include "ui/onboarding/OnboardingView.h"
 #include "ui/shell/WidgetsApplicationServices.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMetaMethod>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
@@ -38,11 +39,9 @@ QIcon tintedIcon(const QImage& image, ThemedRoot::ColorScheme desktop)
 
 StatusBarController::StatusBarController(AppSettings& settings, LocalizationManager& localization,
                                          WidgetsApplicationServices& services, PanelFactory makePanel,
-                                         std::function<void()> openSoundSettings,
-                                         std::shared_ptr<Clock> clock, QObject* parent)
+                                         std::function<void()> openSoundSettings, QObject* parent)
     : QObject(parent), m_settings(settings), m_localization(localization), m_services(services),
-      m_makePanel(std::move(makePanel)), m_openSoundSettings(std::move(openSoundSettings)),
-      m_clock(std::move(clock))
+      m_makePanel(std::move(makePanel)), m_openSoundSettings(std::move(openSoundSettings))
 {
 }
 
@@ -160,7 +159,7 @@ void StatusBarController::replaceContent(Content content)
     auto* root = new ThemedRoot(widget);
     root->setColorScheme(popupScheme());
     m_popup->setRoot(root);
-    m_popup->setContentSize(content == Content::panel ? panelSize : onboardingSize);
+    resizePopup(content == Content::panel ? panelSize : onboardingSize);
 }
 
 QWidget* StatusBarController::contentWidget() const
@@ -179,18 +178,28 @@ void StatusBarController::present()
         return;
     if (!m_popup->isVisible()) {
         if (m_popup->kind() == StatusPopover::Kind::popup) {
-            const QRect anchor = anchorRect();
-            const QScreen* screen = QGuiApplication::screenAt(anchor.center());
-            if (!screen)
-                screen = QGuiApplication::primaryScreen();
-            const QRect available =
-                screen ? screen->availableGeometry() : QRect(anchor.center(), m_popup->size());
-            m_popup->move(StatusPopover::placement(m_popup->size(), anchor, available).topLeft());
+            m_anchor = anchorRect();
+            placePopup();
         }
         m_popup->show();
     }
     m_popup->raise();
     m_popup->activateWindow();
+}
+
+void StatusBarController::dismiss()
+{
+    if (m_popup && m_popup->kind() == StatusPopover::Kind::popup)
+        m_popup->close();
+}
+
+void StatusBarController::resizePopup(QSize size)
+{
+    m_popup->setContentSize(size);
+    // Placed again by the anchor it opened at: under a top tray its top edge stays, above a bottom
+    // one its bottom edge, and it stays centred on the icon.
+    if (m_popup->isVisible() && m_popup->kind() == StatusPopover::Kind::popup)
+        placePopup();
 }
 
 void StatusBarController::placePopup()
@@ -227,33 +236,53 @@ void StatusBarController::handleTrayActivation(QSystemTrayIcon::ActivationReason
 {
     if (reason != QSystemTrayIcon::Trigger)
         return;
-    if (m_ignoreTrayClickUntil) {
-        const bool samePress = m_clock->now() <= *m_ignoreTrayClickUntil;
-        m_ignoreTrayClickUntil.reset();
-        if (samePress)
-            return;
-    }
-    togglePopover();
+    const bool closingPress = m_replayingClosingPress;
+    forgetClosingPress();
+    if (!closingPress)
+        togglePopover();
 }
 
-void StatusBarController::onPopupClosedByOutsideClick(QPoint globalPosition)
+void StatusBarController::onPopupClosedByOutsideClick(quint64 timestamp)
 {
-    // Where the tray says where its icon is, only a press on the icon is the racing click; where
-    // it does not, any close may be, and the grace is short enough not to swallow a later click.
-    const QRect icon = m_tray ? m_tray->geometry() : QRect();
-    if (icon.isValid() && !icon.isEmpty() && !icon.contains(globalPosition))
+    // The press may come back to the tray icon as a replay; every press until the next one is
+    // looked at, so nothing but that replay is taken for it.
+    m_closingPress = timestamp;
+    m_replayingClosingPress = false;
+    qApp->installEventFilter(this);
+}
+
+void StatusBarController::forgetClosingPress()
+{
+    if (!m_closingPress)
         return;
-    m_ignoreTrayClickUntil = m_clock->now() + trayClickGrace;
+    m_closingPress.reset();
+    m_replayingClosingPress = false;
+    qApp->removeEventFilter(this);
+}
+
+bool StatusBarController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress && m_closingPress) {
+        if (static_cast<QMouseEvent*>(event)->timestamp() == *m_closingPress) {
+            // The tray icon's click comes out of this delivery, if it comes: the guard holds until
+            // the delivery is over.
+            if (!m_replayingClosingPress) {
+                m_replayingClosingPress = true;
+                QMetaObject::invokeMethod(this, &StatusBarController::forgetClosingPress,
+                                          Qt::QueuedConnection);
+            }
+        } else {
+            forgetClosingPress();
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void StatusBarController::onContentHeightChanged(int height)
 {
     if (!m_popup || m_content != Content::panel || height <= 0)
         return;
-    m_popup->setContentSize(QSize(panelSize.width(), height));
-    // A popup growing under its icon must stay on the screen (above the icon in a bottom tray).
-    if (m_popup->isVisible() && m_popup->kind() == StatusPopover::Kind::popup)
-        placePopup();
+    resizePopup(QSize(panelSize.width(), height));
 }
 
 ThemedRoot::ColorScheme StatusBarController::popupScheme() const

@@ -11,7 +11,6 @@
 // program is never left invisible. Some trays deliver only menus: the icon's context menu opens the
 // panel, the settings window, and quits.
 
-#include "platform/system/Clock.h"
 #include "shell/MenuBarIconStyle.h"
 #include "ui/kit/ThemedRoot.h"
 #include "ui/shell/StatusPopover.h"
@@ -40,14 +39,10 @@ public:
 
     static constexpr QSize panelSize{408, 420};
     static constexpr QSize onboardingSize{408, 500};
-    // A tray click this soon after the popup closed on a press over the icon is that same press:
-    // the popup's outside-click closing and the tray's click race, and the click must not reopen it.
-    static constexpr std::chrono::milliseconds trayClickGrace{600};
 
     StatusBarController(AppSettings& settings, LocalizationManager& localization,
                         WidgetsApplicationServices& services, PanelFactory makePanel,
-                        std::function<void()> openSoundSettings,
-                        std::shared_ptr<Clock> clock = Clock::system(), QObject* parent = nullptr);
+                        std::function<void()> openSoundSettings, QObject* parent = nullptr);
     ~StatusBarController() override;
 
     // Sets up the tray icon (or, with no tray host, the window that stands in for the popup) and
@@ -62,11 +57,20 @@ public:
     // Loads `content`; asking again for the content already loaded keeps the hosted widget.
     void replaceContent(Content content);
     // Shows the popup (placed under the tray icon, or at the pointer when the tray does not say
-    // where the icon is) and raises and activates it so keyboard and wheel work at once.
+    // where the icon is) and raises and activates it so keyboard and wheel work at once. The popup
+    // stays where it opened while its content grows and shrinks: its edge by the icon keeps its
+    // place.
     void present();
+    // Closes a shown popup, as when the user turns to another of our windows: a popup left open
+    // over the settings window would take that window's first click to close itself. A window
+    // standing in for the popup (no tray host) stays.
+    void dismiss();
     // The tray icon's left click: closes a shown popup, else shows the panel.
     void togglePopover();
-    // What each kind of tray activation does; the tray icon's activated signal comes here.
+    // What each kind of tray activation does; the tray icon's activated signal comes here. The
+    // press that closed the popup from outside is handed on by Qt to the window under the pointer;
+    // when that is our tray icon, its click is that same press and does not reopen the popup.
+    // Any other click toggles, however soon it follows.
     void handleTrayActivation(QSystemTrayIcon::ActivationReason reason);
 
     Content content() const { return m_content; }
@@ -84,6 +88,10 @@ Q_SIGNALS:
     // The tray menu's settings item.
     void settingsRequested();
 
+protected:
+    // Watches mouse presses only while the press that closed the popup may still be handed on.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private Q_SLOTS:
     // Connected by name to a hosted panel's heightChanged(int).
     void onContentHeightChanged(int height);
@@ -93,8 +101,11 @@ private:
     void applyIconStyle(MenuBarIconStyle style);
     void relabelMenu();
     void buildTrayMenu();
-    void onPopupClosedByOutsideClick(QPoint globalPosition);
+    void onPopupClosedByOutsideClick(quint64 timestamp);
+    void forgetClosingPress();
     QRect anchorRect() const;
+    // Gives the popup a new size and, while it is shown, places it again by the same anchor.
+    void resizePopup(QSize size);
     void placePopup();
     ThemedRoot::ColorScheme popupScheme() const;
 
@@ -103,7 +114,6 @@ private:
     WidgetsApplicationServices& m_services;
     PanelFactory m_makePanel;
     std::function<void()> m_openSoundSettings;
-    std::shared_ptr<Clock> m_clock;
 
     Content m_content = Content::panel;
     StatusPopover* m_popup = nullptr;
@@ -111,7 +121,11 @@ private:
     QMenu* m_menu = nullptr;
     std::optional<MenuBarIconStyle> m_shownStyle;
     QImage m_shownImage;
-    std::optional<Clock::TimePoint> m_ignoreTrayClickUntil;
-    // What the shown popup is placed by: the tray icon, or the pointer where the tray says nothing.
+    // The timestamp of the press that last closed the popup from outside, until a later press
+    // comes; and whether that press is being handed on now.
+    std::optional<quint64> m_closingPress;
+    bool m_replayingClosingPress = false;
+    // What the shown popup is placed by, taken when it opens: the tray icon, or the pointer where
+    // the tray says nothing.
     QRect m_anchor;
 };

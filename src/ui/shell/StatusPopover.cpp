@@ -64,7 +64,7 @@ QRect StatusPopover::placement(QSize size, const QRect& anchor, const QRect& ava
 void StatusPopover::mousePressEvent(QMouseEvent* event)
 {
     if (m_kind == Kind::popup && !rect().contains(event->position().toPoint()))
-        Q_EMIT closedByOutsideClick(event->globalPosition().toPoint());
+        Q_EMIT closedByOutsideClick(event->timestamp());
     QWidget::mousePressEvent(event);
 }
 

@@ -31,8 +31,9 @@ public:
     static QRect placement(QSize size, const QRect& anchor, const QRect& available);
 
 Q_SIGNALS:
-    // A press outside the popup, which is about to close it.
-    void closedByOutsideClick(QPoint globalPosition);
+    // A press outside the popup, which is about to close it; `timestamp` is the press's own, which
+    // Qt keeps when it hands the same press on to the window under the pointer.
+    void closedByOutsideClick(quint64 timestamp);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PanelStandIn.h"
 
-#include "platform/system/Clock.h"
 #include "platform/system/UserDefaults.h"
 #include "shell/AppSettings.h"
 #include "shell/L10nTables.h"
@@ -15,9 +14,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScreen>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -48,26 +50,31 @@ protected:
                 lastPanel = panel;
                 return panel;
             },
-            [this] { ++soundSettingsOpened; }, clock);
+            [this] { ++soundSettingsOpened; });
         controller->install(tray);
         return *controller;
     }
 
-    // A press outside the popup, as a click elsewhere on the screen reaches it.
-    void pressOutsidePopup()
+    // A left press on `target`, at its top-left corner plus `at`, made at `timestamp` (ms).
+    static void press(QWidget* target, QPointF at, quint64 timestamp)
     {
-        QWidget* popup = controller->popup();
-        const QPointF outside(-20, -20);
-        QMouseEvent press(QEvent::MouseButtonPress, outside, popup->mapToGlobal(outside), Qt::LeftButton,
+        QMouseEvent event(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton,
                           Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(popup, &press);
+        event.setTimestamp(timestamp);
+        QApplication::sendEvent(target, &event);
     }
 
+    // A press outside the popup, as a click elsewhere on the screen reaches it while it is open.
+    void pressOutsidePopup(quint64 timestamp = 0)
+    {
+        press(controller->popup(), QPointF(-20, -20), timestamp);
+    }
+
+    // A click on the tray icon that arrives as an activation only (a tray in another process).
     void clickTray() { controller->handleTrayActivation(QSystemTrayIcon::Trigger); }
 
     std::unique_ptr<UserDefaults> defaults;
     WidgetsApplicationServices services;
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     std::unique_ptr<AppSettings> settings;
     std::unique_ptr<LocalizationManager> localization;
     std::unique_ptr<StatusBarController> controller;
@@ -230,34 +237,108 @@ TEST_F(StatusBarControllerTest, IconStyleAndThemeChangesApplyWithinOneTurnOfTheE
     }
 }
 
-TEST_F(StatusBarControllerTest, TheTrayClickThatClosesThePopupNeverReopensIt)
+// Our own tray icon window, as the X11 tray shows it: a left press on it is the tray's click.
+class TrayIconStandIn : public QWidget {
+public:
+    explicit TrayIconStandIn(StatusBarController& controller) : m_controller(controller) {}
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton)
+            m_controller.handleTrayActivation(QSystemTrayIcon::Trigger);
+    }
+
+private:
+    StatusBarController& m_controller;
+};
+
+TEST_F(StatusBarControllerTest, OnlyThePressThatClosedThePopupIsKeptFromReopeningIt)
 {
-    struct Case {
-        std::chrono::milliseconds trayClickAfterClose;
-        bool reopens;
-    };
-    const Case cases[] = {
-        {std::chrono::milliseconds(0), false},
-        {StatusBarController::trayClickGrace, false},
-        {StatusBarController::trayClickGrace + std::chrono::milliseconds(1), true},
-        {std::chrono::milliseconds(5000), true},
-    };
     defaults->setValue(AppSettings::hasCompletedOnboardingKey, true);
     StatusBarController& bar = install();
+    TrayIconStandIn icon(bar);
+    icon.resize(22, 22);
+    const QPointF onIcon(11, 11);
+
+    // A click on the icon while the popup is open: the popup closes on the press, and Qt hands the
+    // same press (same timestamp) on to the icon once the popup is gone.
+    bar.present();
+    pressOutsidePopup(1000);
+    ASSERT_FALSE(bar.isShown());
+    press(&icon, onIcon, 1000);
+    EXPECT_FALSE(bar.isShown()) << "the closing press reopened the popup";
+    QCoreApplication::processEvents();
+
+    // Open, close, open in quick succession: every new press counts, however soon it comes.
+    press(&icon, onIcon, 1040);
+    EXPECT_TRUE(bar.isShown()) << "a click 40 ms after the closing one was lost";
+    pressOutsidePopup(1080);
+    press(&icon, onIcon, 1080);
+    EXPECT_FALSE(bar.isShown());
+    press(&icon, onIcon, 1120);
+    EXPECT_TRUE(bar.isShown());
+
+    // A closing press that is never handed on to the icon (a click on the desktop) leaves nothing
+    // behind that could swallow the next click.
+    pressOutsidePopup(2000);
+    ASSERT_FALSE(bar.isShown());
+    press(&icon, onIcon, 2010);
+    EXPECT_TRUE(bar.isShown());
+
+    // A tray in another process tells only that it was clicked: after a closing press handed on
+    // elsewhere, its next click opens.
+    QWidget elsewhere;
+    pressOutsidePopup(3000);
+    press(&elsewhere, QPointF(1, 1), 3000);
+    QCoreApplication::processEvents();
+    clickTray();
+    EXPECT_TRUE(bar.isShown());
+    clickTray();
+    EXPECT_FALSE(bar.isShown());
+    clickTray();
+    EXPECT_TRUE(bar.isShown());
+}
+
+TEST_F(StatusBarControllerTest, TheShownPopupKeepsItsEdgeByTheIconAsItsContentGrowsAndShrinks)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        const char* what;
+        // Where the press that opens the popup is (the tray here reports no icon geometry).
+        QPoint pointer;
+        bool keepsTop;
+    };
+    const Case cases[] = {
+        {"under a tray at the top", QPoint(screen.center().x(), screen.top() + 10), true},
+        {"above a tray at the bottom", QPoint(screen.center().x() - 100, screen.bottom() - 10), false},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.trayClickAfterClose.count());
-        bar.present();
-        pressOutsidePopup();
-        ASSERT_FALSE(bar.isShown());
-        clock->advance(c.trayClickAfterClose);
-        clickTray();
-        EXPECT_EQ(bar.isShown(), c.reopens);
-        if (bar.isShown())
-            bar.popup()->close();
-        // The grace covers one click only: the next one always toggles.
-        clickTray();
-        EXPECT_TRUE(bar.isShown());
-        bar.popup()->close();
+        SCOPED_TRACE(c.what);
+        defaults->setValue(AppSettings::hasCompletedOnboardingKey, false);
+        StatusBarController& bar = install();
+        QCursor::setPos(c.pointer);
+        bar.presentOnLaunch();
+        ASSERT_TRUE(bar.isShown());
+        const QRect opened = bar.popup()->geometry();
+        EXPECT_EQ(opened.size(), StatusBarController::onboardingSize);
+        EXPECT_EQ(opened, StatusPopover::placement(opened.size(), QRect(c.pointer, QSize(1, 1)), screen));
+        // The pointer goes elsewhere; the popup stays by the place it opened at.
+        QCursor::setPos(screen.center());
+
+        const auto edge = [&c](const QRect& r) { return c.keepsTop ? r.top() : r.bottom(); };
+        // Start turns the shown welcome page into the panel, which then asks for its heights.
+        qobject_cast<OnboardingView*>(bar.contentWidget())->startButton()->click();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(lastPanel);
+        for (int height : {420, 300, 500, 296}) {
+            lastPanel->askForHeight(height);
+            const QRect now = bar.popup()->geometry();
+            EXPECT_EQ(now.height(), height);
+            EXPECT_EQ(edge(now), edge(opened)) << height;
+            EXPECT_EQ(now.center().x(), opened.center().x()) << height;
+        }
+        controller.reset();
     }
 }
 
