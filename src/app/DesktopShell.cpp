@@ -36,6 +36,9 @@ DesktopShell::~DesktopShell() = default;
 
 SettingsWindow& DesktopShell::openSettings()
 {
+    // The user turns from the popup to the settings window: the popup goes, as a popover does when
+    // another window is chosen, so it neither covers the window nor takes its first click.
+    m_controller->dismiss();
     if (!m_settingsWindow) {
         m_settingsWindow = std::make_unique<SettingsWindow>(m_engine, m_settings, m_localization, m_services,
                                                             [this] { showWelcomePage(); });

@@ -25,7 +25,7 @@ public:
     ~DesktopShell();
 
     StatusBarController& controller() { return *m_controller; }
-    // Shows the settings window (made on first use) or brings it forward.
+    // Closes the tray popup and shows the settings window (made on first use) or brings it forward.
     SettingsWindow& openSettings();
     // Shows the welcome page in the popup, as the settings' replay button asks.
     void showWelcomePage();

@@ -1,0 +1,143 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The desktop pieces wired together as the program wires them: the real panel in the tray popup,
+// the settings window opened from the panel's gear and from the tray menu, and the popup following
+// the panel's animated height.
+
+#include "DesktopShell.h"
+
+#include "audio/fixtures/EngineFixture.h"
+#include "shell/AppSettings.h"
+#include "shell/L10nTables.h"
+#include "shell/LocalizationManager.h"
+#include "ui/kit/SettingsGlyphLink.h"
+#include "ui/panel/MenuBarPanel.h"
+#include "ui/panel/PanelHeader.h"
+#include "ui/settings/SettingsWindow.h"
+#include "ui/shell/WidgetsApplicationServices.h"
+
+#include "ui/kit/KitWidgetTesting.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QMenu>
+#include <QScreen>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+class DesktopShellTest : public EngineFixture {
+protected:
+    void SetUp() override
+    {
+        EngineFixture::SetUp();
+        defaults->setValue(AppSettings::hasCompletedOnboardingKey, true);
+        settings = std::make_unique<AppSettings>(*defaults, services);
+        localization = std::make_unique<LocalizationManager>(*defaults, QStringList{QStringLiteral("en")},
+                                                             L10nTables::raw());
+        startEngine();
+        shell = std::make_unique<DesktopShell>(*engine, *settings, *localization, services);
+        shell->controller().install(true);
+    }
+
+    void TearDown() override
+    {
+        shell.reset();
+        localization.reset();
+        settings.reset();
+        EngineFixture::TearDown();
+    }
+
+    StatusBarController& bar() { return shell->controller(); }
+    MenuBarPanel* panel() { return qobject_cast<MenuBarPanel*>(bar().contentWidget()); }
+
+    // The settings window while it is shown.
+    static SettingsWindow* shownSettingsWindow()
+    {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* settingsWindow = qobject_cast<SettingsWindow*>(window);
+                settingsWindow && settingsWindow->isVisible())
+                return settingsWindow;
+        }
+        return nullptr;
+    }
+
+    WidgetsApplicationServices services;
+    std::unique_ptr<AppSettings> settings;
+    std::unique_ptr<LocalizationManager> localization;
+    std::unique_ptr<DesktopShell> shell;
+};
+
+TEST_F(DesktopShellTest, TheGearAndTheTrayMenuOpenTheSettingsWindowInPlaceOfThePopup)
+{
+    struct Case {
+        const char* from;
+        std::function<void()> open;
+    };
+    const Case cases[] = {
+        {"the panel's gear",
+         [this] { QTest::mouseClick(panel()->header()->settingsLink(), Qt::LeftButton); }},
+        {"the tray menu", [this] { bar().trayMenu()->actions().at(1)->trigger(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from);
+        bar().present();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(bar().isShown());
+        ASSERT_NE(panel(), nullptr);
+
+        c.open();
+        SettingsWindow* window = shownSettingsWindow();
+        ASSERT_NE(window, nullptr) << "no settings window";
+        EXPECT_FALSE(bar().isShown()) << "the popup stayed open over the settings window";
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        window->close();
+    }
+}
+
+TEST_F(DesktopShellTest, ThePopupFollowsThePanelsHeightAnimationKeepingItsTopEdge)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    // Opened by a press near the top of the screen (the tray here says nothing of its icon).
+    QCursor::setPos(screen.center().x(), screen.top() + 8);
+    bar().present();
+    QCoreApplication::processEvents();
+    ASSERT_NE(panel(), nullptr);
+    const QRect opened = bar().popup()->geometry();
+    ASSERT_EQ(opened.height(), panel()->panelHeight());
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"an editor opens", [this] { engine->setExpandedApp(QString::fromLatin1(player)); }},
+        {"the editor closes", [this] { engine->setExpandedApp(std::nullopt); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        // A clock of its own per change: the animation timer counts from where it finds it.
+        kittest::ManualAnimationDriver clock;
+        const int from = bar().popup()->height();
+        step.change();
+        const int to = panel()->panelHeight();
+        ASSERT_NE(from, to);
+        // Half-way through the 0.16 s the window is between the two heights, at the panel's own.
+        clock.advanceBy(80);
+        const QRect midway = bar().popup()->geometry();
+        EXPECT_GT(midway.height(), std::min(from, to));
+        EXPECT_LT(midway.height(), std::max(from, to));
+        EXPECT_EQ(midway.height(), panel()->height());
+        EXPECT_EQ(midway.top(), opened.top());
+        clock.advanceBy(120);
+        const QRect settled = bar().popup()->geometry();
+        EXPECT_EQ(settled.height(), to);
+        EXPECT_EQ(settled.top(), opened.top());
+        EXPECT_EQ(settled.center().x(), opened.center().x());
+    }
+}
+
+} // namespace
