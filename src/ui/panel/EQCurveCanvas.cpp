@@ -23,6 +23,9 @@ constexpr float firstFrequency = EQBands::frequencies.front();
 constexpr float lastFrequency = EQBands::frequencies.back();
 constexpr qreal handleDiameter = 7.0;
 constexpr qreal handleRing = 1.4;
+// The plot stands in from the canvas's sides by half a handle, so the handles of the first and the
+// last band, whose centres lie on the plot's edges, show whole.
+constexpr qreal plotInset = handleDiameter / 2.0;
 
 // The band's place on the axis, 0 at the first band and 1 at the last, in single precision as the
 // band picking and the grid both use it.
@@ -123,9 +126,19 @@ double EQCurveCanvas::yForGain(double gainDB) const
     return centreY() - gainDB * pointsPerDB();
 }
 
+double EQCurveCanvas::plotLeft() const
+{
+    return plotInset;
+}
+
+double EQCurveCanvas::plotWidth() const
+{
+    return std::max(width() - 2.0 * plotInset, 0.0);
+}
+
 double EQCurveCanvas::xForFrequency(float frequency) const
 {
-    return width() * double(EQCurve::normalizedPosition(frequency));
+    return plotLeft() + plotWidth() * double(EQCurve::normalizedPosition(frequency));
 }
 
 float EQCurveCanvas::gainAtY(double y) const
@@ -136,7 +149,7 @@ float EQCurveCanvas::gainAtY(double y) const
 
 int EQCurveCanvas::bandAtX(double x) const
 {
-    double t = width() > 0 ? x / width() : 0.0;
+    double t = plotWidth() > 0.0 ? (x - plotLeft()) / plotWidth() : 0.0;
     if (!(t > 0.0))
         t = 0.0;
     else if (t > 1.0)
@@ -213,27 +226,28 @@ void EQCurveCanvas::prepareLayers(const Palette& palette, qreal ratio)
 
 void EQCurveCanvas::paintGrid(QPainter& painter, const Palette& palette) const
 {
-    const qreal w = width();
+    const qreal left = plotLeft();
+    const qreal w = plotWidth();
     const qreal h = height();
 
     QPainterPath levels;
     for (int db = -18; db <= 18; db += 6) {
         const qreal y = yForGain(db);
-        levels.moveTo(0.0, y);
-        levels.lineTo(w, y);
+        levels.moveTo(left, y);
+        levels.lineTo(left + w, y);
     }
     painter.strokePath(levels, QPen(palette.stroke, 0.5));
 
     QPainterPath bands;
     for (float frequency : EQBands::frequencies) {
-        const qreal x = w * qreal(axisPosition(frequency));
+        const qreal x = left + w * qreal(axisPosition(frequency));
         bands.moveTo(x, 0.0);
         bands.lineTo(x, h);
     }
     painter.strokePath(bands, QPen(Palette::withOpacity(palette.stroke, 0.55), 0.5));
 
     painter.setPen(QPen(palette.strokeStrong, 1.0));
-    painter.drawLine(QPointF(0.0, centreY()), QPointF(w, centreY()));
+    painter.drawLine(QPointF(left, centreY()), QPointF(left + w, centreY()));
 }
 
 void EQCurveCanvas::blendSpectrum(QImage& frame, const Palette& palette) const
@@ -243,7 +257,8 @@ void EQCurveCanvas::blendSpectrum(QImage& frame, const Palette& palette) const
         return;
     const qreal ratio = frame.devicePixelRatio();
     const qreal h = height();
-    const qreal slot = width() / qreal(n);
+    const qreal left = plotLeft();
+    const qreal slot = plotWidth() / qreal(n);
     const qreal barWidth = std::max(slot - 1.0, 1.0);
     for (std::size_t i = 0; i < n; ++i) {
         const qreal level = m_spectrum[i];
@@ -252,7 +267,7 @@ void EQCurveCanvas::blendSpectrum(QImage& frame, const Palette& palette) const
             continue;
         // The bar's 0.8-point corners are left square: at a pixel or two they cannot be told apart,
         // and the edges keep their partial coverage.
-        const QRectF bar(qreal(i) * slot * ratio, (h - barHeight) * ratio, barWidth * ratio,
+        const QRectF bar((left + qreal(i) * slot) * ratio, (h - barHeight) * ratio, barWidth * ratio,
                          barHeight * ratio);
         const QColor colour = Palette::withOpacity(palette.accent, 0.13 + 0.1 * level);
         blendRect(frame, bar, colour.rgba());
@@ -261,7 +276,8 @@ void EQCurveCanvas::blendSpectrum(QImage& frame, const Palette& palette) const
 
 void EQCurveCanvas::paintResponse(QPainter& painter, const Palette& palette) const
 {
-    const qreal w = width();
+    const qreal left = plotLeft();
+    const qreal w = plotWidth();
     const qreal y0 = centreY();
     const std::vector<float> response = EQCurve::response(m_settings, responseSampleRate, responsePoints);
     const qreal lastIndex = std::max(qreal(response.size()) - 1.0, 1.0);
@@ -269,12 +285,12 @@ void EQCurveCanvas::paintResponse(QPainter& painter, const Palette& palette) con
     // Two extra points close the area along the 0 dB line; the stroke leaves them out.
     QPolygonF points;
     points.reserve(qsizetype(response.size()) + 2);
-    points.append(QPointF(0.0, y0));
+    points.append(QPointF(left, y0));
     for (std::size_t i = 0; i < response.size(); ++i) {
         const float db = std::clamp(response[i], -m_dbRange, m_dbRange);
-        points.append(QPointF(qreal(i) / lastIndex * w, yForGain(db)));
+        points.append(QPointF(left + qreal(i) / lastIndex * w, yForGain(db)));
     }
-    points.append(QPointF(w, y0));
+    points.append(QPointF(left + w, y0));
 
     QLinearGradient fill(0.0, 0.0, 0.0, height());
     fill.setColorAt(0.0, Palette::withOpacity(palette.warm, 0.22));

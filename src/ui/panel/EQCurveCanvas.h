@@ -9,7 +9,9 @@
 //
 // It draws what it is given: its owner hands it the settings and the spectrum and turns each edit
 // into an engine call. Geometry follows the widget's size:
-//   y of a gain g = H/2 − g·(H/2)/dbRange, x of a frequency f = W·ln(f/32)/ln(16000/32).
+//   y of a gain g = H/2 − g·(H/2)/dbRange, x of a frequency f = L + W·ln(f/32)/ln(16000/32),
+// where the plot, L to L + W, stands in from either side by half a handle so that the handles of
+// the first and the last band show whole.
 //
 // The spectrum changes 24 times a second, the rest only when the user edits. So the layers under
 // the bars (grid) and over them (response area, stroke, handles) are drawn once into images and
@@ -50,6 +52,9 @@ public:
     void setBackdrop(QColor Palette::*role);
 
     // ---- Geometry, in widget coordinates --------------------------------------------------------
+    // The plot's left edge (32 Hz) and its width (to 16 kHz).
+    double plotLeft() const;
+    double plotWidth() const;
     // The 0 dB line.
     double centreY() const;
     // Points per dB.

@@ -21,20 +21,25 @@ namespace {
 
 using Edit = std::pair<int, float>;
 
-// 512 wide, so a position on the axis times the width is exact; 84 tall with a range of ±20 dB,
-// as the editor has it: 2.1 points per dB.
+// A plot 512 wide, so a position on the axis times the width is exact, inside a canvas half a
+// handle (3.5 points) wider on either side; 84 tall with a range of ±20 dB, as the editor has it:
+// 2.1 points per dB.
+constexpr double plotLeft = 3.5;
+constexpr double plotWidth = 512.0;
+constexpr int canvasWidth = 519;
+
 class EQCurveCanvasTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        canvas.resize(512, 84);
+        canvas.resize(canvasWidth, 84);
         canvas.setOnEditBand([this](int band, float gain) { edits.emplace_back(band, gain); });
     }
 
     double bandX(int band) const
     {
         const float position = std::log(EQBands::frequencies[band] / 32.0f) / std::log(16000.0f / 32.0f);
-        return 512.0 * double(position);
+        return plotLeft + plotWidth * double(position);
     }
 
     EQCurveCanvas canvas{20.0f};
@@ -59,8 +64,8 @@ TEST_F(EQCurveCanvasTest, GainsAndFrequenciesMapOntoTheCanvas)
         double x;
         double tolerance;
     };
-    for (const FrequencyCase c :
-         {FrequencyCase{32, 0, 1e-9}, FrequencyCase{16000, 512, 1e-3}, FrequencyCase{715.5f, 256, 0.05}}) {
+    for (const FrequencyCase c : {FrequencyCase{32, 3.5, 1e-9}, FrequencyCase{16000, 515.5, 1e-3},
+                                  FrequencyCase{715.5f, 259.5, 0.05}}) {
         SCOPED_TRACE(c.frequency);
         EXPECT_NEAR(canvas.xForFrequency(c.frequency), c.x, c.tolerance);
     }
@@ -87,8 +92,12 @@ TEST_F(EQCurveCanvasTest, ThePointerPicksTheNearestBandOnTheLogarithmicAxis)
         double x;
         int band;
     };
-    std::vector<Case> cases{
-        {"far left", -30, 0}, {"left edge", 0, 0}, {"right edge", 512, 9}, {"far right", 900, 9}};
+    std::vector<Case> cases{{"far left", -30, 0},
+                            {"canvas edge", 0, 0},
+                            {"plot edge", plotLeft, 0},
+                            {"plot's right edge", plotLeft + plotWidth, 9},
+                            {"canvas's right edge", canvasWidth, 9},
+                            {"far right", 900, 9}};
     for (int band = 0; band < EQBands::count; ++band)
         cases.push_back({"on a band", bandX(band), band});
     for (int band = 0; band + 1 < EQBands::count; ++band) {
@@ -174,13 +183,13 @@ TEST_F(EQCurveCanvasTest, SpectrumBarsFillTheirSlotsLessOnePoint)
 
     const QImage empty = bottomRow({});
     const QImage full = bottomRow(std::vector<float>(40, 1.0f));
-    // Slots of 12.8 points, bars of 11.8: the middle of every slot is lit, the point before the next
-    // slot is not. Read one row above the bottom, below the lowest grid line.
+    // Slots of 12.8 points from the plot's edge, bars of 11.8: the middle of every slot is lit, the
+    // point before the next slot is not. Read one row above the bottom, below the lowest grid line.
     const int y = 82;
     for (int bar = 0; bar < 40; ++bar) {
         SCOPED_TRACE(bar);
-        const int middle = int(bar * 12.8 + 6.0);
-        const int gap = int(std::floor((bar + 1) * 12.8 - 0.5));
+        const int middle = int(plotLeft + bar * 12.8 + 6.0);
+        const int gap = int(std::floor(plotLeft + (bar + 1) * 12.8 - 0.5));
         const int lit = full.pixelColor(middle, y).green();
         EXPECT_GT(lit, empty.pixelColor(middle, y).green() + 30) << "bar drawn";
         if (bar < 39) {
@@ -214,11 +223,34 @@ TEST_F(EQCurveCanvasTest, BypassDimsTheStrokeAndHandlesButNotTheArea)
     EXPECT_TRUE(kittest::near(colourAt(true, area), colourAt(false, area), 2));
 }
 
+TEST_F(EQCurveCanvasTest, TheFirstAndLastHandlesShowWholeCircles)
+{
+    EQSettings raised = EQSettings::flat();
+    raised.gains[0] = 12.0f;
+    raised.gains[9] = 12.0f;
+    canvas.setSettings(raised);
+    const QImage image = kittest::render(canvas);
+    const double y = canvas.yForGain(12);
+    for (int band : {0, 9}) {
+        SCOPED_TRACE(band);
+        const double x = canvas.xForFrequency(EQBands::frequencies[band]);
+        EXPECT_GE(x - 3.5, 0.0);
+        EXPECT_LE(x + 3.5, double(canvas.width()));
+        // Four points on the ring, above and below the curve, which runs level through the handle.
+        for (const QPointF offset : {QPointF(-2, -2), QPointF(-2, 2), QPointF(2, -2), QPointF(2, 2)}) {
+            const QPoint point(int(std::floor(x + offset.x())), int(std::floor(y + offset.y())));
+            SCOPED_TRACE(testing::Message() << "at " << point.x() << ", " << point.y());
+            ASSERT_TRUE(image.rect().contains(point));
+            EXPECT_GT(image.pixelColor(point).red(), 120) << "the ring's warm colour";
+        }
+    }
+}
+
 TEST_F(EQCurveCanvasTest, AChangeOfSchemeOrSettingsRedrawsTheKeptLayers)
 {
     auto* curve = new EQCurveCanvas(20.0f);
     ThemedRoot root(curve);
-    root.resize(512, 84);
+    root.resize(canvasWidth, 84);
     const QPoint zeroLine(30, 42);
     const auto colourAt = [&](QPoint point) { return kittest::render(root).pixelColor(point); };
 
