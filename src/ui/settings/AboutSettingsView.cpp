@@ -9,6 +9,7 @@
 #include "ui/kit/PillLabel.h"
 #include "ui/kit/PlainButton.h"
 #include "ui/kit/RoleLabel.h"
+#include "ui/kit/ScrollBarStyle.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -72,6 +73,7 @@ AboutSettingsView::AboutSettingsView(LocalizationManager& localization, QWidget*
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ScrollBarStyle::apply(*verticalScrollBar());
     viewport()->setAutoFillBackground(false);
     connect(&m_localization, &LocalizationManager::languageChanged, this, &AboutSettingsView::rebuild);
     rebuild();

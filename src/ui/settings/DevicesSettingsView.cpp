@@ -11,6 +11,7 @@
 #include "ui/kit/Palette.h"
 #include "ui/kit/PlainButton.h"
 #include "ui/kit/RoleLabel.h"
+#include "ui/kit/ScrollBarStyle.h"
 #include "ui/kit/SectionHeader.h"
 #include "ui/kit/StackSpacer.h"
 #include "ui/kit/SymbolLabel.h"
@@ -41,6 +42,7 @@ DevicesSettingsView::DevicesSettingsView(AudioEngine& engine, LocalizationManage
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ScrollBarStyle::apply(*verticalScrollBar());
     viewport()->setAutoFillBackground(false);
     connect(&m_engine, &AudioEngine::outputDevicesChanged, this, &DevicesSettingsView::refresh);
     connect(&m_engine, &AudioEngine::defaultOutputUIDChanged, this, &DevicesSettingsView::refresh);

@@ -13,6 +13,7 @@
 #include "ui/kit/PlainButton.h"
 #include "ui/kit/RoleLabel.h"
 #include "ui/kit/RoundedShape.h"
+#include "ui/kit/ScrollBarStyle.h"
 #include "ui/kit/SectionHeader.h"
 #include "ui/kit/SegmentedChips.h"
 #include "ui/kit/Symbols.h"
@@ -114,6 +115,7 @@ GeneralSettingsView::GeneralSettingsView(AudioEngine& engine, AppSettings& setti
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ScrollBarStyle::apply(*verticalScrollBar());
     auto* page = new QWidget;
     viewport()->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(page);

@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SettingsFixture.h"
 
+#include "ui/kit/KitWidgetTesting.h"
+#include "ui/kit/Palette.h"
 #include "ui/kit/PlainButton.h"
 #include "ui/kit/SegmentedChips.h"
+#include "ui/settings/AboutSettingsView.h"
+#include "ui/settings/DevicesSettingsView.h"
 #include "ui/settings/GeneralSettingsView.h"
 #include "ui/settings/SettingsView.h"
 #include "ui/settings/SwitchToggle.h"
@@ -10,6 +14,7 @@
 #include <QComboBox>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 
 namespace {
@@ -171,6 +176,44 @@ TEST_F(GeneralSettingsViewTest, TheResetDialogsCancelKeepsEveryStateAndItsConfir
     answer(QMessageBox::DestructiveRole);
     EXPECT_TRUE(engine->appStates().isEmpty());
     EXPECT_EQ(settings->theme(), AppTheme::dark) << "the reset changes no setting";
+}
+
+// The contrast ratio of two opaque colours, from their relative luminance.
+double contrast(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& colour) {
+        const auto linear = [](double c) {
+            return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
+               0.0722 * linear(colour.blueF());
+    };
+    const double first = luminance(a);
+    const double second = luminance(b);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
+TEST_F(GeneralSettingsViewTest, TheScrollBarHandleStandsOutFromThePageInEitherTheme)
+{
+    openWindow();
+    QScrollBar* bar = page().verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible()) << "the page is taller than the window";
+    bar->setValue(0);
+    for (auto appearance : {ApplicationServices::Appearance::dark, ApplicationServices::Appearance::light}) {
+        SCOPED_TRACE(int(appearance));
+        services.setAppearance(appearance);
+        QCoreApplication::processEvents();
+        const QImage image = kittest::render(*window);
+        // Near the top of the handle, and the page just left of the bar.
+        const QPoint handle = bar->mapTo(window.get(), QPoint(bar->width() / 2, 10));
+        const QColor shown = image.pixelColor(handle);
+        const QColor behind = image.pixelColor(handle - QPoint(bar->width(), 0));
+        EXPECT_GE(contrast(shown, behind), 2.5)
+            << shown.name().toStdString() << " on " << behind.name().toStdString();
+    }
+    // The other pages' bars draw the same way.
+    EXPECT_EQ(window->view()->devicesPage()->verticalScrollBar()->style(), bar->style());
+    EXPECT_EQ(window->view()->aboutPage()->verticalScrollBar()->style(), bar->style());
 }
 
 } // namespace
