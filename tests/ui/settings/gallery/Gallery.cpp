@@ -35,7 +35,8 @@ const char* const scenario = R"({
      "sampleRates": [[44100, 44100], [48000, 48000]], "output": [2], "volume": 0.7},
     {"uid": "usb", "name": "USB Audio DAC", "transport": "usb ", "sampleRate": 96000,
      "sampleRates": [[44100, 44100], [48000, 48000], [96000, 96000]], "output": [2], "volume": 0.5},
-    {"uid": "hdmi", "name": "HDMI Display", "transport": "hdmi", "sampleRate": 48000, "output": [8]},
+    {"uid": "hdmi", "name": "Living Room Surround Receiver with a Long Name, HDMI 2", "transport": "hdmi",
+     "sampleRate": 48000, "output": [8]},
     {"uid": "buds", "name": "Wireless Buds", "transport": "blue", "sampleRate": 48000, "output": [2]}
   ],
   "defaultOutput": "speakers",
