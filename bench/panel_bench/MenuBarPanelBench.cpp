@@ -9,8 +9,10 @@
 //   the levels and publishes them, and the repaint that follows runs through the window's backing
 //   store (the six row meters and the master bar).
 // - FaderDragEvent: one pointer move of a drag on a row's volume fader: the engine stores every
-//   application's state, the row updates and repaints. The goal is under 2 ms. FaderDragEvent/
-//   EngineOnly is the engine's part alone (the volume set and the states stored), measured beside it.
+//   application's state, the row updates and repaints. The goal is under 0.5 ms wall. FaderDragEvent/
+//   EngineOnly is the engine's part alone (the volume set and the states stored), measured beside it;
+//   its goal is under 0.3 ms. The settings file lives in the temporary folder (check that it is on a
+//   disk, not tmpfs): the store's writer thread writes it there during the run, as in the program.
 
 #include "audio/common/DebugLog.h"
 #include "audio/engine/AudioEngine.h"

@@ -163,6 +163,9 @@ int main(int argc, char** argv)
     // finished and closed.
     delegate.applicationWillTerminate();
     shell.reset();
+    // The last changes (a drag released just before the quit) reach the disk now, not after the
+    // store's write delay, before anything slower on the way out can be interrupted.
+    UserDefaults::standard().synchronize();
     if (pipeWire) {
         // Anything the engine left is released too, so every stream plays where it did before.
         pipeWire->shutdown();

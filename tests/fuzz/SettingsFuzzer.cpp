@@ -36,8 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!readable && (!aside.open(QIODevice::ReadOnly) || aside.readAll() != bytes))
             std::abort(); // kept aside, but not as it was
         defaults.setValue(QStringLiteral("Quillmere.fuzz"), true);
-        if (!defaults.lastWriteSucceeded() ||
-            defaults.value(QStringLiteral("Quillmere.fuzz")) != QVariant(true))
+        if (!defaults.synchronize() || defaults.value(QStringLiteral("Quillmere.fuzz")) != QVariant(true))
             std::abort();
     }
     if (UserDefaults(path).value(QStringLiteral("Quillmere.fuzz")) != QVariant(true))

@@ -1,21 +1,37 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/system/UserDefaults.h"
+#include "platform/system/UserDefaultsFile.h"
 
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <cstring>
+#include <functional>
 #include <future>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
+
+using namespace std::chrono_literals;
+
+// Long enough that the store's own writer never writes during a test: what reaches the file got
+// there through synchronize() or the store's destruction.
+constexpr std::chrono::milliseconds never = 24h;
 
 class UserDefaultsTest : public ::testing::Test {
 protected:
@@ -34,6 +50,12 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
     QStringList files() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+    // What the file holds now, read as any other program would, without opening a store (which
+    // would clear a live store's FILE.saving).
+    QJsonObject stored() const
+    {
+        return QJsonDocument::fromJson(readFile(QStringLiteral("defaults.json"))).object();
+    }
 };
 
 TEST_F(UserDefaultsTest, ValuesReadBackWithTheirTypeInANewStore)
@@ -83,9 +105,12 @@ TEST_F(UserDefaultsTest, FileIsOneJsonObjectInTheDocumentedForm)
 
 TEST_F(UserDefaultsTest, RemoveAndUnreadableFile)
 {
-    UserDefaults defaults(path());
+    UserDefaults defaults(path(), never);
     defaults.setValue(QStringLiteral("key"), 1.0);
+    ASSERT_TRUE(defaults.synchronize());
     defaults.remove(QStringLiteral("key"));
+    EXPECT_FALSE(defaults.contains(QStringLiteral("key")));
+    ASSERT_TRUE(defaults.synchronize());
     EXPECT_FALSE(UserDefaults(path()).contains(QStringLiteral("key")));
 
     // A file that is not JSON reads as empty rather than failing the program.
@@ -108,11 +133,13 @@ TEST_F(UserDefaultsTest, LeftoversOfAKilledWriteNeitherStallTheNextOneNorStay)
     writeFile(QStringLiteral("defaults.json.lock"), QByteArray());
     writeFile(QStringLiteral("defaults.json.saving"), QByteArray("{\"half\": "));
 
-    UserDefaults defaults(path());
+    UserDefaults defaults(path(), never);
     auto write = std::async(std::launch::async, [&defaults] {
         defaults.setValue(QStringLiteral("theme"), QStringLiteral("light"));
+        return defaults.synchronize();
     });
     ASSERT_EQ(write.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the write stalled";
+    EXPECT_TRUE(write.get());
     EXPECT_EQ(defaults.value(QStringLiteral("theme")), QStringLiteral("light"));
     EXPECT_TRUE(defaults.lastWriteSucceeded());
 
@@ -126,11 +153,14 @@ TEST_F(UserDefaultsTest, LeftoversOfAKilledWriteNeitherStallTheNextOneNorStay)
 // changes: a write applies its one change to what the file holds now.
 TEST_F(UserDefaultsTest, AWriteKeepsWhatAnotherStoreWroteMeanwhile)
 {
-    UserDefaults first(path());
-    UserDefaults second(path());
+    UserDefaults first(path(), never);
+    UserDefaults second(path(), never);
     first.setValue(QStringLiteral("a"), 1.0);
+    ASSERT_TRUE(first.synchronize());
     second.setValue(QStringLiteral("b"), 2.0);
+    ASSERT_TRUE(second.synchronize());
     first.remove(QStringLiteral("c"));
+    ASSERT_TRUE(first.synchronize());
     UserDefaults reread(path());
     EXPECT_EQ(reread.value(QStringLiteral("a")), 1.0);
     EXPECT_EQ(reread.value(QStringLiteral("b")), 2.0);
@@ -159,9 +189,10 @@ TEST_F(UserDefaultsTest, AnUnreadableFileIsKeptAsideAndTheStoreStartsAfresh)
         damaged.close();
 
         LogCapture log("quillmere.platform");
-        UserDefaults defaults(file);
+        UserDefaults defaults(file, never);
         EXPECT_FALSE(defaults.contains(QStringLiteral("Quillmere.theme")));
         defaults.setValue(QStringLiteral("Quillmere.theme"), QStringLiteral("dark"));
+        ASSERT_TRUE(defaults.synchronize());
 
         const QString aside = file + QStringLiteral(".unreadable");
         QFile kept(aside);
@@ -187,6 +218,170 @@ TEST_F(UserDefaultsTest, AnEarlierUnreadableFileIsNeverReplaced)
     UserDefaults(path()).setValue(QStringLiteral("a"), true);
     EXPECT_EQ(files(),
               (QStringList{"defaults.json", "defaults.json.unreadable", "defaults.json.unreadable-2"}));
+}
+
+// A fader drag changes a value at every pointer move: the change is the store's at once and the
+// file follows a moment later, by itself.
+TEST_F(UserDefaultsTest, AChangeIsReadAtOnceAndReachesTheFileShortlyAfter)
+{
+    {
+        UserDefaults defaults(path(), never);
+        defaults.setValue(QStringLiteral("volume"), 0.25);
+        EXPECT_EQ(defaults.value(QStringLiteral("volume")), 0.25);
+        EXPECT_FALSE(stored().contains(QStringLiteral("volume"))) << "the change waited on the disk";
+        EXPECT_TRUE(defaults.synchronize());
+        EXPECT_EQ(stored().value(QStringLiteral("volume")), QJsonValue(0.25));
+    }
+
+    UserDefaults defaults(path(), 10ms);
+    defaults.setValue(QStringLiteral("volume"), 0.75);
+    QElapsedTimer waited;
+    waited.start();
+    while (stored().value(QStringLiteral("volume")) != QJsonValue(0.75) && waited.elapsed() < 10000)
+        std::this_thread::yield();
+    EXPECT_EQ(stored().value(QStringLiteral("volume")), QJsonValue(0.75)) << "never written without a quit";
+}
+
+// The folder becomes writable again later (a full disk freed, a read-only mount remounted): by
+// then nothing the user changed may be gone, and the log said once what went wrong and where.
+TEST_F(UserDefaultsTest, AWriteThatFailsIsLoggedOnceAndNothingIsLost)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const QString& folder)> block;
+        std::function<void(const QString& folder)> unblock;
+        int reason;
+    };
+    const QString saving = QStringLiteral("/defaults.json.saving");
+    const Case cases[] = {
+        {"a folder where the save is written", [&](const QString& folder) { QDir().mkdir(folder + saving); },
+         [&](const QString& folder) { QDir().rmdir(folder + saving); }, EISDIR},
+        {"the settings folder removed", [](const QString& folder) { QDir(folder).removeRecursively(); },
+         [](const QString& folder) { QDir().mkpath(folder); }, ENOENT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir caseDir;
+        const QString folder = caseDir.filePath(QStringLiteral("quillmere"));
+        const QString file = folder + QStringLiteral("/defaults.json");
+        {
+            UserDefaults defaults(file, never);
+            defaults.setValue(QStringLiteral("kept"), true);
+            ASSERT_TRUE(defaults.synchronize());
+        }
+
+        LogCapture log("quillmere.platform");
+        UserDefaults defaults(file, never);
+        c.block(folder);
+        defaults.setValue(QStringLiteral("a"), 1.0);
+        EXPECT_FALSE(defaults.synchronize());
+        EXPECT_FALSE(defaults.lastWriteSucceeded());
+        defaults.setValue(QStringLiteral("b"), 2.0);
+        defaults.remove(QStringLiteral("kept"));
+        EXPECT_FALSE(defaults.synchronize());
+        EXPECT_EQ(defaults.value(QStringLiteral("a")), 1.0);
+        ASSERT_EQ(log.messages().size(), 1) << log.messages().join('\n').toStdString();
+        EXPECT_TRUE(log.messages().front().contains(folder)) << log.messages().front().toStdString();
+        EXPECT_TRUE(log.messages().front().contains(QString::fromLocal8Bit(std::strerror(c.reason))))
+            << log.messages().front().toStdString();
+
+        c.unblock(folder);
+        EXPECT_TRUE(defaults.synchronize());
+        UserDefaults reread(file);
+        EXPECT_EQ(reread.value(QStringLiteral("a")), 1.0);
+        EXPECT_EQ(reread.value(QStringLiteral("b")), 2.0);
+        EXPECT_FALSE(reread.contains(QStringLiteral("kept")));
+    }
+}
+
+TEST_F(UserDefaultsTest, UnreadableFilesAreNumberedOnPastAHundred)
+{
+    writeFile(QStringLiteral("defaults.json.unreadable"), QByteArray("1"));
+    for (int n = 2; n <= 100; ++n)
+        writeFile(QStringLiteral("defaults.json.unreadable-%1").arg(n), QByteArray::number(n));
+    writeFile(QStringLiteral("defaults.json"), QByteArray("newest"));
+
+    UserDefaults(path()).setValue(QStringLiteral("a"), true);
+    EXPECT_EQ(readFile(QStringLiteral("defaults.json.unreadable-100")), "100");
+    EXPECT_EQ(readFile(QStringLiteral("defaults.json.unreadable-101")), "newest");
+    EXPECT_EQ(UserDefaults(path()).value(QStringLiteral("a")), true);
+}
+
+// Whatever stands at the settings path, opening the store neither blocks nor takes it: a FIFO (or
+// a link to one) would hold the program before its main loop for good, and a huge file would
+// stall every start. Each is kept aside as an unreadable file and the store starts afresh.
+TEST_F(UserDefaultsTest, WhatIsNoSettingsFileIsKeptAsideWithoutBlocking)
+{
+    const auto jsonOfSize = [](qint64 size) {
+        const QByteArray head("{\"k\": \""), tail("\"}");
+        return head + QByteArray(size - head.size() - tail.size(), 'a') + tail;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const QString& path)> make;
+        bool keptAside;
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const QString& p) { ::mkfifo(QFile::encodeName(p).constData(), 0600); }, true},
+        {"a link to a FIFO",
+         [](const QString& p) {
+             ::mkfifo(QFile::encodeName(p + QStringLiteral(".fifo")).constData(), 0600);
+             QFile::link(p + QStringLiteral(".fifo"), p);
+         },
+         true},
+        {"a folder", [](const QString& p) { QDir().mkdir(p); }, true},
+        {"JSON one byte over the bound",
+         [&](const QString& p) {
+             QFile file(p);
+             if (file.open(QIODevice::WriteOnly))
+                 file.write(jsonOfSize(UserDefaultsFile::maximumSize + 1));
+         },
+         true},
+        {"JSON at the bound",
+         [&](const QString& p) {
+             QFile file(p);
+             if (file.open(QIODevice::WriteOnly))
+                 file.write(jsonOfSize(UserDefaultsFile::maximumSize));
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir caseDir;
+        const QString file = caseDir.filePath(QStringLiteral("defaults.json"));
+        c.make(file);
+        const QFileInfo made(file);
+        const bool madeLink = made.isSymLink(), madeFolder = made.isDir();
+        const qint64 madeSize = made.size();
+
+        LogCapture log("quillmere.platform");
+        auto open = std::async(std::launch::async, [&file] {
+            UserDefaults defaults(file, never);
+            const bool read = defaults.contains(QStringLiteral("k"));
+            defaults.setValue(QStringLiteral("theme"), QStringLiteral("dark"));
+            return read && defaults.synchronize();
+        });
+        const bool blocked = open.wait_for(10s) != std::future_status::ready;
+        // Let a blocked store go before the test fails: a writer opening the FIFO ends each wait.
+        while (open.wait_for(10ms) != std::future_status::ready) {
+            const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        }
+        ASSERT_FALSE(blocked) << "opening the store blocked";
+        EXPECT_EQ(open.get(), !c.keptAside) << "a readable file was not read";
+
+        const QFileInfo aside(file + QStringLiteral(".unreadable"));
+        EXPECT_EQ(aside.exists() || aside.isSymLink(), c.keptAside);
+        EXPECT_TRUE(QFileInfo(file).isFile() && !QFileInfo(file).isSymLink());
+        if (!c.keptAside)
+            continue;
+        EXPECT_EQ(aside.isSymLink(), madeLink);
+        EXPECT_EQ(aside.isDir(), madeFolder);
+        EXPECT_EQ(aside.size(), madeSize);
+        EXPECT_EQ(log.messages().size(), 1) << log.messages().join('\n').toStdString();
+        EXPECT_EQ(UserDefaults(file).value(QStringLiteral("theme")), QStringLiteral("dark"));
+    }
 }
 
 } // namespace

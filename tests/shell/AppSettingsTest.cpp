@@ -189,6 +189,8 @@ TEST_F(AppSettingsTest, SettingsWithoutAnEffectAreStoredAndReadBackByTheNextStor
     EXPECT_EQ(defaults.value(AppSettings::hasCompletedOnboardingKey), true);
     EXPECT_EQ(defaults.value(AppSettings::openPanelOnLaunchKey), false);
 
+    // As at a quit: what is still waiting for the store's writer reaches the file now.
+    ASSERT_TRUE(defaults.synchronize());
     UserDefaults reopened(defaultsPath());
     const AppSettings next(reopened, services);
     EXPECT_EQ(next.menuBarStyle(), MenuBarIconStyle::equalizer);

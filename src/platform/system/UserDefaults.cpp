@@ -5,154 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QStandardPaths>
-
-#include <fcntl.h>
-#include <unistd.h>
-
-namespace {
-
-const QString dataTag = QStringLiteral("$data");
-
-QJsonValue toJson(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-        return value.toBool();
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Float:
-    case QMetaType::Double:
-        return value.toDouble();
-    case QMetaType::QString:
-        return value.toString();
-    case QMetaType::QStringList:
-        return QJsonArray::fromStringList(value.toStringList());
-    case QMetaType::QByteArray:
-        return QJsonObject{{dataTag, QString::fromLatin1(value.toByteArray().toBase64())}};
-    default:
-        return QJsonValue(QJsonValue::Undefined);
-    }
-}
-
-// Values of a shape we never write are left out rather than guessed at.
-QVariant fromJson(const QJsonValue& json)
-{
-    switch (json.type()) {
-    case QJsonValue::Bool:
-        return json.toBool();
-    case QJsonValue::Double:
-        return json.toDouble();
-    case QJsonValue::String:
-        return json.toString();
-    case QJsonValue::Array: {
-        QStringList list;
-        for (const QJsonValue& item : json.toArray()) {
-            if (!item.isString())
-                return {};
-            list.append(item.toString());
-        }
-        return list;
-    }
-    case QJsonValue::Object: {
-        const QJsonObject object = json.toObject();
-        if (object.size() != 1 || !object.value(dataTag).isString())
-            return {};
-        const auto decoded = QByteArray::fromBase64Encoding(object.value(dataTag).toString().toLatin1(),
-                                                            QByteArray::AbortOnBase64DecodingErrors);
-        return decoded ? QVariant(*decoded) : QVariant();
-    }
-    default:
-        return {};
-    }
-}
-
-QVariantMap fromJsonObject(const QJsonObject& object)
-{
-    QVariantMap values;
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        QVariant value = fromJson(it.value());
-        if (value.isValid())
-            values.insert(it.key(), value);
-    }
-    return values;
-}
-
-QByteArray toJsonText(const QVariantMap& values)
-{
-    QJsonObject object;
-    for (auto it = values.begin(); it != values.end(); ++it) {
-        const QJsonValue value = toJson(it.value());
-        if (!value.isUndefined())
-            object.insert(it.key(), value);
-    }
-    return QJsonDocument(object).toJson(QJsonDocument::Indented);
-}
-
-// The file itself when it is a link (a settings folder kept elsewhere stays linked).
-QString writtenPath(const QString& path)
-{
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    return canonical.isEmpty() ? path : canonical;
-}
-
-QString savingPath(const QString& path)
-{
-    return writtenPath(path) + QStringLiteral(".saving");
-}
-
-// Moves the file to the first free FILE.unreadable, FILE.unreadable-2, ...; the new path, or
-// empty when it could not be moved.
-QString moveAside(const QString& path)
-{
-    const QString base = path + QStringLiteral(".unreadable");
-    for (int n = 1; n <= 100; ++n) {
-        const QString aside = n == 1 ? base : base + QStringLiteral("-%1").arg(n);
-        if (QFileInfo(aside).exists() || QFileInfo(aside).isSymLink())
-            continue;
-        return QFile::rename(path, aside) ? aside : QString();
-    }
-    return {};
-}
-
-void syncFolder(const QString& folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-// Writes beside the file, makes sure the bytes are on the disk, then renames over the file: a
-// crash at any point leaves either the old file or the new one.
-bool writeAtomically(const QString& path, const QByteArray& bytes)
-{
-    const QString target = writtenPath(path);
-    QFile file(savingPath(path));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    bool written = file.write(bytes) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0;
-    if (QFileInfo::exists(target))
-        file.setPermissions(QFile::permissions(target));
-    file.close();
-    written =
-        written && file.error() == QFileDevice::NoError &&
-        ::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(target).constData()) == 0;
-    if (!written) {
-        file.remove();
-        return false;
-    }
-    syncFolder(QFileInfo(target).absolutePath());
-    return true;
-}
-
-} // namespace
 
 namespace {
 
@@ -164,17 +17,28 @@ QString& standardFilePath()
 
 } // namespace
 
-UserDefaults::UserDefaults(const QString& filePath) : m_filePath(filePath)
+UserDefaults::UserDefaults(const QString& filePath, std::chrono::milliseconds writeDelay)
+    : m_file(filePath), m_filePath(filePath), m_writeDelay(writeDelay)
 {
+    // The standard store is destroyed at exit and may still log then: its category must outlive it,
+    // so it is made before the store is.
+    (void)lcPlatform();
     QDir().mkpath(QFileInfo(filePath).absolutePath());
-    // Ours alone to write (one program per session): what a killed write left is stale.
-    QFile::remove(savingPath(filePath));
-    QFile::remove(filePath + QStringLiteral(".lock"));
-    QFile::remove(writtenPath(filePath) + QStringLiteral(".lock"));
-    m_values = readFile().value_or(QVariantMap());
+    m_file.removeLeftovers();
+    m_values = m_file.read().values.value_or(QVariantMap());
+    m_writer = std::thread([this] { runWriter(); });
 }
 
-UserDefaults::~UserDefaults() = default;
+UserDefaults::~UserDefaults()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_one();
+    m_writer.join();
+    synchronize();
+}
 
 UserDefaults& UserDefaults::standard()
 {
@@ -209,66 +73,115 @@ QVariant UserDefaults::value(const QString& key) const
 
 void UserDefaults::setValue(const QString& key, const QVariant& value)
 {
-    write(key, value);
+    if (!value.isValid()) {
+        remove(key);
+        return;
+    }
+    m_values.insert(key, value);
+    noteChange(key);
 }
 
 void UserDefaults::remove(const QString& key)
 {
-    write(key, QVariant());
+    m_values.remove(key);
+    noteChange(key);
 }
 
-void UserDefaults::reload()
+bool UserDefaults::synchronize()
 {
-    if (auto values = readFile())
-        m_values = std::move(*values);
+    return writeChanges();
 }
 
 bool UserDefaults::lastWriteSucceeded() const
 {
-    return m_lastWriteSucceeded;
+    return m_lastWriteSucceeded.load(std::memory_order_acquire);
 }
 
-std::optional<QVariantMap> UserDefaults::readFile()
+void UserDefaults::noteChange(const QString& key)
 {
-    QFile file(m_filePath);
-    if (!file.exists())
-        return std::nullopt;
-    QByteArray bytes;
-    bool readable = file.open(QIODevice::ReadOnly);
-    if (readable) {
-        bytes = file.readAll();
-        readable = file.error() == QFileDevice::NoError;
-        file.close();
+    bool wake = false;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_valuesToWrite = m_values; // shares the map's data; the next change detaches our copy
+        m_unwrittenKeys.insert(key);
+        if (!m_writeAt) {
+            m_writeAt = SteadyClock::now() + m_writeDelay;
+            wake = true;
+        }
     }
-    if (readable && bytes.trimmed().isEmpty())
-        return std::nullopt;
-    QJsonParseError error;
-    const QJsonDocument document = readable ? QJsonDocument::fromJson(bytes, &error) : QJsonDocument();
-    if (readable && error.error == QJsonParseError::NoError && document.isObject())
-        return fromJsonObject(document.object());
+    if (wake)
+        m_wake.notify_one();
+}
 
-    // Never overwrite what we cannot read: it may be the user's settings, damaged or edited by
-    // hand, and worth recovering.
-    const QString aside = moveAside(m_filePath);
-    if (aside.isEmpty()) {
-        qCWarning(lcPlatform).noquote()
-            << QStringLiteral("settings file %1 is unreadable and could not be kept aside").arg(m_filePath);
+void UserDefaults::runWriter()
+{
+    std::unique_lock lock(m_mutex);
+    while (!m_stopping) {
+        if (!m_writeAt) {
+            m_wake.wait(lock);
+        } else if (SteadyClock::now() < *m_writeAt) {
+            m_wake.wait_until(lock, *m_writeAt);
+        } else {
+            lock.unlock();
+            writeChanges();
+            lock.lock();
+        }
+    }
+}
+
+bool UserDefaults::writeChanges()
+{
+    const std::lock_guard fileLock(m_fileMutex);
+    QVariantMap values;
+    QSet<QString> keys;
+    {
+        const std::lock_guard lock(m_mutex);
+        // A failed write is not retried on a timer of its own: the next change or synchronize()
+        // tries again.
+        m_writeAt.reset();
+        if (m_unwrittenKeys.isEmpty())
+            return true;
+        values = m_valuesToWrite;
+        keys.swap(m_unwrittenKeys);
+    }
+
+    QString failure;
+    bool written = false;
+    const UserDefaultsFile::Reading current = m_file.read();
+    if (current.unreadableLeftInPlace) {
+        failure = QStringLiteral("%1: unreadable settings we could not keep aside").arg(m_filePath);
     } else {
-        qCWarning(lcPlatform).noquote()
-            << QStringLiteral("settings file %1 is unreadable: kept it as %2 and started afresh")
-                   .arg(m_filePath, aside);
+        // Whatever the disk holds now, else (no file, an empty or an unreadable one) what we hold.
+        QVariantMap merged = current.values.value_or(values);
+        for (const QString& key : std::as_const(keys)) {
+            const auto it = values.constFind(key);
+            if (it == values.constEnd())
+                merged.remove(key);
+            else
+                merged.insert(key, *it);
+        }
+        written = m_file.write(merged, &failure);
     }
-    return std::nullopt;
+    if (!written) {
+        const std::lock_guard lock(m_mutex);
+        m_unwrittenKeys.unite(keys);
+    }
+    reportWrite(written, failure);
+    return written;
 }
 
-void UserDefaults::write(const QString& key, const QVariant& value)
+void UserDefaults::reportWrite(bool written, const QString& failure)
 {
-    // Whatever the disk holds now, else (no file, an empty or an unreadable one) what we hold.
-    QVariantMap values = readFile().value_or(m_values);
-    if (value.isValid())
-        values.insert(key, value);
-    else
-        values.remove(key);
-    m_values = std::move(values);
-    m_lastWriteSucceeded = writeAtomically(m_filePath, toJsonText(m_values));
+    m_lastWriteSucceeded.store(written, std::memory_order_release);
+    if (written) {
+        m_loggedFailure.clear();
+        return;
+    }
+    if (failure == m_loggedFailure)
+        return;
+    m_loggedFailure = failure;
+    qCWarning(lcPlatform).noquote()
+        << QStringLiteral(
+               "settings not saved (%1); the changes are kept and saved at the next change or at quit")
+               .arg(failure);
 }
