@@ -3,15 +3,16 @@
 
 #include "audio/engine/AudioEngine.h"
 #include "platform/system/ApplicationServices.h"
+#include "platform/system/UserDefaults.h"
 #include "shell/AppSettings.h"
 #include "ui/shell/StatusBarController.h"
 
 #include <QCoreApplication>
 #include <QThread>
 
-AppDelegate::AppDelegate(AudioEngine& engine, std::optional<Shell> shell, QStringList arguments,
-                         PostAfter postAfter)
-    : m_engine(engine), m_shell(std::move(shell)), m_arguments(std::move(arguments)),
+AppDelegate::AppDelegate(AudioEngine& engine, UserDefaults& defaults, std::optional<Shell> shell,
+                         QStringList arguments, PostAfter postAfter)
+    : m_engine(engine), m_defaults(defaults), m_shell(std::move(shell)), m_arguments(std::move(arguments)),
       m_postAfter(std::move(postAfter))
 {
 }
@@ -50,4 +51,7 @@ void AppDelegate::applicationWillTerminate()
         return;
     m_terminated = true;
     m_engine.stop();
+    // The last changes (a drag released just before the quit) reach the disk now rather than
+    // after the store's write delay, which a quitting program would not live to see.
+    m_defaults.synchronize();
 }

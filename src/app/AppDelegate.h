@@ -6,8 +6,9 @@
 // queued jobs: the first turns taps off for the whole run when an argument is exactly
 // "--no-audio" and starts the engine, the second, 0.55 s later and without blocking the event
 // loop, presents what the user should see first. Quit stops the engine on the main thread, which
-// releases every tap so each application plays natively again. Without a display there is no
-// shell: only the engine job runs.
+// releases every tap so each application plays natively again, then writes the settings changed
+// since the store's last write at once. Without a display there is no shell: only the engine job
+// runs.
 
 #include <QStringList>
 
@@ -19,6 +20,7 @@ class AppSettings;
 class ApplicationServices;
 class AudioEngine;
 class StatusBarController;
+class UserDefaults;
 
 class AppDelegate {
 public:
@@ -33,18 +35,20 @@ public:
 
     static constexpr std::chrono::milliseconds presentDelay{550};
 
-    AppDelegate(AudioEngine& engine, std::optional<Shell> shell, QStringList arguments, PostAfter postAfter);
+    AppDelegate(AudioEngine& engine, UserDefaults& defaults, std::optional<Shell> shell,
+                QStringList arguments, PostAfter postAfter);
 
     // Whether the command line turns taps off: an argument equal to "--no-audio", whole and in
     // this case, wherever it stands.
     static bool disablesTaps(const QStringList& arguments);
 
     void applicationDidFinishLaunching();
-    // Stops the engine; later calls do nothing.
+    // Stops the engine and writes the settings; later calls do nothing.
     void applicationWillTerminate();
 
 private:
     AudioEngine& m_engine;
+    UserDefaults& m_defaults;
     std::optional<Shell> m_shell;
     QStringList m_arguments;
     PostAfter m_postAfter;

@@ -155,7 +155,8 @@ int main(int argc, char** argv)
             qCInfo(lcApp) << "a second launch asked for the panel, which runs without a display";
         });
     }
-    AppDelegate delegate(engine, delegateShell, QCoreApplication::arguments(), &MainQueue::postAfter);
+    AppDelegate delegate(engine, UserDefaults::standard(), delegateShell, QCoreApplication::arguments(),
+                         &MainQueue::postAfter);
     delegate.applicationDidFinishLaunching();
 
     const int status = app->exec();
@@ -163,9 +164,6 @@ int main(int argc, char** argv)
     // finished and closed.
     delegate.applicationWillTerminate();
     shell.reset();
-    // The last changes (a drag released just before the quit) reach the disk now, not after the
-    // store's write delay, before anything slower on the way out can be interrupted.
-    UserDefaults::standard().synchronize();
     if (pipeWire) {
         // Anything the engine left is released too, so every stream plays where it did before.
         pipeWire->shutdown();

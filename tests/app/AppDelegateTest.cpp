@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AppDelegate.h"
 
+#include "audio/engine/AppAudioState.h"
 #include "audio/fixtures/EngineFixture.h"
+#include "platform/system/UserDefaults.h"
+#include "platform/system/UserDefaultsFile.h"
 #include "shell/AppSettings.h"
 #include "shell/L10nTables.h"
 #include "shell/LocalizationManager.h"
@@ -110,7 +113,7 @@ TEST_F(AppDelegateTest, LaunchSetsUpTheShellThenStartsTheEngineThenPresentsAfter
     defaults->setValue(AppSettings::themeKey, QStringLiteral("light"));
     Desktop& d = desktop();
     AudioEngine& audio = makeEngine();
-    AppDelegate delegate(audio, shellOf(d), {QStringLiteral("quillmere")}, queue.post());
+    AppDelegate delegate(audio, *defaults, shellOf(d), {QStringLiteral("quillmere")}, queue.post());
 
     delegate.applicationDidFinishLaunching();
     // Before any job: the task-bar presence and the theme are applied and the welcome page is
@@ -139,8 +142,8 @@ TEST_F(AppDelegateTest, LaunchSetsUpTheShellThenStartsTheEngineThenPresentsAfter
 TEST_F(AppDelegateTest, NoAudioStartsTheEngineWithoutAnyTap)
 {
     AudioEngine& audio = makeEngine();
-    AppDelegate delegate(audio, std::nullopt, {QStringLiteral("quillmere"), QStringLiteral("--no-audio")},
-                         queue.post());
+    AppDelegate delegate(audio, *defaults, std::nullopt,
+                         {QStringLiteral("quillmere"), QStringLiteral("--no-audio")}, queue.post());
     delegate.applicationDidFinishLaunching();
     ASSERT_EQ(queue.jobs.size(), 1u) << "without a display only the engine job is queued";
     queue.advanceTo(0ms);
@@ -154,7 +157,7 @@ TEST_F(AppDelegateTest, QuitReleasesEveryTapSoEachApplicationPlaysNativelyAgain)
 {
     Desktop& d = desktop();
     AudioEngine& audio = makeEngine();
-    AppDelegate delegate(audio, shellOf(d), {QStringLiteral("quillmere")}, queue.post());
+    AppDelegate delegate(audio, *defaults, shellOf(d), {QStringLiteral("quillmere")}, queue.post());
     delegate.applicationDidFinishLaunching();
     queue.advanceTo(AppDelegate::presentDelay);
     ASSERT_FALSE(hardware->taps().empty());
@@ -168,6 +171,29 @@ TEST_F(AppDelegateTest, QuitReleasesEveryTapSoEachApplicationPlaysNativelyAgain)
     EXPECT_NEAR(measure(QStringLiteral("speakers")), 0.5f, 0.02f) << "the player is heard natively again";
     delegate.applicationWillTerminate();
     EXPECT_TRUE(nothingLeftInBackend());
+}
+
+// A quit may come right after a drag's last move: that change is in the file when the quit is over,
+// not half a second later when the program is gone.
+TEST_F(AppDelegateTest, QuitWritesTheLastChangesAtOnce)
+{
+    // The store's own writer waits longer than the test lasts: only the quit can write.
+    defaults = std::make_unique<UserDefaults>(defaultsPath(), 24h);
+    AudioEngine& audio = makeEngine();
+    AppDelegate delegate(audio, *defaults, std::nullopt, {QStringLiteral("quillmere")}, queue.post());
+    delegate.applicationDidFinishLaunching();
+    queue.advanceTo(AppDelegate::presentDelay);
+    audio.setVolume(0.25f, QString::fromLatin1(player));
+    const auto storedStates = [this] {
+        const QVariantMap stored = UserDefaultsFile(defaultsPath()).read().values.value_or(QVariantMap());
+        return AppAudioState::decode(stored.value(QString::fromLatin1(AudioEngine::storageKey)).toByteArray())
+            .value_or(AppAudioState::Map());
+    };
+    ASSERT_FALSE(storedStates().contains(QString::fromLatin1(player)));
+
+    delegate.applicationWillTerminate();
+    ASSERT_TRUE(storedStates().contains(QString::fromLatin1(player)));
+    EXPECT_FLOAT_EQ(storedStates().value(QString::fromLatin1(player)).volume, 0.25f);
 }
 
 } // namespace
