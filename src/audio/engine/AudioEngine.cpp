@@ -15,6 +15,12 @@ AudioEngine::AudioEngine(UserDefaults& defaults, std::shared_ptr<Clock> clock,
                          std::shared_ptr<Workspace> workspace, QObject* parent)
     : QObject(parent), m_defaults(defaults), m_clock(std::move(clock)), m_workspace(std::move(workspace))
 {
+    // Applications listed while the workspace did not know them yet (their entries still being
+    // read) are named anew in one pass as soon as it does, not at the next poll.
+    connect(m_workspace.get(), &Workspace::installedApplicationsChanged, this, [this] {
+        if (isPolling())
+            refreshApps();
+    });
 }
 
 AudioEngine::~AudioEngine()

@@ -21,6 +21,7 @@ void SimulatedWorkspace::addInstalledApp(const InstalledAppSpec& app)
 {
     std::erase_if(m_installed, [&](const InstalledAppSpec& a) { return a.bundleID == app.bundleID; });
     m_installed.push_back(app);
+    Q_EMIT installedApplicationsChanged();
 }
 
 void SimulatedWorkspace::addRunningApp(const RunningAppSpec& app)

@@ -9,9 +9,11 @@
 namespace sim {
 
 class SimulatedWorkspace final : public Workspace {
+    Q_OBJECT
 public:
     explicit SimulatedWorkspace(const Scenario& scenario = {});
 
+    // Installs (or replaces) an application; observers hear of it as of any change.
     void addInstalledApp(const InstalledAppSpec& app);
     void addRunningApp(const RunningAppSpec& app);
     void setExecutablePath(pid_t pid, const std::optional<QString>& path);

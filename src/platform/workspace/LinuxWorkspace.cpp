@@ -35,9 +35,11 @@ QStringList LinuxWorkspace::standardDataFolders()
 }
 
 LinuxWorkspace::LinuxWorkspace(QStringList dataFolders, std::shared_ptr<Clock> clock)
-    : m_dataFolders(std::move(dataFolders)), m_clock(std::move(clock)),
+    : m_applications(std::move(dataFolders), std::move(clock)),
       m_localeKeys(DesktopEntry::localeKeys(QLocale::system()))
 {
+    connect(&m_applications, &DesktopEntryIndexLoader::indexChanged, this,
+            &Workspace::installedApplicationsChanged);
 }
 
 void LinuxWorkspace::setLocale(const QLocale& locale)
@@ -55,14 +57,7 @@ QStringList LinuxWorkspace::localeKeys() const
 
 std::shared_ptr<const DesktopEntryIndex> LinuxWorkspace::index() const
 {
-    std::lock_guard lock(m_mutex);
-    const Clock::TimePoint now = m_clock->now();
-    if (m_index && now >= m_lastCheck && now - m_lastCheck < rescanInterval)
-        return m_index;
-    m_lastCheck = now;
-    if (!m_index || !m_index->isCurrent())
-        m_index = std::make_shared<const DesktopEntryIndex>(DesktopEntryIndex::scan(m_dataFolders));
-    return m_index;
+    return m_applications.index();
 }
 
 std::optional<QString> LinuxWorkspace::desktopIDForBinary(const QString& binary) const

@@ -4,12 +4,14 @@
 // The workspace of a Linux desktop: installed applications are the desktop entries under the
 // XDG data folders (bundle id = desktop-file id, location = the .desktop file), running ones the
 // processes under /proc, matched to an entry by their Flatpak id or by the program its Exec
-// starts. The entries are read once and read again only when their folders change (checked at
-// most every few seconds), so each call costs a few small reads of /proc at most.
+// starts. The entries are read in the background, once and again only when their folders change
+// (checked at most every few seconds), so no call waits for them and each costs a few small reads
+// of /proc at most. Until the first reading completes no application counts as installed;
+// installedApplicationsChanged() then tells who named one by its fallback to ask again.
 //
 // Thread-safe: the PipeWire backend asks for desktop-file ids from its property reads.
 
-#include "DesktopEntryIndex.h"
+#include "DesktopEntryIndexLoader.h"
 #include "Workspace.h"
 
 #include "platform/system/Clock.h"
@@ -21,6 +23,7 @@
 #include <mutex>
 
 class LinuxWorkspace final : public Workspace {
+    Q_OBJECT
 public:
     // The data folders in order of precedence: $XDG_DATA_HOME (default ~/.local/share), then
     // each of $XDG_DATA_DIRS (default /usr/local/share:/usr/share); relative ones are ignored.
@@ -43,17 +46,16 @@ public:
     bool openURL(const QUrl& url) override;
 
     // How often at most the applications folders are checked for changes.
-    static constexpr std::chrono::seconds rescanInterval{5};
+    static constexpr std::chrono::seconds rescanInterval = DesktopEntryIndexLoader::rescanInterval;
+    // Whether the entries are being read (or their folders looked at) in the background.
+    bool isReadingApplications() const { return m_applications.isReading(); }
 
 private:
     std::shared_ptr<const DesktopEntryIndex> index() const;
     QStringList localeKeys() const;
     QString nameOf(const DesktopEntryIndex::Application& application) const;
 
-    const QStringList m_dataFolders;
-    const std::shared_ptr<Clock> m_clock;
-    mutable std::mutex m_mutex; // guards everything below
-    mutable std::shared_ptr<const DesktopEntryIndex> m_index;
-    mutable Clock::TimePoint m_lastCheck;
+    mutable DesktopEntryIndexLoader m_applications;
+    mutable std::mutex m_mutex; // guards m_localeKeys
     QStringList m_localeKeys;
 };

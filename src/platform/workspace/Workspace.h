@@ -8,6 +8,7 @@
 
 #include "AppIcon.h"
 
+#include <QObject>
 #include <QString>
 #include <QUrl>
 
@@ -25,9 +26,10 @@ struct RunningApplication {
     std::optional<QString> bundlePath;
 };
 
-class Workspace {
+class Workspace : public QObject {
+    Q_OBJECT
 public:
-    virtual ~Workspace() = default;
+    ~Workspace() override = default;
 
     // The installed application's location for a bundle id, or none when it is not installed.
     virtual std::optional<QString> urlForApplication(const QString& bundleID) const = 0;
@@ -43,4 +45,9 @@ public:
     // The workspace the program uses; tests pass their own to the objects they build.
     static std::shared_ptr<Workspace> shared();
     static void installShared(std::shared_ptr<Workspace> workspace);
+
+Q_SIGNALS:
+    // The installed applications changed: an application may now be named, drawn or found by its
+    // program differently than before. Emitted on the main thread.
+    void installedApplicationsChanged();
 };

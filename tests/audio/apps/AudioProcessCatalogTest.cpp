@@ -72,19 +72,27 @@ TEST_F(AudioProcessCatalogTest, NoProcessListMeansNoEntries)
 // helper's id, an installed but stopped editor, a helper-named process and an uninstalled tool.
 sim::SimulatedWorkspace namingWorkspace()
 {
-    sim::SimulatedWorkspace ws;
-    ws.addInstalledApp(
-        {"org.example.Browser", "/apps/org.example.Browser.desktop", "Browser Installed", "browser"});
-    ws.addRunningApp({100, QString("org.example.Browser"), QString("Browser Running"), "browser-running"});
-    ws.addInstalledApp({"org.example.Editor", "/apps/org.example.Editor.desktop", "Editor Installed", ""});
-    ws.addInstalledApp({"org.example.Blank", "/apps/org.example.Blank.desktop", "", ""});
-    ws.addRunningApp({200, QString("org.example.Browser.helper.Renderer"), QString("Browser Helper"), ""});
-    ws.addRunningApp({201, QString("org.example.Tool"), QString("Tool Running"), ""});
-    ws.addRunningApp({202, std::nullopt, QString(""), ""});
-    ws.setExecutablePath(300, QString("/usr/lib/daemon/sound-daemon"));
-    ws.setExecutablePath(301, std::nullopt);
-    ws.setExecutablePath(302, QString("/opt/bin/"));
-    return ws;
+    sim::Scenario scenario;
+    scenario.installedApps = {
+        {"org.example.Browser", "/apps/org.example.Browser.desktop", "Browser Installed", "browser"},
+        {"org.example.Editor", "/apps/org.example.Editor.desktop", "Editor Installed", ""},
+        {"org.example.Blank", "/apps/org.example.Blank.desktop", "", ""},
+    };
+    scenario.runningApps = {
+        {100, QString("org.example.Browser"), QString("Browser Running"), "browser-running"},
+        {200, QString("org.example.Browser.helper.Renderer"), QString("Browser Helper"), ""},
+        {201, QString("org.example.Tool"), QString("Tool Running"), ""},
+        {202, std::nullopt, QString(""), ""},
+    };
+    // 301 has no executable path.
+    for (const auto& [pid, executable] :
+         {std::pair{300, "/usr/lib/daemon/sound-daemon"}, std::pair{302, "/opt/bin/"}}) {
+        sim::ProcessSpec process;
+        process.pid = pid;
+        process.executable = QString::fromLatin1(executable);
+        scenario.processes.push_back(process);
+    }
+    return sim::SimulatedWorkspace(scenario);
 }
 
 struct NamingCase {

@@ -201,6 +201,33 @@ TEST_F(AudioEngineAppsTest, ObserverThatListsAgainWhenATapFailsLeavesThePassWhol
     EXPECT_EQ(listedIDs(), (QStringList{"org.example.Other", "org.example.Player"}));
 }
 
+TEST_F(AudioEngineAppsTest, AnApplicationTheWorkspaceLearnsOfIsNamedAnewInOnePassAtOnce)
+{
+    // Listed before the workspace knew it (its entries still being read): named by the last part
+    // of its id.
+    addProcess(701, QStringLiteral("org.example.Late"), true);
+    AudioEngine& e = startEngine();
+    auto nameOfLate = [&] {
+        for (const auto& app : e.apps()) {
+            if (app->id() == QLatin1String("org.example.Late"))
+                return app->name();
+        }
+        return QString();
+    };
+    ASSERT_EQ(nameOfLate(), QStringLiteral("Late"));
+    QStringList published;
+    QObject::connect(&e, &AudioEngine::appsChanged, [&] { published.append(nameOfLate()); });
+
+    // No poll runs here: the workspace's word alone renames it.
+    install(QStringLiteral("org.example.Late"), QStringLiteral("Late Night Radio"));
+    EXPECT_EQ(published, QStringList{QStringLiteral("Late Night Radio")});
+
+    // A stopped engine leaves its list alone.
+    e.stop();
+    install(QStringLiteral("org.example.Late"), QStringLiteral("Renamed Again"));
+    EXPECT_EQ(published, QStringList{QStringLiteral("Late Night Radio")});
+}
+
 TEST_F(AudioEngineAppsTest, StartOnceStopKeepsTheListAndEndsEverythingElse)
 {
     AudioEngine& e = makeEngine();

@@ -9,9 +9,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -94,6 +96,27 @@ protected:
         return dataFolder + QStringLiteral("/applications/") + QLatin1String(relative);
     }
 
+    // Runs the main loop until the workspace has taken in what it was reading; false at the
+    // deadline.
+    static bool settle(const LinuxWorkspace& workspace)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        QTimer wake; // so the deadline is seen even when no event comes
+        wake.start(10);
+        while (workspace.isReadingApplications()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        return true;
+    }
+
+    // A name that stands for "no answer" in a list of answers.
+    static QString orNone(const std::optional<QString>& text)
+    {
+        return text.value_or(QStringLiteral("(none)"));
+    }
+
     QTemporaryDir dir;
     QString home;
     QString system;
@@ -102,6 +125,7 @@ protected:
 TEST_F(LinuxWorkspaceTest, InstalledApplicationsAreTheFirstEntryOfEachIdThatIsAnApplication)
 {
     LinuxWorkspace workspace({home, system});
+    ASSERT_TRUE(settle(workspace));
     workspace.setLocale(QLocale(QStringLiteral("en")));
     struct Case {
         const char* id;
@@ -141,6 +165,7 @@ TEST_F(LinuxWorkspaceTest, InstalledApplicationsAreTheFirstEntryOfEachIdThatIsAn
 TEST_F(LinuxWorkspaceTest, NamesFollowTheLocaleSetAtAnyTime)
 {
     LinuxWorkspace workspace({home, system});
+    ASSERT_TRUE(settle(workspace));
     const QString player = entryPath(home, "org.example.Player.desktop");
     workspace.setLocale(QLocale(QStringLiteral("de")));
     EXPECT_EQ(workspace.displayNameAtPath(player), QStringLiteral("Abspieler"));
@@ -170,6 +195,7 @@ TEST_F(LinuxWorkspaceTest, ABinaryNameOrPathFindsTheEntryThatStartsIt)
     environment.set("PATH", bin + QStringLiteral(":/usr/bin:/bin"));
 
     LinuxWorkspace workspace({home, system});
+    ASSERT_TRUE(settle(workspace));
     struct Case {
         QString binary;
         std::optional<QString> id;
@@ -209,6 +235,7 @@ TEST_F(LinuxWorkspaceTest, TheOwnProcessIsTheApplicationWhoseEntryStartsItsExecu
           "[Desktop Entry]\nType=Application\nName=Tests\nName[de]=Prüfungen\nIcon=tests\nExec=\"" + self +
               "\" --gtest_filter=*\n");
     LinuxWorkspace workspace({home, system});
+    ASSERT_TRUE(settle(workspace));
     workspace.setLocale(QLocale(QStringLiteral("de")));
 
     const pid_t pid = getpid();
@@ -228,7 +255,9 @@ TEST_F(LinuxWorkspaceTest, TheOwnProcessIsTheApplicationWhoseEntryStartsItsExecu
     EXPECT_TRUE(workspace.runningApplications(QStringLiteral("org.example.Player")).empty());
 
     // Without an entry of its own the process is still running, only unnamed.
-    const std::optional<RunningApplication> bare = LinuxWorkspace({system}).runningApplication(pid);
+    LinuxWorkspace withoutEntry({system});
+    ASSERT_TRUE(settle(withoutEntry));
+    const std::optional<RunningApplication> bare = withoutEntry.runningApplication(pid);
     ASSERT_TRUE(bare);
     EXPECT_FALSE(bare->bundleID);
     EXPECT_FALSE(bare->localizedName);
@@ -238,29 +267,82 @@ TEST_F(LinuxWorkspaceTest, TheOwnProcessIsTheApplicationWhoseEntryStartsItsExecu
     EXPECT_FALSE(workspace.executablePath(INT_MAX));
 }
 
+TEST_F(LinuxWorkspaceTest, NoCallWaitsForTheEntriesAndTheirArrivalIsAnnouncedOnce)
+{
+    const QByteArray self = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath().toUtf8();
+    write(home, "org.example.Tests.desktop",
+          "[Desktop Entry]\nType=Application\nName=Tests\nExec=\"" + self + "\"\n");
+    LinuxWorkspace workspace({home, system});
+    // What the workspace answers each time it announces new entries.
+    QStringList announced;
+    QObject::connect(&workspace, &Workspace::installedApplicationsChanged, [&] {
+        announced.append(orNone(workspace.desktopIDForBinary(QStringLiteral("player"))));
+    });
+
+    // The entries are still being read: every call answers at once, as for an application that
+    // is not installed, so a stream that plays now is named by its fallback.
+    ASSERT_TRUE(workspace.isReadingApplications());
+    EXPECT_FALSE(workspace.desktopIDForBinary(QStringLiteral("player")));
+    EXPECT_FALSE(workspace.urlForApplication(QStringLiteral("org.example.Player")));
+    const std::optional<RunningApplication> early = workspace.runningApplication(getpid());
+    ASSERT_TRUE(early);
+    EXPECT_FALSE(early->bundleID);
+    EXPECT_TRUE(announced.isEmpty());
+
+    ASSERT_TRUE(settle(workspace));
+    EXPECT_EQ(announced, QStringList{QStringLiteral("org.example.Player")});
+    const std::optional<RunningApplication> named = workspace.runningApplication(getpid());
+    ASSERT_TRUE(named);
+    EXPECT_EQ(named->localizedName, QStringLiteral("Tests"));
+
+    // Lookups before the next look at the folders is due read nothing and announce nothing.
+    EXPECT_TRUE(workspace.urlForApplication(QStringLiteral("org.example.Player")));
+    EXPECT_FALSE(workspace.isReadingApplications());
+    EXPECT_EQ(announced, QStringList{QStringLiteral("org.example.Player")});
+}
+
 TEST_F(LinuxWorkspaceTest, EntriesAreReadAgainOnlyAfterTheirFoldersChange)
 {
-    // The folder's time is set back first, so the change below shows even within one clock tick.
+    // The folder's time is set before each change, so the change shows even within one clock tick.
     const QByteArray applications = (system + QStringLiteral("/applications")).toLocal8Bit();
-    const timespec past[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, applications.constData(), past, 0), 0);
+    auto setFolderTime = [&](time_t seconds) {
+        const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, applications.constData(), times, 0), 0);
+    };
+    setFolderTime(1'000'000'000);
     auto clock = std::make_shared<ManualClock>();
     LinuxWorkspace workspace({home, system}, clock);
+    ASSERT_TRUE(settle(workspace));
+    QStringList announced;
     const QString id = QStringLiteral("org.example.Late");
+    QObject::connect(&workspace, &Workspace::installedApplicationsChanged,
+                     [&] { announced.append(orNone(workspace.urlForApplication(id))); });
     EXPECT_FALSE(workspace.urlForApplication(id));
 
     write(system, "org.example.Late.desktop", "[Desktop Entry]\nType=Application\nName=Late\nExec=late\n");
     clock->advance(LinuxWorkspace::rescanInterval - std::chrono::milliseconds(1));
-    EXPECT_FALSE(workspace.urlForApplication(id)) << "no look at the folders between checks";
+    EXPECT_FALSE(workspace.urlForApplication(id));
+    EXPECT_FALSE(workspace.isReadingApplications()) << "no look at the folders between checks";
     clock->advance(std::chrono::milliseconds(1));
-    EXPECT_EQ(workspace.urlForApplication(id), entryPath(system, "org.example.Late.desktop"));
+    EXPECT_FALSE(workspace.urlForApplication(id)) << "the entries are read in the background";
+    EXPECT_TRUE(workspace.isReadingApplications());
+    ASSERT_TRUE(settle(workspace));
+    EXPECT_EQ(announced, QStringList{entryPath(system, "org.example.Late.desktop")});
     EXPECT_EQ(workspace.desktopIDForBinary(QStringLiteral("late")), id);
 
-    ASSERT_EQ(::utimensat(AT_FDCWD, applications.constData(), past, 0), 0);
     clock->advance(LinuxWorkspace::rescanInterval);
-    EXPECT_TRUE(workspace.urlForApplication(id)) << "unchanged folders are not read again";
+    EXPECT_TRUE(workspace.urlForApplication(id));
+    ASSERT_TRUE(settle(workspace));
+    EXPECT_EQ(announced, QStringList{entryPath(system, "org.example.Late.desktop")})
+        << "unchanged folders are not read again";
+
     ASSERT_TRUE(QFile::remove(entryPath(system, "org.example.Late.desktop")));
+    setFolderTime(1'100'000'000);
     clock->advance(LinuxWorkspace::rescanInterval);
+    workspace.urlForApplication(id);
+    ASSERT_TRUE(settle(workspace));
+    EXPECT_EQ(announced,
+              (QStringList{entryPath(system, "org.example.Late.desktop"), QStringLiteral("(none)")}));
     EXPECT_FALSE(workspace.urlForApplication(id));
 }
 
