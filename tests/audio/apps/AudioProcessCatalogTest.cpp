@@ -70,6 +70,7 @@ TEST_F(AudioProcessCatalogTest, NoProcessListMeansNoEntries)
 
 // The workspace every naming case starts from: a browser (installed, running as pid 100), its
 // helper's id, an installed but stopped editor, a helper-named process and an uninstalled tool.
+// Made from a scenario in the return statement, since a workspace (a QObject) cannot be moved.
 sim::SimulatedWorkspace namingWorkspace()
 {
     sim::Scenario scenario;
