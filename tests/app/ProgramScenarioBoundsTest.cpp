@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A scenario asking for a device no system could have is refused with one line, never by running
-// out of memory while sizing the device's buffers.
+// A scenario asking for a device, or for more devices or processes, than any system could have is
+// refused with one line, never by running out of memory or by a clock that cannot tick.
 
 #include "ProgramRun.h"
 
@@ -11,27 +11,43 @@
 
 namespace {
 
-TEST(ProgramScenarioBoundsTest, AnAbsurdDeviceIsRefusedWithOneLineNamingTheBound)
+// `count` copies of `entry`, each N in it replaced by the copy's number from 1.
+QByteArray listOf(std::size_t count, const char* entry)
+{
+    QByteArray list;
+    for (std::size_t i = 0; i < count; ++i)
+        list += (i ? "," : "") + QByteArray(entry).replace("N", QByteArray::number(qulonglong(i + 1)));
+    return list;
+}
+
+TEST(ProgramScenarioBoundsTest, AnAbsurdScenarioIsRefusedWithOneLineNamingTheBound)
 {
     struct Case {
-        const char* device;
+        QByteArray scenario;
         const char* message;
     };
+    const QByteArray device = R"({"devices": [{"uid": "huge", )";
     const Case cases[] = {
-        {R"("sampleRate": 1e9, "output": [2])",
-         "devices[0].sampleRate: expected a rate above 0 and at most 768000 Hz"},
-        {R"("sampleRate": 48000, "sampleRates": [[1, 1e9]], "output": [2])",
-         "devices[0].sampleRates[0]: expected a rate above 0 and at most 768000 Hz"},
-        {R"("output": [64, 64, 64, 64, 64, 64, 64, 64, 64, 64])",
+        {device + R"("sampleRate": 1e9, "output": [2]}]})",
+         "devices[0].sampleRate: expected a rate from 8000 to 768000 Hz"},
+        {device + R"("sampleRate": 1e-10, "output": [2]}]})",
+         "devices[0].sampleRate: expected a rate from 8000 to 768000 Hz"},
+        {device + R"("sampleRate": 48000, "sampleRates": [[1, 1e9]], "output": [2]}]})",
+         "devices[0].sampleRates[0]: expected a rate from 8000 to 768000 Hz"},
+        {device + R"("output": [64, 64, 64, 64, 64, 64, 64, 64, 64, 64]}]})",
          "devices[0].output: 640 channels in all, at most 128 expected"},
+        {R"({"devices": [)" + listOf(1000, R"({"uid": "dN", "output": [64, 64]})") + "]}",
+         "devices: 1000 entries, at most 256 expected"},
+        {R"({"processes": [)" + listOf(10000, R"({"pid": N})") + "]}",
+         "processes: 10000 entries, at most 4096 expected"},
     };
     QTemporaryDir dir;
     const QString scenario = dir.filePath("scenario.json");
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.device);
+        SCOPED_TRACE(c.message);
         QFile file(scenario);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(QByteArray(R"({"devices": [{"uid": "huge", )") + c.device + "}]}");
+        file.write(c.scenario);
         file.close();
 
         ProgramRun run;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The scenario loader: any input is either refused with a message or loads into the simulated
-// audio system, which then plays a cycle.
+// audio system, whose clock then runs a few cycles of a real device's length.
 
 #include "QuietQtMessages.h"
 
@@ -23,6 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     sim::SimulatedAudioHardware hardware(sim::SimulatedAudioHardware::ClockMode::Manual);
     if (!hardware.load(*scenario, &error))
         std::abort(); // the loader accepted what the system refuses
-    hardware.advance(256);
+    // The real-time clock paces its cycles by this; a rate no device has would stretch it to
+    // hours (or past what a clock can count) or shrink it to a spin.
+    const double seconds = hardware.cycleSeconds();
+    if (!(seconds >= 512 / sim::DeviceSpec::maxSampleRate && seconds <= 512 / sim::DeviceSpec::minSampleRate))
+        std::abort();
+    for (int cycle = 0; cycle < 4; ++cycle)
+        hardware.advance(512);
     return 0;
 }

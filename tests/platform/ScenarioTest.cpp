@@ -97,7 +97,13 @@ TEST(Scenario, RefusesWithOneMessageNamingTheProblem)
         {R"({"processes": [{"pid": 3, "device": "nowhere"}]})", "processes[0].device: no device \"nowhere\""},
         {R"({"captureDenied": "yes"})", "captureDenied: expected true or false"},
         {R"({"devices": [{"uid": "a", "sampleRates": [[-1, 48000]]}]})",
-         "devices[0].sampleRates[0]: expected a rate above 0 and at most 768000 Hz"},
+         "devices[0].sampleRates[0]: expected a rate from 8000 to 768000 Hz"},
+        {R"({"devices": [{"uid": "a", "sampleRate": 1e-10}]})",
+         "devices[0].sampleRate: expected a rate from 8000 to 768000 Hz"},
+        {R"({"devices": [{"uid": "a", "sampleRate": 7999.9}]})",
+         "devices[0].sampleRate: expected a rate from 8000 to 768000 Hz"},
+        {R"({"devices": [{"uid": "a", "sampleRates": [[8000, 48000], [1e-10, 1e-10]]}]})",
+         "devices[0].sampleRates[1]: expected a rate from 8000 to 768000 Hz"},
         {R"({"devices": [{"uid": "a", "input": [64, 64, 1]}]})",
          "devices[0].input: 129 channels in all, at most 128 expected"},
     };
@@ -106,6 +112,42 @@ TEST(Scenario, RefusesWithOneMessageNamingTheProblem)
         EXPECT_FALSE(Scenario::fromJson(c.json, &error)) << c.json;
         EXPECT_TRUE(error.startsWith(QString::fromUtf8(c.message)))
             << c.json << " gave " << error.toStdString();
+    }
+}
+
+// Every device and process costs buffers and a share of each cycle: a list longer than any real
+// system holds is refused by name, up to the bound a list loads.
+TEST(Scenario, ListsAreBoundedAtWhatARealSystemHolds)
+{
+    const auto listOf = [](const char* list, std::size_t count, const char* entry) {
+        QByteArray json = QByteArray("{\"") + list + "\": [";
+        for (std::size_t i = 0; i < count; ++i)
+            json += (i ? ", " : "") + QByteArray(entry).replace("N", QByteArray::number(qulonglong(i + 1)));
+        return json + "]}";
+    };
+    const struct {
+        const char* list;
+        std::size_t count;
+        const char* entry;
+        const char* message; // empty: loads
+    } cases[] = {
+        {"devices", Scenario::maxDevices, R"({"uid": "dN", "output": [2]})", ""},
+        {"devices", Scenario::maxDevices + 1, R"({"uid": "dN", "output": [2]})",
+         "devices: 257 entries, at most 256 expected"},
+        {"processes", Scenario::maxProcesses, R"({"pid": N})", ""},
+        {"processes", Scenario::maxProcesses + 1, R"({"pid": N})",
+         "processes: 4097 entries, at most 4096 expected"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.list) + " × " + std::to_string(c.count));
+        QString error;
+        const std::optional<Scenario> s = Scenario::fromJson(listOf(c.list, c.count, c.entry), &error);
+        EXPECT_EQ(error, QString::fromUtf8(c.message));
+        if (!*c.message) {
+            ASSERT_TRUE(s);
+            sim::SimulatedAudioHardware hw;
+            EXPECT_TRUE(hw.load(*s, &error)) << error.toStdString();
+        }
     }
 }
 

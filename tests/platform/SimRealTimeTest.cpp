@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 using namespace simtest;
@@ -65,6 +67,60 @@ TEST(SimRealTime, IOProcsRunOnNamedThreadsAndStopCleanly)
     ASSERT_EQ(hw.startDevice(agg, proc), noErr);
     EXPECT_EQ(hw.destroyAggregateDevice(agg), noErr);
     EXPECT_EQ(hw.ioProcCount(), 0);
+}
+
+// From here on every thread start in this process fails as it does when the system is out of
+// threads or memory: each asks for a stack larger than the address space.
+void refuseEveryThreadStart()
+{
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, std::size_t(1) << 48);
+    pthread_setattr_default_np(&attributes);
+    pthread_attr_destroy(&attributes);
+}
+
+// Loads a scenario on a clock whose thread could not start; 0 when the load says so.
+int loadWithoutAClockThread()
+{
+    refuseEveryThreadStart();
+    sim::SimulatedAudioHardware hw(sim::SimulatedAudioHardware::ClockMode::RealTime);
+    QString error;
+    const bool loaded = hw.load(twoDeviceScenario(), &error);
+    std::fprintf(stderr, "%s\n", qPrintable(error));
+    return loaded ? 1 : 0;
+}
+
+// Starts an IO proc that can get no thread; 0 when the start fails and leaves it stopped.
+int startAnIOProcWithoutAThread()
+{
+    sim::SimulatedAudioHardware hw(sim::SimulatedAudioHardware::ClockMode::RealTime);
+    if (!hw.load(twoDeviceScenario(), nullptr))
+        return 2;
+    const CATapDescription tap = tapOf({hw.processObjectID(501)});
+    AudioObjectID tapID = 0;
+    AudioObjectID agg = 0;
+    AudioDeviceIOProcID proc = nullptr;
+    const auto block = std::make_shared<AudioDeviceIOBlock>([](const AudioTimeStamp*, const AudioBufferList*,
+                                                               const AudioTimeStamp*, AudioBufferList*,
+                                                               const AudioTimeStamp*) {});
+    if (hw.createProcessTap(tap, &tapID) != noErr ||
+        hw.createAggregateDevice(aggregateOf({"speakers"}, {tap.uuid}), &agg) != noErr ||
+        hw.createIOProcID(&proc, agg, dispatchQueueCreate("org.quillmere.tap.Player"), block) != noErr)
+        return 3;
+    refuseEveryThreadStart();
+    const OSStatus status = hw.startDevice(agg, proc);
+    std::fprintf(stderr, "start: %d, started procs: %d\n", int(status), hw.startedIOProcCount());
+    return status == kAudioHardwareUnspecifiedError && hw.startedIOProcCount() == 0 ? 0 : 1;
+}
+
+// A thread that cannot start is a failure the caller hears of, never an abort. Each case runs in
+// a child process, so the refusal stays there (and skips the teardown of what it built).
+TEST(SimRealTimeDeathTest, AThreadThatCannotStartFailsItsCallInsteadOfAborting)
+{
+    EXPECT_EXIT(std::_Exit(loadWithoutAClockThread()), ::testing::ExitedWithCode(0),
+                "cannot start the simulated audio clock: ");
+    EXPECT_EXIT(std::_Exit(startAnIOProcWithoutAThread()), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -305,13 +305,22 @@ QString outputProblem(const Scenario& s, const QString& path, const QString& uid
 
 bool isDeviceRate(double rate)
 {
-    return rate > 0 && rate <= DeviceSpec::maxSampleRate;
+    return rate >= DeviceSpec::minSampleRate && rate <= DeviceSpec::maxSampleRate;
 }
 
 QString rateProblem(const QString& path)
 {
-    return path +
-           QStringLiteral(": expected a rate above 0 and at most %1 Hz").arg(DeviceSpec::maxSampleRate);
+    return path + QStringLiteral(": expected a rate from %1 to %2 Hz")
+                      .arg(DeviceSpec::minSampleRate)
+                      .arg(DeviceSpec::maxSampleRate);
+}
+
+QString countProblem(const char* list, std::size_t count, std::size_t maximum)
+{
+    if (count <= maximum)
+        return {};
+    return QString::fromLatin1(list) +
+           QStringLiteral(": %1 entries, at most %2 expected").arg(count).arg(maximum);
 }
 
 QString layoutProblem(const QString& path, const std::vector<std::uint32_t>& layout)
@@ -345,6 +354,10 @@ QString deviceProblem(const DeviceSpec& device, const QString& path)
 
 QString Scenario::problem() const
 {
+    if (QString p = countProblem("devices", devices.size(), maxDevices); !p.isEmpty())
+        return p;
+    if (QString p = countProblem("processes", processes.size(), maxProcesses); !p.isEmpty())
+        return p;
     QSet<QString> uids;
     for (std::size_t i = 0; i < devices.size(); ++i) {
         const QString at = element(QStringLiteral("devices"), qsizetype(i));

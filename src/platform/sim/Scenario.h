@@ -21,8 +21,9 @@ struct SignalSpec {
 };
 
 struct DeviceSpec {
-    // The most a real device could offer; a scenario asking for more is refused rather than
-    // sizing buffers from it.
+    // The range a real device could offer; a scenario asking for more is refused rather than
+    // sizing buffers from it, and for less rather than stretching the clock's cycle without end.
+    static constexpr double minSampleRate = 8000.0;
     static constexpr double maxSampleRate = 768000.0;
     static constexpr std::uint32_t maxChannels = 128; // per direction, over all its streams
 
@@ -62,6 +63,11 @@ struct RunningAppSpec {
 };
 
 struct Scenario {
+    // More than any real system holds; every device and process costs buffers and a share of
+    // each cycle, so a scenario beyond these is refused rather than exhausting memory.
+    static constexpr std::size_t maxDevices = 256;
+    static constexpr std::size_t maxProcesses = 4096;
+
     std::vector<DeviceSpec> devices;
     std::optional<QString> defaultOutput;
     std::optional<QString> defaultSystemOutput;
@@ -75,9 +81,9 @@ struct Scenario {
     static std::optional<Scenario> fromJson(const QByteArray& json, QString* error);
     static std::optional<Scenario> fromFile(const QString& path, QString* error);
 
-    // The first inconsistency of a scenario built in code or read from a file (a duplicate UID
-    // or pid, a default or a process device naming no output device, a device beyond the bounds
-    // above); empty when there is none.
+    // The first inconsistency of a scenario built in code or read from a file (more devices or
+    // processes than the bounds above, a duplicate UID or pid, a default or a process device
+    // naming no output device, a device beyond its bounds); empty when there is none.
     QString problem() const;
     // The output the scenario plays to by default: defaultOutput, else the first present device
     // with output streams; none when there is no such device.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
 
 namespace sim {
 
@@ -34,8 +35,15 @@ SimulatedAudioHardware::Impl::Impl(ClockMode clockMode) : mode(clockMode)
 
 SimulatedAudioHardware::SimulatedAudioHardware(ClockMode mode) : d(std::make_unique<Impl>(mode))
 {
-    if (mode == ClockMode::RealTime)
+    if (mode != ClockMode::RealTime)
+        return;
+    try {
         d->clockThread = std::thread([impl = d.get()] { impl->runClock(); });
+    } catch (const std::system_error& e) {
+        // Out of threads or memory: said by load(), which every user of the clock calls first.
+        d->clockStartError = QStringLiteral("cannot start the simulated audio clock: %1")
+                                 .arg(QString::fromLocal8Bit(e.what()));
+    }
 }
 
 SimulatedAudioHardware::~SimulatedAudioHardware()
@@ -227,7 +235,8 @@ std::vector<std::shared_ptr<SimIOProc>> SimulatedAudioHardware::Impl::takeProcsO
 
 bool SimulatedAudioHardware::load(const Scenario& scenario, QString* error)
 {
-    if (const QString problem = scenario.problem(); !problem.isEmpty()) {
+    if (const QString problem = d->clockStartError.isEmpty() ? scenario.problem() : d->clockStartError;
+        !problem.isEmpty()) {
         if (error)
             *error = problem;
         return false;

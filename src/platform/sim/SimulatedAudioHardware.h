@@ -51,7 +51,8 @@ public:
     explicit SimulatedAudioHardware(ClockMode mode = ClockMode::Manual);
     ~SimulatedAudioHardware() override;
 
-    // Replaces the whole object model with the scenario's; all or nothing.
+    // Replaces the whole object model with the scenario's; all or nothing. Also refuses, with
+    // one line saying why, when the real-time clock's thread could not be started.
     bool load(const Scenario& scenario, QString* error);
 
     // Devices. Object ids are stable for the life of the device.
@@ -89,6 +90,9 @@ public:
 
     // Manual clock: renders `frames` frames of every device and every started IO proc.
     void advance(std::uint32_t frames);
+    // How long one 512-frame cycle of the real-time clock lasts: at the default output's nominal
+    // rate, 48 kHz without one.
+    double cycleSeconds() const;
 
     // Observation. A device's capture and peaks hold what reaches it (native processes and
     // aggregates, mixed), before its own volume and mute control, so that tests see the gains

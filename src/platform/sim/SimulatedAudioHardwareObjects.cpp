@@ -204,9 +204,9 @@ OSStatus SimulatedAudioHardware::startDevice(AudioObjectID device, AudioDeviceIO
     if (it == d->procs.end())
         return kAudioHardwareIllegalOperationError;
     if (!it->second->started) {
+        if (d->mode == ClockMode::RealTime && !d->startProcThread(it->second))
+            return kAudioHardwareUnspecifiedError;
         it->second->started = true;
-        if (d->mode == ClockMode::RealTime)
-            d->startProcThread(it->second);
     }
     return noErr;
 }

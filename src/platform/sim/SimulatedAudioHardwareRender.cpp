@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <system_error>
 
 namespace sim {
 
@@ -239,19 +240,31 @@ void SimulatedAudioHardware::Impl::finishCycle(std::uint32_t frames)
     }
 }
 
+double SimulatedAudioHardware::cycleSeconds() const
+{
+    return d->cycleSeconds();
+}
+
+double SimulatedAudioHardware::Impl::cycleSeconds()
+{
+    std::lock_guard lock(mutex);
+    const SimDevice* dev = defaultOutput ? deviceByUID(*defaultOutput) : nullptr;
+    return kCycleFrames / (dev ? dev->spec.sampleRate : 48000.0);
+}
+
 void SimulatedAudioHardware::Impl::runClock()
 {
     using namespace std::chrono;
     auto next = steady_clock::now();
     std::unique_lock clockLock(clockMutex);
+    // A device added in code is not held to a scenario's rates: the cycle stays within what those
+    // rates give, so a tiny rate cannot overflow the period nor a huge one spin the clock.
+    constexpr double shortest = kCycleFrames / DeviceSpec::maxSampleRate;
+    constexpr double longest = kCycleFrames / DeviceSpec::minSampleRate;
     while (!clockQuit) {
-        double rate = 48000;
-        {
-            std::lock_guard lock(mutex);
-            if (const SimDevice* dev = defaultOutput ? deviceByUID(*defaultOutput) : nullptr)
-                rate = dev->spec.sampleRate;
-        }
-        const auto period = duration_cast<steady_clock::duration>(duration<double>(kCycleFrames / rate));
+        const double seconds = cycleSeconds();
+        const auto period = duration_cast<steady_clock::duration>(
+            duration<double>(seconds >= shortest ? std::min(seconds, longest) : shortest));
         next += period;
         const auto now = steady_clock::now();
         if (next < now - 4 * period)
@@ -264,7 +277,7 @@ void SimulatedAudioHardware::Impl::runClock()
     }
 }
 
-void SimulatedAudioHardware::Impl::startProcThread(const std::shared_ptr<SimIOProc>& proc)
+bool SimulatedAudioHardware::Impl::startProcThread(const std::shared_ptr<SimIOProc>& proc)
 {
     {
         std::lock_guard lock(proc->cycleMutex);
@@ -273,22 +286,27 @@ void SimulatedAudioHardware::Impl::startProcThread(const std::shared_ptr<SimIOPr
     }
     std::string name = proc->queue ? proc->queue->label : std::string("sim-ioproc");
     name.resize(std::min<std::size_t>(name.size(), 15)); // the kernel's limit for a thread name
-    proc->thread = std::thread([p = proc.get(), name] {
-        pthread_setname_np(pthread_self(), name.c_str());
-        std::unique_lock lock(p->cycleMutex);
-        while (true) {
-            p->cycleRequested.wait(lock, [&] { return p->quit || p->requested != p->completed; });
-            if (p->quit)
-                break;
-            lock.unlock();
-            p->runBlock();
-            lock.lock();
+    try {
+        proc->thread = std::thread([p = proc.get(), name] {
+            pthread_setname_np(pthread_self(), name.c_str());
+            std::unique_lock lock(p->cycleMutex);
+            while (true) {
+                p->cycleRequested.wait(lock, [&] { return p->quit || p->requested != p->completed; });
+                if (p->quit)
+                    break;
+                lock.unlock();
+                p->runBlock();
+                lock.lock();
+                p->completed = p->requested;
+                p->cycleDone.notify_all();
+            }
             p->completed = p->requested;
             p->cycleDone.notify_all();
-        }
-        p->completed = p->requested;
-        p->cycleDone.notify_all();
-    });
+        });
+    } catch (const std::system_error&) {
+        return false; // out of threads or memory: the start fails as a device's would
+    }
+    return true;
 }
 
 void SimulatedAudioHardware::Impl::stopProcThread(SimIOProc& proc)

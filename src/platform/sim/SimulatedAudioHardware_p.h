@@ -189,8 +189,9 @@ struct SimulatedAudioHardware::Impl {
     std::vector<std::shared_ptr<SimIOProc>> cycleProcs;
     std::vector<bool> cycleDispatched;
 
-    // Real-time clock thread.
+    // Real-time clock thread; when it could not be started, why (load() then refuses).
     std::thread clockThread;
+    QString clockStartError;
     std::mutex clockMutex;
     std::condition_variable clockWake;
     bool clockQuit = false;
@@ -244,8 +245,10 @@ struct SimulatedAudioHardware::Impl {
     // Whether a started IO proc reads the tap, which is when a "muted when tapped" tap mutes.
     bool isTapRead(const SimTap& tap) const;
     void finishCycle(std::uint32_t frames);
+    double cycleSeconds(); // takes `mutex`
     void runClock();
-    void startProcThread(const std::shared_ptr<SimIOProc>& proc);
+    // False when the system has no thread to give; the proc then stays stopped.
+    bool startProcThread(const std::shared_ptr<SimIOProc>& proc);
     static void stopProcThread(SimIOProc& proc); // without `mutex`
 };
 
