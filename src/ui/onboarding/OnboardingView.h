@@ -27,6 +27,8 @@ public:
 
     PlainButton* startButton() const { return m_start; }
     PlainButton* permissionButton() const { return m_permission; }
+    // The scrolling list of the three features.
+    QScrollArea* featuresArea() const { return m_features; }
 
 Q_SIGNALS:
     // Start was pressed; the stored onboarding flag is already on. The owner switches the popup

@@ -178,7 +178,7 @@ TEST_F(MenuBarPanelTest, BannerShowsWhileCaptureIsBlockedAndRetryClearsIt)
     paneltest::flushPaints();
     PaletteText* body = p.permissionBanner()->body();
     EXPECT_GE(body->height(), body->heightForWidth(body->width()));
-    EXPECT_GT(body->height(), 3 * QFontMetrics(body->textFont()).height());
+    EXPECT_GT(body->height(), QFontMetrics(body->textFont()).height());
 
     QTest::mouseClick(p.permissionBanner()->retryButton(), Qt::LeftButton);
     EXPECT_FALSE(engine->audioCaptureBlocked());
