@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Renders every registered subject on the palette's canvas, in the dark and the light theme and in
-// English and German (a long language), and writes one PNG per subject, theme and language (at
-// twice the point size) into the folder given on the command line. Exits non-zero when an image
+// English, German (long words) and Japanese (taller lines), and writes one PNG per subject, theme and
+// language (at twice the point size) into the folder given on the command line. Exits non-zero when an image
 // cannot be written.
 
 #include "Gallery.h"
@@ -160,7 +160,7 @@ int main(int argc, char** argv)
 
         bool written = true;
         for (const GallerySubject& subject : GalleryRegistry::subjects()) {
-            for (AppLanguage language : {AppLanguage::english, AppLanguage::german}) {
+            for (AppLanguage language : {AppLanguage::english, AppLanguage::german, AppLanguage::japanese}) {
                 for (auto scheme : {ThemedRoot::ColorScheme::Dark, ThemedRoot::ColorScheme::Light})
                     written = writeImage(context, subject, scheme, language, folder) && written;
             }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the welcome page and each page of the settings window, in the dark and the light palette
-// and in German, over the simulated audio system, and writes one PNG per view into the folder
-// given on the command line (at twice the point size). Exits non-zero when an image cannot be
-// written.
+// and in English, German and Japanese, over the simulated audio system, and writes one PNG per
+// view into the folder given on the command line (at twice the point size). Exits non-zero when
+// an image cannot be written.
 
 #include "audio/engine/AudioEngine.h"
 #include "platform/coreaudio/Backend.h"
@@ -96,6 +96,8 @@ int main(int argc, char** argv)
         {"dark", ThemedRoot::ColorScheme::Dark, AppLanguage::english},
         {"light", ThemedRoot::ColorScheme::Light, AppLanguage::english},
         {"dark-de", ThemedRoot::ColorScheme::Dark, AppLanguage::german},
+        {"light-de", ThemedRoot::ColorScheme::Light, AppLanguage::german},
+        {"dark-ja", ThemedRoot::ColorScheme::Dark, AppLanguage::japanese},
         {"light-ja", ThemedRoot::ColorScheme::Light, AppLanguage::japanese},
     };
     for (const Look& look : looks) {
