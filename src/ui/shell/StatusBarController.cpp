@@ -234,7 +234,9 @@ void StatusBarController::togglePopover()
 
 void StatusBarController::handleTrayActivation(QSystemTrayIcon::ActivationReason reason)
 {
-    if (reason != QSystemTrayIcon::Trigger)
+    // Qt makes the second of two quick presses a double click even when the first went to the
+    // popup and closed it; on the icon it is one more click.
+    if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick)
         return;
     const bool closingPress = m_replayingClosingPress;
     forgetClosingPress();

@@ -70,7 +70,8 @@ public:
     // What each kind of tray activation does; the tray icon's activated signal comes here. The
     // press that closed the popup from outside is handed on by Qt to the window under the pointer;
     // when that is our tray icon, its click is that same press and does not reopen the popup.
-    // Any other click toggles, however soon it follows.
+    // Any other click toggles, however soon it follows, also one that Qt reports as a double
+    // click.
     void handleTrayActivation(QSystemTrayIcon::ActivationReason reason);
 
     Content content() const { return m_content; }

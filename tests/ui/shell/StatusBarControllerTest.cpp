@@ -286,6 +286,13 @@ TEST_F(StatusBarControllerTest, OnlyThePressThatClosedThePopupIsKeptFromReopenin
     press(&icon, onIcon, 2010);
     EXPECT_TRUE(bar.isShown());
 
+    // The X11 tray reports the second of two quick presses on the icon as a double click, the
+    // first having gone to the popup: it opens the popup all the same.
+    pressOutsidePopup(2500);
+    ASSERT_FALSE(bar.isShown());
+    bar.handleTrayActivation(QSystemTrayIcon::DoubleClick);
+    EXPECT_TRUE(bar.isShown()) << "the second click of a quick close-and-open was lost";
+
     // A tray in another process tells only that it was clicked: after a closing press handed on
     // elsewhere, its next click opens.
     QWidget elsewhere;
