@@ -82,7 +82,7 @@ void BM_FirstStreamWithManyEntries(benchmark::State& state)
         bool named = workspace.desktopIDForBinary(program).has_value();
         const qint64 lookup = since.nsecsElapsed() - before;
         while (!named && since.elapsed() < 60'000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); // the heartbeat wakes it
             named = workspace.desktopIDForBinary(program).has_value();
         }
         heartbeat.stop();

@@ -42,8 +42,11 @@ DesktopEntryIndex DesktopEntryIndex::scan(const QStringList& dataFolders, std::s
         const QString root = QDir::cleanPath(dataFolder + QStringLiteral("/applications"));
         index.scanFolder(root, root, 0, visited, stop);
     }
-    for (const Application& application : index.m_applications)
+    for (const Application& application : index.m_applications) {
+        if (stop.stop_requested())
+            break;
         index.indexPrograms(application);
+    }
     return index;
 }
 
