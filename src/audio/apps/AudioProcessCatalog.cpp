@@ -38,9 +38,9 @@ std::vector<Entry> entries()
             continue;
         const auto running =
             CoreAudioProperties::readValue<UInt32>(object, kAudioProcessPropertyIsRunningOutput);
-        result.push_back(
-            Entry{*pid, nonEmpty(CoreAudioProperties::readString(object, kAudioProcessPropertyBundleID)),
-                  object, running == 1u});
+        result.push_back(Entry{
+            *pid, nonEmpty(CoreAudioProperties::readString(object, kAudioProcessPropertyBundleID)), object,
+            running == 1u, nonEmpty(CoreAudioProperties::readString(object, kAudioObjectPropertyName))});
     }
     return result;
 }
@@ -56,7 +56,8 @@ std::optional<QString> parentBundleID(const QString& bundleID, const Workspace& 
     return prefix;
 }
 
-QString displayName(std::int32_t pid, const std::optional<QString>& bundleID, const Workspace& workspace)
+QString displayName(std::int32_t pid, const std::optional<QString>& bundleID, const Workspace& workspace,
+                    const std::optional<QString>& audioName)
 {
     if (bundleID) {
         if (const auto parent = parentBundleID(*bundleID, workspace)) {
@@ -82,12 +83,17 @@ QString displayName(std::int32_t pid, const std::optional<QString>& bundleID, co
             if (!name.isEmpty())
                 return name;
         } else {
+            // An application without a desktop entry names itself better than its id's last word.
+            if (audioName && !audioName->isEmpty())
+                return *audioName;
             const QStringList parts = bundleID->split(QLatin1Char('.'), Qt::SkipEmptyParts);
             return parts.isEmpty() ? *bundleID : parts.last();
         }
     }
 
     if (!bundleID) {
+        if (audioName && !audioName->isEmpty())
+            return *audioName;
         const auto path = workspace.executablePath(pid);
         if (path && !path->isEmpty())
             return lastPathComponent(*path);

@@ -21,6 +21,9 @@ struct Entry {
     std::optional<QString> bundleID; // none when missing, unreadable or empty
     coreaudio::AudioObjectID processObjectID = 0;
     bool isRunningOutput = false;
+    // The name the process gives its audio (a PipeWire stream's application name); none when the
+    // audio system has no such name.
+    std::optional<QString> name;
 
     friend bool operator==(const Entry&, const Entry&) = default;
 };
@@ -33,9 +36,10 @@ std::vector<Entry> entries();
 std::optional<QString> parentBundleID(const QString& bundleID, const Workspace& workspace);
 
 // The name to list a process group under; the parent application's name for helpers, else the
-// running application's, the installed application's, the last part of the bundle id, the
-// executable's file name, or "PID <n>". Possibly empty when an installed application's display
-// name is.
-QString displayName(std::int32_t pid, const std::optional<QString>& bundleID, const Workspace& workspace);
+// running application's, the installed application's, the name the process gives its audio, the
+// last part of the bundle id, the executable's file name, or "PID <n>". Possibly empty when an
+// installed application's display name is.
+QString displayName(std::int32_t pid, const std::optional<QString>& bundleID, const Workspace& workspace,
+                    const std::optional<QString>& audioName = std::nullopt);
 
 } // namespace AudioProcessCatalog

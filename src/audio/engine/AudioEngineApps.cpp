@@ -21,6 +21,7 @@ struct ProcessGroup {
     std::optional<QString> bundleID;
     std::vector<coreaudio::AudioObjectID> processes;
     bool running = false;
+    std::optional<QString> audioName; // the first process's that has one
 };
 
 // One group per application id, in the order their first process object was listed.
@@ -35,11 +36,14 @@ std::vector<ProcessGroup> groupProcesses(const std::vector<AudioProcessCatalog::
         const auto found = index.constFind(id);
         if (found == index.cend()) {
             index.insert(id, groups.size());
-            groups.push_back({id, entry.pid, entry.bundleID, {entry.processObjectID}, entry.isRunningOutput});
+            groups.push_back(
+                {id, entry.pid, entry.bundleID, {entry.processObjectID}, entry.isRunningOutput, entry.name});
         } else {
             ProcessGroup& group = groups[*found];
             group.processes.push_back(entry.processObjectID);
             group.running = group.running || entry.isRunningOutput;
+            if (!group.audioName)
+                group.audioName = entry.name;
         }
     }
     return groups;
@@ -73,7 +77,8 @@ void AudioEngine::refreshApps()
         if (state.isUntouched() && !state.routeDeviceUIDs && !state.isPinned && !group.running)
             continue;
         // Naming asks the workspace and may read the application's bundle: only for what is listed.
-        const QString name = AudioProcessCatalog::displayName(group.pid, group.bundleID, *m_workspace);
+        const QString name =
+            AudioProcessCatalog::displayName(group.pid, group.bundleID, *m_workspace, group.audioName);
         if (name.isEmpty())
             continue;
         listedIDs.insert(group.id);

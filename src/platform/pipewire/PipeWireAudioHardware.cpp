@@ -2,6 +2,7 @@
 // The connection to the daemon and the graph cache: registry, info, param and metadata events on
 // the loop thread, and the coalesced delivery of property changes on the main thread.
 #include "PipeWireAudioHardware_p.h"
+#include "StreamProcess.h"
 
 #include "platform/system/MainQueue.h"
 
@@ -70,6 +71,7 @@ void onNodeInfo(void* data, const pw_node_info* info)
     }
     if (info->change_mask & PW_NODE_CHANGE_MASK_STATE)
         node->state = info->state;
+    impl->trackStream(*node);
     impl->graphChanged();
 }
 
@@ -117,6 +119,16 @@ void onBoundInfo(BoundRecord* record, const spa_dict* dict)
     if (!props.empty())
         record->props = std::move(props);
     record->described = true;
+    if (const auto client = impl->clients.find(record->globalID);
+        client != impl->clients.end() && client->second.get() == record) {
+        // Its streams' process is known now.
+        const std::string id = std::to_string(record->globalID);
+        for (auto& [nodeID, node] : impl->nodes) {
+            const auto clientID = node->props.find(PW_KEY_CLIENT_ID);
+            if (clientID != node->props.end() && clientID->second == id)
+                impl->trackStream(*node);
+        }
+    }
     impl->graphChanged();
 }
 
@@ -246,7 +258,9 @@ void PipeWireAudioHardware::Impl::onGlobal(std::uint32_t id, const char* type, c
         node->objectID = newID();
         node->outputStreamID = newID();
         node->inputStreamID = newID();
+        NodeRecord& added = *node;
         nodes[id] = std::move(node);
+        trackStream(added);
         graphChanged();
     } else if (std::strcmp(type, PW_TYPE_INTERFACE_Port) == 0) {
         PortRecord port;
@@ -308,9 +322,12 @@ void PipeWireAudioHardware::Impl::onGlobalRemove(std::uint32_t id)
         if (auto it = nodes.find(id); it != nodes.end()) {
             node = std::move(it->second);
             nodes.erase(it);
+            if (node->kind == NodeKind::Stream)
+                forgetStream(*node);
         } else if (auto it = clients.find(id); it != clients.end()) {
             bound = std::move(it->second);
             clients.erase(it);
+            forgetProcessIfGone(streamProcessID(&bound->props, {}));
         } else if (auto it = devices.find(id); it != devices.end()) {
             bound = std::move(it->second);
             devices.erase(it);
@@ -496,6 +513,7 @@ void PipeWireAudioHardware::Impl::disconnect()
         }
         nodes.clear();
         clients.clear();
+        processes.clear();
         devices.clear();
         defaultMetadata.reset();
         settingsMetadata.reset();
@@ -583,11 +601,11 @@ PipeWireAudioHardware::Impl::observe()
          {kAudioHardwarePropertyDevices, kAudioHardwarePropertyDefaultOutputDevice,
           kAudioHardwarePropertyDefaultSystemOutputDevice, kAudioHardwarePropertyProcessObjectList})
         record(kAudioObjectSystemObject, selector, kAudioObjectPropertyScopeGlobal);
+    for (const auto& [pid, process] : processes)
+        record(process.objectID, kAudioProcessPropertyIsRunningOutput, kAudioObjectPropertyScopeGlobal);
     for (const auto& [id, node] : nodes) {
-        if (node->kind == NodeKind::Stream) {
-            record(node->objectID, kAudioProcessPropertyIsRunningOutput, kAudioObjectPropertyScopeGlobal);
+        if (node->kind == NodeKind::Stream)
             continue;
-        }
         for (auto selector : {kAudioDevicePropertyDeviceIsAlive, kAudioDevicePropertyNominalSampleRate,
                               kAudioObjectPropertyName})
             record(node->objectID, selector, kAudioObjectPropertyScopeGlobal);

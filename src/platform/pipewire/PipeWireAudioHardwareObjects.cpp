@@ -3,11 +3,15 @@
 // filter fanning a tap out to every sub-device) and their IO procs, on the PipeWire graph.
 #include "PipeWireAudioHardware_p.h"
 #include "platform/coreaudio/AggregateDescription.h"
+#include "platform/system/MainQueue.h"
+
+#include <spa/utils/result.h>
 
 #include <QLoggingCategory>
 
 #include <algorithm>
 #include <thread>
+#include <utility>
 
 Q_DECLARE_LOGGING_CATEGORY(lcPipeWire)
 
@@ -103,6 +107,33 @@ pw_proxy* createLink(PipeWireAudioHardware::Impl& impl, const PortRecord& from, 
 
 // Process taps.
 
+namespace {
+
+const pw_proxy_events sinkProxyEvents = [] {
+    pw_proxy_events events{};
+    events.version = PW_VERSION_PROXY_EVENTS;
+    events.error = [](void* data, int, int res, const char* message) {
+        auto* tap = static_cast<TapRecord*>(data);
+        auto* impl = *static_cast<PipeWireAudioHardware::Impl**>(pw_proxy_get_user_data(tap->proxy));
+        qCWarning(lcPipeWire).noquote()
+            << QStringLiteral("the tap sink %1 was refused: %2 (%3)")
+                   .arg(QString::fromStdString(tap->sinkName), QString::fromUtf8(message ? message : ""),
+                        QString::fromUtf8(spa_strerror(res)));
+        std::lock_guard lock(impl->mutex);
+        tap->refused = true;
+        impl->graphChanged();
+    };
+    return events;
+}();
+
+} // namespace
+
+void PipeWireAudioHardware::Impl::listenToSink(TapRecord& tap)
+{
+    *static_cast<PipeWireAudioHardware::Impl**>(pw_proxy_get_user_data(tap.proxy)) = this;
+    pw_proxy_add_listener(tap.proxy, &tap.proxyListener, &sinkProxyEvents, &tap);
+}
+
 OSStatus PipeWireAudioHardware::createProcessTap(const CATapDescription& description, AudioObjectID* outTapID)
 {
     if (!outTapID)
@@ -112,84 +143,136 @@ OSStatus PipeWireAudioHardware::createProcessTap(const CATapDescription& descrip
     tap->description = description;
     if (tap->description.uuid.isNull())
         tap->description.uuid = QUuid::createUuid();
+    std::vector<std::int32_t> pids;
     {
         std::lock_guard lock(d->mutex);
         if (description.processes.empty() || d->tapByUUID(tap->description.uuid))
             return kAudioHardwareIllegalOperationError;
         for (AudioObjectID process : description.processes) {
-            const NodeRecord* stream = d->nodeByObject(process);
-            if (!stream || stream->kind != NodeKind::Stream)
+            const ProcessRecord* record = d->processByObject(process);
+            if (!record)
                 return kAudioHardwareBadObjectError;
-            tap->streams.push_back({stream->globalID, std::nullopt});
+            pids.push_back(record->pid);
         }
     }
-    const QString uuid = tap->description.uuid.toString(QUuid::Id128);
-    tap->sinkName = kPrivateSinkPrefix + nameFragment(description.name) + "." + uuid.left(12).toStdString();
-    const std::string label =
-        description.name.isEmpty() ? std::string("Quillmere tap") : description.name.toStdString();
-
-    // The sink must never become a default (the lowest priorities), and must die with our
-    // connection (not lingering), so a crash of ours leaves nothing behind. It carries our
-    // application id: the session manager stores a sink's volumes under its application id when
-    // it has one, else under its node name, and every tap's name is new, so without the id each
-    // tap would leave an entry of its own in the user's stored state for good.
-    pw_thread_loop_lock(d->loop);
-    pw_properties* props = pw_properties_new(
-        SPA_KEY_FACTORY_NAME, "support.null-audio-sink", PW_KEY_NODE_NAME, tap->sinkName.c_str(),
-        PW_KEY_NODE_DESCRIPTION, label.c_str(), PW_KEY_MEDIA_CLASS, "Audio/Sink", "audio.position", "FL,FR",
-        PW_KEY_NODE_VIRTUAL, "true", PW_KEY_PRIORITY_SESSION, "1", PW_KEY_PRIORITY_DRIVER, "1",
-        PW_KEY_OBJECT_LINGER, "false", "monitor.channel-volumes", "false", PW_KEY_APP_ID,
-        "org.quillmere.Quillmere", nullptr);
-    tap->proxy = static_cast<pw_proxy*>(
-        pw_core_create_object(d->core, "adapter", PW_TYPE_INTERFACE_Node, PW_VERSION_NODE, &props->dict, 0));
-    pw_properties_free(props);
-    const bool created = tap->proxy && d->roundTrip();
-    pw_thread_loop_unlock(d->loop);
-
-    const std::string sinkName = tap->sinkName;
-    const bool ready = created && d->waitFor(
-                                      [&] {
-                                          const NodeRecord* sink = d->nodeByName(sinkName, NodeKind::Sink);
-                                          if (!sink)
-                                              return false;
-                                          int monitors = 0;
-                                          for (const auto& [id, port] : d->ports)
-                                              monitors += port.nodeID == sink->globalID && port.isMonitor;
-                                          tap->sinkGlobalID = sink->globalID;
-                                          return monitors >= 2;
-                                      },
-                                      d->options.roundTripTimeout);
+    auto tapsOurs = [&](const TapRecord& other) {
+        for (AudioObjectID process : other.description.processes) {
+            if (std::find(description.processes.begin(), description.processes.end(), process) !=
+                description.processes.end())
+                return true;
+        }
+        return false;
+    };
 
     pw_thread_loop_lock(d->loop);
-    if (!ready) {
-        if (tap->proxy)
-            pw_proxy_destroy(tap->proxy);
-        d->roundTrip();
-        pw_thread_loop_unlock(d->loop);
-        return kAudioHardwareUnspecifiedError;
-    }
-    // Move the streams: the session manager links each to the sink its target names, and keeps
-    // doing so until the entry is cleared.
+    // A tap of these processes destroyed in this same turn (a route or default change, a new
+    // process list) hands its sink over as it is: the streams stay where they are.
     {
         std::lock_guard lock(d->mutex);
-        for (auto& [stream, previous] : tap->streams) {
-            if (d->defaultMetadata) {
-                const auto& entries = d->defaultMetadata->entries[stream];
-                const auto it = entries.find("target.object");
-                if (it != entries.end() && it->second.rfind(kPrivateSinkPrefix, 0) != 0)
-                    previous = it->second;
+        for (auto& retired : d->retiredTaps) {
+            if (!retired->proxy || !tapsOurs(*retired))
+                continue;
+            spa_hook_remove(&retired->proxyListener);
+            tap->proxy = std::exchange(retired->proxy, nullptr);
+            tap->sinkName = retired->sinkName;
+            tap->sinkGlobalID = std::exchange(retired->sinkGlobalID, 0);
+            d->listenToSink(*tap);
+            // Its streams of these processes are on the sink already; the others go back at the
+            // end of the turn, off a sink that is ours from now on.
+            for (auto it = retired->streams.begin(); it != retired->streams.end();) {
+                const auto node = d->nodes.find(it->first);
+                if (node != d->nodes.end() &&
+                    std::find(pids.begin(), pids.end(), node->second->pid) != pids.end()) {
+                    tap->streams.insert(*it);
+                    it = retired->streams.erase(it);
+                } else {
+                    ++it;
+                }
             }
+            break;
         }
     }
-    for (const auto& [stream, previous] : tap->streams)
-        d->setMetadata(d->defaultMetadata.get(), stream, "target.object", nullptr, tap->sinkName.c_str());
-    const bool moved = d->roundTrip();
+    if (!tap->proxy) {
+        const QString uuid = tap->description.uuid.toString(QUuid::Id128);
+        tap->sinkName =
+            kPrivateSinkPrefix + nameFragment(description.name) + "." + uuid.left(12).toStdString();
+        const std::string label =
+            description.name.isEmpty() ? std::string("Quillmere tap") : description.name.toStdString();
+        // The sink must never become a default (the lowest priorities), and must die with our
+        // connection (not lingering), so a crash of ours leaves nothing behind. It carries our
+        // application id: the session manager stores a sink's volumes under its application id
+        // when it has one, else under its node name, and every tap's name is new, so without the
+        // id each tap would leave an entry of its own in the user's stored state for good.
+        pw_properties* props = pw_properties_new(
+            SPA_KEY_FACTORY_NAME, "support.null-audio-sink", PW_KEY_NODE_NAME, tap->sinkName.c_str(),
+            PW_KEY_NODE_DESCRIPTION, label.c_str(), PW_KEY_MEDIA_CLASS, "Audio/Sink", "audio.position",
+            "FL,FR", PW_KEY_NODE_VIRTUAL, "true", PW_KEY_PRIORITY_SESSION, "1", PW_KEY_PRIORITY_DRIVER, "1",
+            PW_KEY_OBJECT_LINGER, "false", "monitor.channel-volumes", "false", PW_KEY_APP_ID,
+            "org.quillmere.Quillmere", nullptr);
+        tap->proxy = static_cast<pw_proxy*>(pw_core_create_object(
+            d->core, "adapter", PW_TYPE_INTERFACE_Node, PW_VERSION_NODE, &props->dict, sizeof(void*)));
+        pw_properties_free(props);
+        if (tap->proxy)
+            d->listenToSink(*tap);
+        const bool created = tap->proxy && d->roundTrip();
+        pw_thread_loop_unlock(d->loop);
+
+        // A refused sink fails at once; a created one is ready once its monitor ports show.
+        const std::string sinkName = tap->sinkName;
+        const bool ready = created && d->waitFor(
+                                          [&] {
+                                              if (tap->refused)
+                                                  return true;
+                                              const NodeRecord* sink =
+                                                  d->nodeByName(sinkName, NodeKind::Sink);
+                                              if (!sink)
+                                                  return false;
+                                              int monitors = 0;
+                                              for (const auto& [id, port] : d->ports)
+                                                  monitors += port.nodeID == sink->globalID && port.isMonitor;
+                                              tap->sinkGlobalID = sink->globalID;
+                                              return monitors >= 2;
+                                          },
+                                          d->options.roundTripTimeout);
+        pw_thread_loop_lock(d->loop);
+        if (!ready || tap->refused) {
+            if (tap->proxy) {
+                spa_hook_remove(&tap->proxyListener);
+                pw_proxy_destroy(tap->proxy);
+            }
+            d->roundTrip();
+            pw_thread_loop_unlock(d->loop);
+            return kAudioHardwareUnspecifiedError;
+        }
+    }
+
+    // Every stream of the processes goes onto the sink: the session manager links each to the sink
+    // its target names, and keeps doing so until the entry is cleared. From here on the loop
+    // thread moves each new stream of theirs as it appears.
     {
         std::lock_guard lock(d->mutex);
+        TapRecord& record = *tap;
         tap->id = d->newID();
         *outTapID = tap->id;
         d->taps[tap->id] = std::move(tap);
+        for (const auto& [globalID, node] : d->nodes) {
+            if (node->kind != NodeKind::Stream || node->pid == 0 ||
+                std::find(pids.begin(), pids.end(), node->pid) == pids.end())
+                continue;
+            if (record.streams.count(globalID))
+                continue; // on the sink taken over already
+            // Taken over from a tap destroyed in this turn: still where it was before either.
+            std::optional<std::optional<std::string>> handedOver;
+            for (auto& retired : d->retiredTaps) {
+                if (const auto it = retired->streams.find(globalID); it != retired->streams.end()) {
+                    handedOver = it->second;
+                    retired->streams.erase(it);
+                }
+            }
+            d->moveStreamOnto(record, globalID, handedOver ? *handedOver : d->ownTarget(globalID));
+        }
     }
+    const bool moved = d->roundTrip();
     pw_thread_loop_unlock(d->loop);
     if (!moved) {
         destroyProcessTap(*outTapID);
@@ -205,12 +288,12 @@ void PipeWireAudioHardware::Impl::releaseTapLocked(TapRecord& tap)
     // A target someone else set meanwhile stays. The daemon does not always echo our own change
     // back to us (seen under load: the entry named our sink, our cache still what it named
     // before), so an entry that still reads as before the move counts as ours too: giving it back
-    // its earlier value is right either way.
+    // its earlier value is right either way. Streams that ended are no longer listed here.
     for (const auto& [stream, previous] : tap.streams) {
         bool stillOurs = false;
         {
             std::lock_guard lock(mutex);
-            if (defaultMetadata) {
+            if (defaultMetadata && nodes.count(stream)) {
                 const auto& entries = defaultMetadata->entries[stream];
                 const auto it = entries.find("target.object");
                 const std::optional<std::string> current =
@@ -223,36 +306,54 @@ void PipeWireAudioHardware::Impl::releaseTapLocked(TapRecord& tap)
         else if (stillOurs)
             clearTarget(stream);
     }
+    tap.streams.clear();
     // Our proxy owns the sink, which does not linger: destroying the proxy removes it. Destroying the
     // global as well left the proxy's own destroy naming a resource the daemon had already dropped,
     // and it answered every release with an error.
-    if (tap.proxy)
+    if (tap.proxy) {
+        spa_hook_remove(&tap.proxyListener);
         pw_proxy_destroy(tap.proxy);
-    else if (tap.sinkGlobalID != 0)
+    } else if (tap.sinkGlobalID != 0) {
         pw_registry_destroy(registry, tap.sinkGlobalID);
+    }
     tap.proxy = nullptr;
 }
 
 OSStatus PipeWireAudioHardware::destroyProcessTap(AudioObjectID tapID)
 {
-    std::unique_ptr<TapRecord> tap;
-    pw_thread_loop_lock(d->loop);
-    {
-        std::lock_guard lock(d->mutex);
-        auto it = d->taps.find(tapID);
-        if (it != d->taps.end()) {
-            tap = std::move(it->second);
-            d->taps.erase(it);
-        }
-    }
-    if (!tap) {
-        pw_thread_loop_unlock(d->loop);
+    // The sink and its streams stay until this main-thread turn ends: a tap of the same processes
+    // created before then takes them over (see settleRetiredTaps).
+    std::lock_guard lock(d->mutex);
+    auto it = d->taps.find(tapID);
+    if (it == d->taps.end())
         return kAudioHardwareBadObjectError;
+    d->retiredTaps.push_back(std::move(it->second));
+    d->taps.erase(it);
+    if (!std::exchange(d->settlePosted, true)) {
+        MainQueue::post([weak = d->weak_from_this()] {
+            if (const std::shared_ptr<Impl> impl = weak.lock())
+                impl->settleRetiredTaps();
+        });
     }
-    d->releaseTapLocked(*tap);
-    const bool answered = d->roundTrip();
-    pw_thread_loop_unlock(d->loop);
-    return answered ? noErr : kAudioHardwareUnspecifiedError;
+    return noErr;
+}
+
+void PipeWireAudioHardware::Impl::settleRetiredTaps()
+{
+    if (!loop)
+        return;
+    pw_thread_loop_lock(loop);
+    std::vector<std::unique_ptr<TapRecord>> retired;
+    {
+        std::lock_guard lock(mutex);
+        retired.swap(retiredTaps);
+        settlePosted = false;
+    }
+    for (auto& tap : retired)
+        releaseTapLocked(*tap);
+    if (!retired.empty())
+        roundTrip();
+    pw_thread_loop_unlock(loop);
 }
 
 QString PipeWireAudioHardware::privateSinkName(AudioObjectID tapID) const
@@ -275,7 +376,10 @@ AudioObjectID PipeWireAudioHardware::processObjectForNode(std::uint32_t nodeID) 
 {
     std::lock_guard lock(d->mutex);
     const auto it = d->nodes.find(nodeID);
-    return it != d->nodes.end() && it->second->kind == NodeKind::Stream ? it->second->objectID : 0;
+    if (it == d->nodes.end() || it->second->kind != NodeKind::Stream)
+        return 0;
+    const auto process = d->processes.find(it->second->pid);
+    return process == d->processes.end() ? 0 : process->second.objectID;
 }
 
 // Aggregate devices.
@@ -578,16 +682,20 @@ void PipeWireAudioHardware::shutdown()
     pw_thread_loop_lock(d->loop);
     std::map<AudioObjectID, std::shared_ptr<AggregateRecord>> aggregates;
     std::map<AudioObjectID, std::unique_ptr<TapRecord>> taps;
+    std::vector<std::unique_ptr<TapRecord>> retired;
     {
         std::lock_guard lock(d->mutex);
         aggregates.swap(d->aggregates);
         taps.swap(d->taps);
+        retired.swap(d->retiredTaps);
     }
     for (auto& [id, aggregate] : aggregates)
         d->releaseAggregateLocked(*aggregate);
     for (auto& [id, tap] : taps)
         d->releaseTapLocked(*tap);
-    if (!aggregates.empty() || !taps.empty())
+    for (auto& tap : retired)
+        d->releaseTapLocked(*tap);
+    if (!aggregates.empty() || !taps.empty() || !retired.empty())
         d->roundTrip();
     {
         std::lock_guard lock(d->mutex);

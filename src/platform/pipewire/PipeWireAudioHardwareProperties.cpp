@@ -159,10 +159,11 @@ TapRecord* PipeWireAudioHardware::Impl::tapByUUID(const QUuid& uuid) const
 
 bool PipeWireAudioHardware::Impl::objectExists(AudioObjectID id) const
 {
-    if (id == kAudioObjectSystemObject || taps.count(id) || aggregates.count(id))
+    if (id == kAudioObjectSystemObject || taps.count(id) || aggregates.count(id) || processByObject(id))
         return true;
     for (const auto& [globalID, node] : nodes) {
-        if (node->objectID == id || node->outputStreamID == id || node->inputStreamID == id)
+        if (node->kind != NodeKind::Stream &&
+            (node->objectID == id || node->outputStreamID == id || node->inputStreamID == id))
             return !isPrivate(*node);
     }
     for (const auto& [aggregateID, aggregate] : aggregates) {
@@ -234,31 +235,16 @@ bool PipeWireAudioHardware::Impl::aggregateAlive(const AggregateRecord& aggregat
     return true;
 }
 
-std::int32_t PipeWireAudioHardware::Impl::pidOf(const NodeRecord& stream) const
+std::optional<QString> PipeWireAudioHardware::Impl::bundleIDOf(const ProcessRecord& process) const
 {
-    // The process id is the client's: a stream cannot vouch for it, the daemon can.
-    for (const Properties* props : {clientOf(stream), &stream.props}) {
-        if (!props)
-            continue;
-        for (const char* key : {PW_KEY_SEC_PID, PW_KEY_APP_PROCESS_ID}) {
-            const long pid = std::strtol(value(*props, key).c_str(), nullptr, 10);
-            if (pid > 0)
-                return std::int32_t(pid);
-        }
-    }
-    return 0;
-}
-
-std::optional<QString> PipeWireAudioHardware::Impl::bundleIDOf(const NodeRecord& stream) const
-{
-    const Properties* client = clientOf(stream);
-    for (const Properties* props : {&stream.props, client}) {
+    const Properties* client = &process.client;
+    for (const Properties* props : {&process.stream, client}) {
         if (props && !value(*props, PW_KEY_APP_ID).empty())
             return QString::fromStdString(value(*props, PW_KEY_APP_ID));
     }
     if (client && !value(*client, "pipewire.access.portal.app_id").empty())
         return QString::fromStdString(value(*client, "pipewire.access.portal.app_id"));
-    std::string binary = value(stream.props, PW_KEY_APP_PROCESS_BINARY);
+    std::string binary = value(process.stream, PW_KEY_APP_PROCESS_BINARY);
     if (binary.empty() && client)
         binary = value(*client, PW_KEY_APP_PROCESS_BINARY);
     if (binary.empty())
@@ -375,10 +361,8 @@ PipeWireAudioHardware::Impl::propertyValue(AudioObjectID id, const AudioObjectPr
         }
         case kAudioHardwarePropertyProcessObjectList: {
             std::vector<AudioObjectID> ids;
-            for (const auto& [globalID, node] : nodes) {
-                if (node->kind == NodeKind::Stream && streamDescribed(*node))
-                    ids.push_back(node->objectID);
-            }
+            for (const auto& [pid, process] : processes)
+                ids.push_back(process.objectID);
             std::sort(ids.begin(), ids.end());
             return idList(ids);
         }
@@ -386,18 +370,26 @@ PipeWireAudioHardware::Impl::propertyValue(AudioObjectID id, const AudioObjectPr
         return std::nullopt;
     }
 
-    if (NodeRecord* node = nodeByObject(id); node && !isPrivate(*node)) {
-        if (node->kind == NodeKind::Stream) {
-            switch (selector) {
-            case kAudioProcessPropertyPID:
-                return scalar<SInt32>(pidOf(*node));
-            case kAudioProcessPropertyBundleID:
-                return PropertyValue{{}, bundleIDOf(*node).value_or(QString()), 0, false};
-            case kAudioProcessPropertyIsRunningOutput:
-                return scalar<UInt32>(node->state == PW_NODE_STATE_RUNNING ? 1 : 0);
+    if (const ProcessRecord* process = processByObject(id)) {
+        switch (selector) {
+        case kAudioProcessPropertyPID:
+            return scalar<SInt32>(process->pid);
+        case kAudioProcessPropertyBundleID:
+            return PropertyValue{{}, bundleIDOf(*process).value_or(QString()), 0, false};
+        case kAudioProcessPropertyIsRunningOutput:
+            return scalar<UInt32>(processRunsOutput(process->pid) ? 1 : 0);
+        case kAudioObjectPropertyName:
+            // The name the application gives its streams, for one without a desktop entry.
+            for (const Properties* props : {&process->stream, &process->client}) {
+                if (!value(*props, PW_KEY_APP_NAME).empty())
+                    return text(value(*props, PW_KEY_APP_NAME));
             }
             return std::nullopt;
         }
+        return std::nullopt;
+    }
+
+    if (NodeRecord* node = nodeByObject(id); node && node->kind != NodeKind::Stream && !isPrivate(*node)) {
         const bool isSink = node->kind == NodeKind::Sink;
         const std::uint32_t channels = channelsOf(*node, ports);
         switch (selector) {
@@ -493,7 +485,8 @@ PipeWireAudioHardware::Impl::propertyValue(AudioObjectID id, const AudioObjectPr
     if (selector != kAudioStreamPropertyVirtualFormat && selector != kAudioTapPropertyFormat)
         return std::nullopt;
     for (const auto& [globalID, node] : nodes) {
-        if (!isPrivate(*node) && (node->outputStreamID == id || node->inputStreamID == id) &&
+        if (node->kind != NodeKind::Stream && !isPrivate(*node) &&
+            (node->outputStreamID == id || node->inputStreamID == id) &&
             selector == kAudioStreamPropertyVirtualFormat)
             return scalar(packedFloatFormat(graphRate(), channelsOf(*node, ports)));
     }
@@ -642,9 +635,10 @@ OSStatus PipeWireAudioHardware::setPropertyData(AudioObjectID object,
     if (!answered)
         return kAudioHardwareUnspecifiedError;
     // The session manager and the node answer on their own time; a read right after this one
-    // should see the value written, so wait (bounded) until the graph shows it.
-    if (done)
-        d->waitFor(done, d->options.roundTripTimeout);
+    // should see the value written, so wait (bounded) until the graph shows it. A value that never
+    // shows was not taken, whatever the daemon answered.
+    if (done && !d->waitFor(done, d->options.roundTripTimeout))
+        return kAudioHardwareUnspecifiedError;
     return noErr;
 }
 

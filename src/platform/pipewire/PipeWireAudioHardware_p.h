@@ -54,6 +54,7 @@ struct NodeRecord {
     Properties props;       // the global's, then the info's once bound
     bool described = false; // the info's properties have arrived
     pw_node_state state = PW_NODE_STATE_CREATING;
+    std::int32_t pid = 0;              // a stream's process, once its client is known
     std::vector<float> channelVolumes; // linear, as the node's Props carry them
     std::optional<bool> mute;
 
@@ -79,6 +80,17 @@ struct BoundRecord { // a client or a device: only its properties matter
     spa_hook listener{};
 };
 
+// A client process with output streams: what the facade calls a process object. Its streams are
+// the Stream/Output/Audio nodes whose pid is its own; it lives while it has a stream or a client,
+// so an application that opens and closes streams stays one process with one object id.
+struct ProcessRecord {
+    AudioObjectID objectID = 0;
+    std::int32_t pid = 0;
+    // What names the process for good: its first listed stream's properties and its client's.
+    Properties stream;
+    Properties client;
+};
+
 struct MetadataRecord {
     std::uint32_t globalID = 0;
     pw_proxy* proxy = nullptr;
@@ -87,17 +99,20 @@ struct MetadataRecord {
     std::map<std::uint32_t, std::map<std::string, std::string>> entries;
 };
 
-// A private null sink standing in for a process tap.
+// A private null sink standing in for a process tap. It taps processes: every stream of one,
+// present or future, is moved onto the sink (the loop thread moves new ones as they appear).
 struct TapRecord {
     AudioObjectID id = 0;
     coreaudio::CATapDescription description;
     std::string sinkName;
     std::uint32_t sinkGlobalID = 0;
     // The tapped stream nodes and what their "target.object" said before we moved them.
-    std::vector<std::pair<std::uint32_t, std::optional<std::string>>> streams;
+    std::map<std::uint32_t, std::optional<std::string>> streams;
 
-    // Loop thread only.
+    // Loop thread (and the main thread under the loop lock).
     pw_proxy* proxy = nullptr;
+    spa_hook proxyListener{};
+    bool refused = false; // the daemon answered the sink's creation with an error; under `mutex`
 };
 
 struct IOProc {
@@ -186,9 +201,15 @@ struct PipeWireAudioHardware::Impl : std::enable_shared_from_this<Impl> {
     std::map<std::uint32_t, PortRecord> ports;
     std::map<std::uint32_t, std::unique_ptr<BoundRecord>> clients;
     std::map<std::uint32_t, std::unique_ptr<BoundRecord>> devices;
+    std::map<std::int32_t, ProcessRecord> processes; // by pid
     std::unique_ptr<MetadataRecord> defaultMetadata;
     std::unique_ptr<MetadataRecord> settingsMetadata;
     std::map<AudioObjectID, std::unique_ptr<TapRecord>> taps;
+    // Taps destroyed in this main-thread turn: their sinks and streams stay until the turn ends,
+    // so a tap of the same processes created meanwhile takes them over without a stream ever
+    // playing on its own device in between (see settleRetiredTaps).
+    std::vector<std::unique_ptr<TapRecord>> retiredTaps;
+    bool settlePosted = false;
     std::map<AudioObjectID, std::shared_ptr<AggregateRecord>> aggregates;
     std::map<std::uintptr_t, std::unique_ptr<IOProc>> procs;
 
@@ -235,8 +256,21 @@ struct PipeWireAudioHardware::Impl : std::enable_shared_from_this<Impl> {
     std::vector<double> allowedRates() const;
     std::optional<PropertyValue> propertyValue(AudioObjectID id, const AudioObjectPropertyAddress& address);
     bool aggregateAlive(const AggregateRecord& aggregate) const;
-    std::optional<QString> bundleIDOf(const NodeRecord& stream) const;
-    std::int32_t pidOf(const NodeRecord& stream) const;
+    std::optional<QString> bundleIDOf(const ProcessRecord& process) const;
+    ProcessRecord* processByObject(AudioObjectID id) const;
+    bool processRunsOutput(std::int32_t pid) const;
+
+    // Loop thread, under `mutex`: keeps the process table and the taps' streams in step with a
+    // stream whose client became known, and moves a stream of a tapped process onto its tap.
+    void trackStream(NodeRecord& stream);
+    // Loop thread, under `mutex`: forgets a stream or client that left, and a process left with
+    // neither.
+    void forgetStream(const NodeRecord& stream);
+    void forgetProcessIfGone(std::int32_t pid);
+    // Under the loop lock and `mutex`: points a stream at a tap's sink, remembering its own target.
+    void moveStreamOnto(TapRecord& tap, std::uint32_t stream, std::optional<std::string> previous);
+    std::optional<std::string> ownTarget(std::uint32_t stream) const;
+    TapRecord* tapOfProcess(std::int32_t pid) const;
 
     // Main thread: delivers the listeners whose properties changed since the last delivery.
     void deliverNotifications();
@@ -244,6 +278,10 @@ struct PipeWireAudioHardware::Impl : std::enable_shared_from_this<Impl> {
 
     // Main thread: the pieces of tap and aggregate teardown; the caller holds the loop lock.
     void releaseTapLocked(TapRecord& tap);
+    // Main thread, under the loop lock: our sink's proxy reports to this record from now on.
+    void listenToSink(TapRecord& tap);
+    // Main thread: releases the taps destroyed in the turn that just ended (see retiredTaps).
+    void settleRetiredTaps();
     void releaseAggregateLocked(AggregateRecord& aggregate);
     void stopAllProcs(AggregateRecord& aggregate);
     void clearStaleTargets();

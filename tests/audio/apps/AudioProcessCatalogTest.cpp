@@ -43,13 +43,14 @@ TEST_F(AudioProcessCatalogTest, EntriesKeepReadableProcessesInSystemOrder)
     hardware->removeProperty(noRunning, address(kAudioProcessPropertyIsRunningOutput));
 
     using Entry = AudioProcessCatalog::Entry;
-    EXPECT_EQ(AudioProcessCatalog::entries(), (std::vector<Entry>{
-                                                  {501, QString("org.example.Player"), player, true},
-                                                  {502, std::nullopt, tool, false},
-                                                  {503, std::nullopt, blank, true},
-                                                  {508, QString("org.example.Odd"), oddRunning, false},
-                                                  {509, QString("org.example.Quiet"), noRunning, false},
-                                              }));
+    EXPECT_EQ(AudioProcessCatalog::entries(),
+              (std::vector<Entry>{
+                  {501, QString("org.example.Player"), player, true, std::nullopt},
+                  {502, std::nullopt, tool, false, std::nullopt},
+                  {503, std::nullopt, blank, true, std::nullopt},
+                  {508, QString("org.example.Odd"), oddRunning, false, std::nullopt},
+                  {509, QString("org.example.Quiet"), noRunning, false, std::nullopt},
+              }));
 }
 
 TEST_F(AudioProcessCatalogTest, EmptyBundleIDMeansNone)
@@ -131,6 +132,30 @@ TEST(AudioProcessCatalogNamingTest, DisplayNameTakesTheFirstRuleThatGivesAName)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(AudioProcessCatalog::displayName(c.pid, c.bundleID, ws), c.expected);
     }
+}
+
+// The name a process gives its audio (a PipeWire stream's application name) stands where the
+// desktop has nothing better: an installed or running application's name still wins.
+TEST(AudioProcessCatalogNamingTest, TheAudioNameComesAfterTheDesktopsNamesAndBeforeIdsAndExecutables)
+{
+    const sim::SimulatedWorkspace ws = namingWorkspace();
+    const QString audioName = QStringLiteral("Podcast Player");
+    const NamingCase cases[] = {
+        {"running application's name wins", 201, QString("org.example.Tool"), "Tool Running"},
+        {"installed name wins", 999, QString("org.example.Editor"), "Editor Installed"},
+        {"helper of a running parent keeps the parent's", 200, QString("org.example.Browser.helper.Renderer"),
+         "Browser Running"},
+        {"before the last part of an unknown id", 999, QString("org.study.A"), audioName},
+        {"before the executable's file name", 300, std::nullopt, audioName},
+        {"before PID", 301, std::nullopt, audioName},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(AudioProcessCatalog::displayName(c.pid, c.bundleID, ws, audioName), c.expected);
+    }
+    // An empty one counts as none.
+    EXPECT_EQ(AudioProcessCatalog::displayName(300, std::nullopt, ws, QString()),
+              QStringLiteral("sound-daemon"));
 }
 
 TEST(AudioProcessCatalogNamingTest, ParentNeedsAnInstalledApplicationBeforeHelper)

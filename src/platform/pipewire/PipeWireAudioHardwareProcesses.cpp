@@ -1,0 +1,137 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Process objects and the streams beneath them: a process is listed once its first stream is
+// fully described and lives until its last stream and client are gone. The loop thread moves a
+// tapped process's new stream onto the tap's sink the moment the registry shows it, before the
+// session manager links it anywhere else, so a tap never has to be rebuilt for a new stream.
+#include "PipeWireAudioHardware_p.h"
+#include "StreamProcess.h"
+
+namespace pipewire {
+
+namespace {
+
+bool startsWithOurPrefix(const std::string& name)
+{
+    return name.rfind(kPrivateSinkPrefix, 0) == 0;
+}
+
+} // namespace
+
+ProcessRecord* PipeWireAudioHardware::Impl::processByObject(AudioObjectID id) const
+{
+    for (const auto& [pid, process] : processes) {
+        if (process.objectID == id)
+            return const_cast<ProcessRecord*>(&process);
+    }
+    return nullptr;
+}
+
+bool PipeWireAudioHardware::Impl::processRunsOutput(std::int32_t pid) const
+{
+    for (const auto& [id, node] : nodes) {
+        if (node->kind == NodeKind::Stream && node->pid == pid && node->state == PW_NODE_STATE_RUNNING)
+            return true;
+    }
+    return false;
+}
+
+TapRecord* PipeWireAudioHardware::Impl::tapOfProcess(std::int32_t pid) const
+{
+    const auto process = processes.find(pid);
+    if (process == processes.end())
+        return nullptr;
+    auto taps_ = [&](TapRecord& tap) {
+        const auto& tapped = tap.description.processes;
+        return std::find(tapped.begin(), tapped.end(), process->second.objectID) != tapped.end();
+    };
+    for (const auto& [id, tap] : taps) {
+        if (taps_(*tap))
+            return tap.get();
+    }
+    // A tap destroyed in this turn still holds its processes until the turn ends.
+    for (const auto& tap : retiredTaps) {
+        if (taps_(*tap))
+            return tap.get();
+    }
+    return nullptr;
+}
+
+std::optional<std::string> PipeWireAudioHardware::Impl::ownTarget(std::uint32_t stream) const
+{
+    if (!defaultMetadata)
+        return std::nullopt;
+    const auto subject = defaultMetadata->entries.find(stream);
+    if (subject == defaultMetadata->entries.end())
+        return std::nullopt;
+    const auto it = subject->second.find("target.object");
+    if (it == subject->second.end() || startsWithOurPrefix(it->second))
+        return std::nullopt;
+    return it->second;
+}
+
+void PipeWireAudioHardware::Impl::moveStreamOnto(TapRecord& tap, std::uint32_t stream,
+                                                 std::optional<std::string> previous)
+{
+    tap.streams[stream] = std::move(previous);
+    setMetadata(defaultMetadata.get(), stream, "target.object", nullptr, tap.sinkName.c_str());
+}
+
+void PipeWireAudioHardware::Impl::trackStream(NodeRecord& stream)
+{
+    if (stream.kind != NodeKind::Stream)
+        return;
+    if (stream.pid == 0) {
+        // A bridge client names its process only in its info, so the client must be described.
+        const auto clientID = stream.props.find(PW_KEY_CLIENT_ID);
+        const Properties* client = clientOf(stream);
+        if (clientID != stream.props.end()) {
+            const auto record =
+                clients.find(std::uint32_t(std::strtoul(clientID->second.c_str(), nullptr, 10)));
+            if (record == clients.end() || !record->second->described)
+                return;
+        }
+        stream.pid = streamProcessID(client, stream.props);
+        if (stream.pid == 0)
+            return;
+    }
+    if (streamDescribed(stream) && !processes.count(stream.pid)) {
+        ProcessRecord process;
+        process.objectID = newID();
+        process.pid = stream.pid;
+        process.stream = stream.props;
+        if (const Properties* client = clientOf(stream))
+            process.client = *client;
+        processes.emplace(stream.pid, std::move(process));
+    }
+    if (TapRecord* tap = tapOfProcess(stream.pid);
+        tap && !tap->sinkName.empty() && !tap->streams.count(stream.globalID))
+        moveStreamOnto(*tap, stream.globalID, ownTarget(stream.globalID));
+}
+
+void PipeWireAudioHardware::Impl::forgetStream(const NodeRecord& stream)
+{
+    // A stream that ended is gone from the graph, and so is its metadata: writing its target
+    // back would only draw an error from the daemon.
+    for (auto& [id, tap] : taps)
+        tap->streams.erase(stream.globalID);
+    for (auto& tap : retiredTaps)
+        tap->streams.erase(stream.globalID);
+    forgetProcessIfGone(stream.pid);
+}
+
+void PipeWireAudioHardware::Impl::forgetProcessIfGone(std::int32_t pid)
+{
+    if (pid == 0 || !processes.count(pid))
+        return;
+    for (const auto& [id, node] : nodes) {
+        if (node->kind == NodeKind::Stream && node->pid == pid)
+            return;
+    }
+    for (const auto& [id, client] : clients) {
+        if (streamProcessID(&client->props, {}) == pid)
+            return;
+    }
+    processes.erase(pid);
+}
+
+} // namespace pipewire
