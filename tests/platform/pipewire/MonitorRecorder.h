@@ -6,6 +6,7 @@
 // every test tone, so a plain single-bin DFT measures it exactly).
 
 #include "StereoFloatFormat.h"
+#include "ToneLevels.h"
 
 #include <pipewire/pipewire.h>
 
@@ -19,12 +20,14 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace pwtest {
 
 class MonitorRecorder {
 public:
-    static constexpr int kRate = 48000;
+    static constexpr int kRate = kToneRate;
     static constexpr std::size_t kWindow = kRate / 5;
 
     MonitorRecorder()
@@ -96,14 +99,7 @@ public:
         window = std::min(window, 2 * kWindow);
         if (left.size() < window)
             return -1;
-        double re = 0, im = 0;
-        const std::size_t start = left.size() - window;
-        for (std::size_t i = 0; i < window; ++i) {
-            const double phase = 2 * M_PI * frequency * double(i) / kRate;
-            re += left[start + i] * std::cos(phase);
-            im += left[start + i] * std::sin(phase);
-        }
-        return 2 * std::sqrt(re * re + im * im) / double(window);
+        return toneAmplitude(left.end() - std::ptrdiff_t(window), window, frequency);
     }
 
     // Forgets what was recorded, so the next measurement holds only audio from now on.
@@ -156,6 +152,41 @@ public:
         it->second->onsetLevel.store(level);
     }
 
+    // Everything a sink played since keep() was called: its left channel, and when each buffer
+    // reached us (the index of its first sample, its arrival), for timing across sinks.
+    struct Recording {
+        std::vector<float> left;
+        std::vector<std::pair<std::size_t, std::chrono::steady_clock::time_point>> arrivals;
+
+        // When the sample at `index` reached us, to within one buffer.
+        std::chrono::steady_clock::time_point timeOf(std::size_t index) const
+        {
+            auto it = std::upper_bound(arrivals.begin(), arrivals.end(), index,
+                                       [](std::size_t i, const auto& arrival) { return i < arrival.first; });
+            return it == arrivals.begin() ? arrivals.front().second : std::prev(it)->second;
+        }
+    };
+
+    // Starts keeping all a sink plays (forgetting what was kept before), until kept() is asked.
+    void keep(const std::string& sink)
+    {
+        const auto it = m_captures.find(sink);
+        if (it == m_captures.end())
+            return;
+        std::lock_guard lock(it->second->mutex);
+        it->second->kept = Recording{};
+        it->second->keeping = true;
+    }
+
+    Recording kept(const std::string& sink) const
+    {
+        const auto it = m_captures.find(sink);
+        if (it == m_captures.end())
+            return {};
+        std::lock_guard lock(it->second->mutex);
+        return it->second->kept;
+    }
+
     std::optional<Onset> onset(const std::string& sink) const
     {
         const auto it = m_captures.find(sink);
@@ -173,6 +204,8 @@ private:
         std::deque<float> left;
         std::atomic<float> onsetLevel{0}; // watching while above zero
         std::optional<Onset> onset;
+        bool keeping = false;
+        Recording kept;
 
         void process()
         {
@@ -191,6 +224,11 @@ private:
                     left.push_back(samples[2 * i]);
                 while (left.size() > 2 * kWindow)
                     left.pop_front();
+                if (keeping) {
+                    kept.arrivals.push_back({kept.left.size(), std::chrono::steady_clock::now()});
+                    for (std::uint32_t i = 0; i < frames; ++i)
+                        kept.left.push_back(samples[2 * i]);
+                }
             }
             pw_stream_queue_buffer(stream, buffer);
         }

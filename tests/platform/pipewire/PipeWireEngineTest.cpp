@@ -10,13 +10,21 @@
 #include "platform/system/Clock.h"
 #include "platform/system/UserDefaults.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <cstdio>
 
 namespace pwtest {
 namespace {
 
 const QString kPlayer = QStringLiteral("org.example.Player");
 const QString kRadio = QStringLiteral("org.example.Radio");
+
+// -12 dB on the engine's slider (volume squared is the gain) and what a 0.5 sine plays at then.
+const float kMinus12dB = float(std::pow(10.0, -12.0 / 40.0));
+constexpr double kNativeLevel = 0.5;
+const double kSetLevel = kNativeLevel * std::pow(10.0, -12.0 / 20.0);
 
 class PipeWireEngineTest : public PipeWireFixture {
 protected:
@@ -76,6 +84,67 @@ protected:
         if (!reached)
             ADD_FAILURE() << sink << " at " << frequency << " Hz: " << last << ", expected " << amplitude;
         return reached;
+    }
+
+    // An application that also opens a new stream of `extraFrequency` every `everyMs`, each
+    // playing for `lengthMs`, as a browser tab or a notification sound does.
+    std::shared_ptr<QProcess> playAppOpeningStreams(const QString& id, double frequency, int everyMs,
+                                                    double extraFrequency, int lengthMs)
+    {
+        return play(frequency, 0.5,
+                    {QStringLiteral("--every"), QString::number(everyMs), QString::number(extraFrequency),
+                     QString::number(lengthMs), QStringLiteral("application.id=") + id,
+                     QStringLiteral("application.name=") + id.section(QLatin1Char('.'), -1)});
+    }
+
+    // The names of our sinks and filters in the graph: a rebuilt tap shows as new names.
+    QStringList ourNodes() const
+    {
+        static const QRegularExpression name(QStringLiteral("node\\.name = \"(quillmere\\.[^\"]*)\""));
+        QStringList names;
+        auto it = name.globalMatch(QString::fromUtf8(
+            daemon().run(QStringLiteral("pw-cli"), {QStringLiteral("ls"), QStringLiteral("Node")})));
+        while (it.hasNext())
+            names.append(it.next().captured(1));
+        names.sort();
+        return names;
+    }
+
+    // Keeps what every sink plays from now on.
+    void keepAll()
+    {
+        for (const char* sink : kSinks)
+            recorder->keep(sink);
+    }
+
+    // Waits until every sink has kept at least this much more audio than now.
+    void keepFor(std::chrono::milliseconds span)
+    {
+        std::map<std::string, std::size_t> start;
+        for (const char* sink : kSinks)
+            start[sink] = recorder->kept(sink).left.size();
+        const std::size_t more = std::size_t(span.count()) * MonitorRecorder::kRate / 1000;
+        EXPECT_TRUE(eventually([&] {
+            for (const char* sink : kSinks) {
+                if (recorder->kept(sink).left.size() < start[sink] + more)
+                    return false;
+            }
+            return true;
+        }));
+    }
+
+    // No 20 ms window of any sink carries one of the tones above `ceiling`; the loudest is recorded.
+    void expectNoWindowAbove(const std::vector<double>& frequencies, double ceiling, const char* what)
+    {
+        for (const char* sink : kSinks) {
+            const MonitorRecorder::Recording recording = recorder->kept(sink);
+            for (double frequency : frequencies) {
+                const double peak = loudest(toneLevels(recording.left, frequency));
+                std::printf("%s: loudest %g Hz window on %s: %.4f (ceiling %.4f)\n", what, frequency, sink,
+                            peak, ceiling);
+                EXPECT_LE(peak, ceiling) << what << ": " << frequency << " Hz on " << sink;
+            }
+        }
     }
 
     QTemporaryDir dir;
@@ -202,6 +271,144 @@ TEST_F(PipeWireEngineTest, DeviceVolumeMuteAndDefaultSetFromTheEngineAreWhatTheD
     EXPECT_TRUE(eventually([&] { return defaultSink().contains("node.name = \"hdmi\""); }))
         << defaultSink().toStdString();
     EXPECT_TRUE(eventually([&] { return engine->defaultOutputUID() == QStringLiteral("hdmi"); }));
+}
+
+// An application that keeps opening streams keeps its one tap: each new stream is on the tap's
+// sink before it plays, so none is heard above the level set, and the tap is never rebuilt.
+TEST_F(PipeWireEngineTest, ATappedApplicationsNewStreamsPlayAtItsLevelWithoutARebuild)
+{
+    constexpr int kEveryMs = 700;
+    playAppOpeningStreams(kPlayer, 450, kEveryMs, 1000, 400);
+    engine->start();
+    ASSERT_TRUE(eventually([&] { return tapped(kPlayer); }));
+    engine->setVolume(kMinus12dB, kPlayer);
+    ASSERT_TRUE(plays("speakers", 450, kSetLevel, 0.01));
+    const QStringList before = ourNodes();
+
+    keepAll();
+    keepFor(std::chrono::milliseconds(6 * kEveryMs)); // six new streams
+    EXPECT_EQ(ourNodes(), before) << "the tap was rebuilt";
+    EXPECT_TRUE(tapped(kPlayer));
+
+    expectNoWindowAbove({450, 1000}, 1.1 * kSetLevel, "new streams");
+    const MonitorRecorder::Recording speakers = recorder->kept("speakers");
+    // The new streams were heard, at the level set.
+    EXPECT_GE(loudest(toneLevels(speakers.left, 1000)), 0.9 * kSetLevel);
+    // No dropout longer than one quantum: no silence longer than 1024 samples, and the long
+    // stream's tone never missing from more than the two windows a quantum can touch.
+    const std::size_t silence = longestSilence(speakers.left);
+    const std::size_t missing = longestRunBelow(toneLevels(speakers.left, 450), 0.5 * kSetLevel);
+    std::printf("new streams: longest silence %zu samples, tone missing from %zu windows\n", silence,
+                missing);
+    EXPECT_LE(silence, 1024u);
+    EXPECT_LE(missing, 2u);
+}
+
+// A muted application stays muted when it opens a new short stream: the stream is on the tap's
+// sink before the session manager links it anywhere.
+TEST_F(PipeWireEngineTest, AMutedApplicationsNewShortStreamsAreNeverHeard)
+{
+    playAppOpeningStreams(kPlayer, 450, 600, 1000, 250);
+    engine->start();
+    ASSERT_TRUE(eventually([&] { return tapped(kPlayer); }));
+    engine->setMuted(true, kPlayer);
+    ASSERT_TRUE(plays("speakers", 450, 0.0, 0.002));
+
+    keepAll();
+    keepFor(std::chrono::milliseconds(3000)); // five short streams
+    expectNoWindowAbove({450, 1000}, kNativeLevel * std::pow(10.0, -40.0 / 20.0), "muted");
+}
+
+struct Move {
+    const char* what;
+    double frequency;
+    const char* from;
+    const char* to;
+};
+
+// How long the tone was missing while it moved between sinks: from the end of its last window on
+// the old sink at the level set to the start of its first one on the new sink, by arrival time.
+double moveGapMs(MonitorRecorder& recorder, const Move& move)
+{
+    const MonitorRecorder::Recording from = recorder.kept(move.from);
+    const MonitorRecorder::Recording to = recorder.kept(move.to);
+    const std::vector<double> fromLevels = toneLevels(from.left, move.frequency);
+    const std::vector<double> toLevels = toneLevels(to.left, move.frequency);
+    std::optional<std::size_t> last, first;
+    for (std::size_t i = 0; i < fromLevels.size(); ++i) {
+        if (fromLevels[i] >= 0.5 * kSetLevel)
+            last = i;
+    }
+    for (std::size_t i = 0; i < toLevels.size() && !first; ++i) {
+        if (toLevels[i] >= 0.5 * kSetLevel)
+            first = i;
+    }
+    if (!last || !first)
+        return 1e9;
+    const auto end = from.timeOf((*last + 1) * kLevelWindow);
+    const auto start = to.timeOf(*first * kLevelWindow);
+    return std::max(0.0, std::chrono::duration<double, std::milli>(start - end).count());
+}
+
+// The default output changes while two applications play at -12 dB, one of them routed: nothing is
+// heard above the level set on any sink, the routed one stays on its device throughout, and the
+// other crosses to the new default within 100 ms.
+TEST_F(PipeWireEngineTest, ADefaultChangeNeverPlaysAnApplicationAboveItsLevelOrTakesTheRoutedOneAway)
+{
+    playApp(kPlayer, 450);
+    playApp(kRadio, 1000);
+    engine->start();
+    ASSERT_TRUE(eventually([&] { return tapped(kPlayer) && tapped(kRadio); }));
+    engine->setVolume(kMinus12dB, kPlayer);
+    engine->setVolume(kMinus12dB, kRadio);
+    engine->setRoute(QStringList{QStringLiteral("hdmi")}, kRadio);
+    ASSERT_TRUE(plays("hdmi", 1000, kSetLevel, 0.01));
+    ASSERT_TRUE(plays("speakers", 450, kSetLevel, 0.01));
+
+    keepAll();
+    keepFor(std::chrono::milliseconds(200));
+    engine->setDefaultOutput(QStringLiteral("headphones"));
+    EXPECT_TRUE(plays("headphones", 450, kSetLevel, 0.01));
+    keepFor(std::chrono::milliseconds(500));
+
+    expectNoWindowAbove({450, 1000}, 1.1 * kSetLevel, "default change");
+    for (const char* sink : {"speakers", "headphones"})
+        EXPECT_LE(loudest(toneLevels(recorder->kept(sink).left, 1000)), 0.1 * kSetLevel)
+            << "the routed application left its device for " << sink;
+    const std::size_t routedMissing =
+        longestRunBelow(toneLevels(recorder->kept("hdmi").left, 1000), 0.5 * kSetLevel);
+    const double gap = moveGapMs(*recorder, {"following", 450, "speakers", "headphones"});
+    std::printf("default change: routed tone missing from %zu windows; following tone gap %.0f ms\n",
+                routedMissing, gap);
+    EXPECT_LE(routedMissing, 5u);
+    EXPECT_LE(gap, 100.0);
+}
+
+// A route from one device to two and back: nothing above the level set anywhere, and the device
+// the application stays on never loses it for more than 100 ms.
+TEST_F(PipeWireEngineTest, ARouteWidenedAndNarrowedKeepsTheApplicationAtItsLevelOnItsDevice)
+{
+    playApp(kPlayer, 450);
+    engine->start();
+    ASSERT_TRUE(eventually([&] { return tapped(kPlayer); }));
+    engine->setVolume(kMinus12dB, kPlayer);
+    engine->setRoute(QStringList{QStringLiteral("speakers")}, kPlayer);
+    ASSERT_TRUE(plays("speakers", 450, kSetLevel, 0.01));
+
+    keepAll();
+    keepFor(std::chrono::milliseconds(200));
+    engine->setRoute(QStringList{QStringLiteral("speakers"), QStringLiteral("headphones")}, kPlayer);
+    EXPECT_TRUE(plays("headphones", 450, kSetLevel, 0.01));
+    engine->setRoute(QStringList{QStringLiteral("speakers")}, kPlayer);
+    EXPECT_TRUE(plays("headphones", 450, 0.0, 0.002));
+    keepFor(std::chrono::milliseconds(300));
+
+    expectNoWindowAbove({450}, 1.1 * kSetLevel, "route change");
+    EXPECT_LE(loudest(toneLevels(recorder->kept("hdmi").left, 450)), 0.1 * kSetLevel);
+    const std::size_t missing =
+        longestRunBelow(toneLevels(recorder->kept("speakers").left, 450), 0.5 * kSetLevel);
+    std::printf("route change: tone missing on its device from %zu windows\n", missing);
+    EXPECT_LE(missing, 5u);
 }
 
 } // namespace

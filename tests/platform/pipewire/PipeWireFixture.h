@@ -92,7 +92,10 @@ protected:
     }
 
     // The process object of the stream a test application plays, once the backend lists it.
-    AudioObjectID processOf(const QProcess& client)
+    AudioObjectID processOf(const QProcess& client) { return processWithPID(SInt32(client.processId())); }
+
+    // The process object of a process id, once the backend lists it.
+    AudioObjectID processWithPID(SInt32 pid)
     {
         AudioObjectID found = 0;
         eventually([&] {
@@ -102,11 +105,11 @@ protected:
             std::vector<AudioObjectID> ids(size / sizeof(AudioObjectID));
             AudioObjectGetPropertyData(kAudioObjectSystemObject, &address, 0, nullptr, &size, ids.data());
             for (AudioObjectID id : ids) {
-                AudioObjectPropertyAddress pid{kAudioProcessPropertyPID};
+                AudioObjectPropertyAddress address_{kAudioProcessPropertyPID};
                 SInt32 value = 0;
                 UInt32 valueSize = sizeof(value);
-                if (AudioObjectGetPropertyData(id, &pid, 0, nullptr, &valueSize, &value) == noErr &&
-                    value == client.processId())
+                if (AudioObjectGetPropertyData(id, &address_, 0, nullptr, &valueSize, &value) == noErr &&
+                    value == pid)
                     found = id;
             }
             return found != 0;

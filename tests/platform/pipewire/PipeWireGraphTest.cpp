@@ -10,7 +10,13 @@
 #include "audio/devices/CoreAudioProperties.h"
 #include "audio/devices/DeviceVolume.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
+
+#include <algorithm>
+#include <set>
 
 namespace pwtest {
 namespace {
@@ -140,6 +146,71 @@ TEST_F(PipeWireGraphTest, ADefaultChangeReachesAListenerOnTheMainQueueOncePerBur
     // Whatever else the burst held, it is one call; nothing more comes while nothing changes.
     eventually([] { return false; }, 1);
     EXPECT_EQ(calls, 1);
+}
+
+// The process ids the backend lists, one entry per process object.
+std::vector<SInt32> listedPIDs()
+{
+    std::vector<SInt32> pids;
+    for (AudioObjectID id :
+         props::readObjectList(kAudioObjectSystemObject, kAudioHardwarePropertyProcessObjectList))
+        pids.push_back(props::readValue<SInt32>(id, kAudioProcessPropertyPID).value_or(0));
+    return pids;
+}
+
+TEST_F(PipeWireGraphTest, AProcessIsOneObjectThatKeepsItsIdWhileItsStreamsComeAndGo)
+{
+    auto browser = play(450, 0.2,
+                        {QStringLiteral("--every"), QStringLiteral("150"), QStringLiteral("1000"),
+                         QStringLiteral("100"), QStringLiteral("application.name=Browser")});
+    const AudioObjectID process = processOf(*browser);
+    ASSERT_NE(process, 0u);
+    // Until the graph has shown several of its short streams, the process is listed once and
+    // under the same object throughout.
+    std::set<int> streamsSeen;
+    EXPECT_TRUE(eventually([&] {
+        const std::vector<SInt32> pids = listedPIDs();
+        EXPECT_EQ(std::count(pids.begin(), pids.end(), SInt32(browser->processId())), 1);
+        EXPECT_EQ(processOf(*browser), process);
+        for (const QJsonValue object :
+             QJsonDocument::fromJson(daemon().run(QStringLiteral("pw-dump"), {})).array()) {
+            const QJsonObject props = object[QStringLiteral("info")][QStringLiteral("props")].toObject();
+            if (props[QStringLiteral("application.name")] == QStringLiteral("Browser") &&
+                props[QStringLiteral("media.class")] == QStringLiteral("Stream/Output/Audio"))
+                streamsSeen.insert(object[QStringLiteral("id")].toInt());
+        }
+        return streamsSeen.size() >= 4; // the long stream and three short ones
+    }));
+    EXPECT_FALSE(HasFailure());
+}
+
+TEST_F(PipeWireGraphTest, AClientOfThePulseAudioBridgeIsItsOwnProcessAndANativeClientIsTheOneTheDaemonSees)
+{
+    struct Case {
+        const char* what;
+        QStringList props;
+        bool ownPID; // else 4242, the process the client names
+    };
+    const Case cases[] = {
+        {"bridged client",
+         {QStringLiteral("client.api=pipewire-pulse"), QStringLiteral("application.process.id=4242")},
+         false},
+        {"native client naming another process", {QStringLiteral("application.process.id=4242")}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto client = play(500, 0.1, c.props + QStringList{QStringLiteral("application.name=Bridged")});
+        const SInt32 expected = c.ownPID ? SInt32(client->processId()) : 4242;
+        const AudioObjectID process = processWithPID(expected);
+        EXPECT_NE(process, 0u);
+        EXPECT_EQ(props::readString(process, kAudioObjectPropertyName), QStringLiteral("Bridged"));
+        client.reset();
+        clients.clear();
+        EXPECT_TRUE(eventually([&] {
+            const std::vector<SInt32> pids = listedPIDs();
+            return std::find(pids.begin(), pids.end(), expected) == pids.end();
+        }));
+    }
 }
 
 } // namespace

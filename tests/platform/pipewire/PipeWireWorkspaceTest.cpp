@@ -63,5 +63,44 @@ TEST_F(PipeWireWorkspaceTest, AStreamWithoutAnApplicationIdIsListedUnderTheEntry
     EXPECT_EQ(listed->pid(), chime->processId());
 }
 
+// Without a desktop entry, an application is named by the name it gives its stream rather than
+// by the program that plays it or the last word of its id.
+TEST_F(PipeWireWorkspaceTest, AnApplicationWithoutAnEntryIsNamedByItsStreamsApplicationName)
+{
+    struct Case {
+        const char* what;
+        QStringList props;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"a player that names its program",
+         {QStringLiteral("application.name=Podcast Player"),
+          QStringLiteral("application.process.binary=pw-cat")},
+         "Podcast Player"},
+        {"an application with an id of its own",
+         {QStringLiteral("application.name=AppA"), QStringLiteral("application.id=org.study.A")},
+         "AppA"},
+    };
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    AudioEngine engine(defaults, Clock::system(), workspace);
+    engine.setTapsEnabled(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto client = play(440, 0.2, c.props);
+        ASSERT_NE(processOf(*client), 0u);
+        std::shared_ptr<AudioApp> listed;
+        EXPECT_TRUE(eventually([&] {
+            engine.refreshApps();
+            for (const std::shared_ptr<AudioApp>& app : engine.apps()) {
+                if (app->pid() == client->processId())
+                    listed = app;
+            }
+            return listed != nullptr;
+        }));
+        ASSERT_TRUE(listed);
+        EXPECT_EQ(listed->name(), QLatin1String(c.name));
+    }
+}
+
 } // namespace
 } // namespace pwtest

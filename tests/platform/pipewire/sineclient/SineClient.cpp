@@ -2,7 +2,11 @@
 // A stand-in application for the PipeWire tests: plays a stereo sine on a pw_stream until it is
 // terminated, with the application properties it is given.
 //
-//   quillmere_test_sine FREQUENCY AMPLITUDE [key=value ...]
+//   quillmere_test_sine FREQUENCY AMPLITUDE [--every MS FREQUENCY2 LENGTH_MS] [key=value ...]
+//
+// With --every it also opens a new stream every MS milliseconds, as a browser tab or a
+// notification sound does, playing FREQUENCY2 at the same amplitude for LENGTH_MS milliseconds
+// (until the end when 0) with the same properties.
 //
 // For timing what the graph adds: SIGUSR1 silences it from the next quantum; SIGUSR2 starts the
 // sine again at its peak on the first sample of the next quantum and prints "onset NSEC" on
@@ -20,7 +24,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -33,6 +40,20 @@ struct Player {
     double amplitude = 0.5;
     double phase = 0;
     bool silent = false; // data thread
+    spa_hook listener{};
+};
+
+// The streams opened one after another (--every); each ends after its length.
+struct Extras {
+    pw_main_loop* loop = nullptr;
+    pw_core* core = nullptr;
+    pw_properties* props = nullptr;
+    double frequency = 0;
+    double amplitude = 0;
+    std::uint64_t length = 0; // ms; 0 = until the end
+    spa_source* opener = nullptr;
+    std::vector<std::unique_ptr<Player>> players;
+    std::vector<std::pair<spa_source*, Player*>> enders;
 };
 
 Player* g_player = nullptr;
@@ -61,9 +82,10 @@ void onProcess(void* data)
     std::uint32_t frames = spa->datas[0].maxsize / (2 * sizeof(float));
     if (buffer->requested > 0 && buffer->requested < frames)
         frames = std::uint32_t(buffer->requested);
-    if (g_silenceRequested.exchange(false))
+    // The signals are for the first stream.
+    if (player == g_player && g_silenceRequested.exchange(false))
         player->silent = true;
-    if (g_onsetRequested.exchange(false)) {
+    if (player == g_player && g_onsetRequested.exchange(false)) {
         player->silent = false;
         player->phase = M_PI / 2;
         pw_time time{};
@@ -83,6 +105,62 @@ void onProcess(void* data)
     spa->datas[0].chunk->stride = 2 * sizeof(float);
     spa->datas[0].chunk->size = frames * 2 * sizeof(float);
     pw_stream_queue_buffer(player->stream, buffer);
+}
+
+const pw_stream_events& playerEvents()
+{
+    static const pw_stream_events events = [] {
+        pw_stream_events e{};
+        e.version = PW_VERSION_STREAM_EVENTS;
+        e.process = onProcess;
+        return e;
+    }();
+    return events;
+}
+
+bool connect(Player& player)
+{
+    std::uint8_t buffer[1024];
+    spa_pod_builder builder{};
+    spa_pod_builder_init(&builder, buffer, sizeof(buffer));
+    const spa_pod* params[1] = {pwtest::stereoFloatFormat(&builder, kRate)};
+    return pw_stream_connect(player.stream, PW_DIRECTION_OUTPUT, PW_ID_ANY,
+                             pw_stream_flags(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS |
+                                             PW_STREAM_FLAG_RT_PROCESS),
+                             params, 1) >= 0;
+}
+
+void endExtra(void* data, std::uint64_t)
+{
+    auto* extras = static_cast<Extras*>(data);
+    // The oldest one that is due: they end in the order they started.
+    auto [timer, player] = extras->enders.front();
+    extras->enders.erase(extras->enders.begin());
+    pw_loop_destroy_source(pw_main_loop_get_loop(extras->loop), timer);
+    pw_stream_destroy(player->stream);
+    player->stream = nullptr;
+}
+
+void openExtra(void* data, std::uint64_t)
+{
+    auto* extras = static_cast<Extras*>(data);
+    auto player = std::make_unique<Player>();
+    player->loop = extras->loop;
+    player->frequency = extras->frequency;
+    player->amplitude = extras->amplitude;
+    player->stream = pw_stream_new(extras->core, "sine", pw_properties_copy(extras->props));
+    if (!player->stream)
+        return;
+    pw_stream_add_listener(player->stream, &player->listener, &playerEvents(), player.get());
+    if (!connect(*player))
+        return;
+    if (extras->length > 0) {
+        spa_source* timer = pw_loop_add_timer(pw_main_loop_get_loop(extras->loop), endExtra, extras);
+        timespec after{time_t(extras->length / 1000), long(extras->length % 1000) * 1000000L};
+        pw_loop_update_timer(pw_main_loop_get_loop(extras->loop), timer, &after, nullptr, false);
+        extras->enders.push_back({timer, player.get()});
+    }
+    extras->players.push_back(std::move(player));
 }
 
 } // namespace
@@ -106,30 +184,57 @@ int main(int argc, char** argv)
 
     pw_properties* props = pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback",
                                              PW_KEY_MEDIA_ROLE, "Music", nullptr);
-    for (int i = 3; i < argc; ++i) {
+    Extras extras;
+    extras.loop = player.loop;
+    extras.amplitude = player.amplitude;
+    std::uint64_t every = 0;
+    int first = 3;
+    if (argc >= 7 && std::strcmp(argv[3], "--every") == 0) {
+        every = std::strtoull(argv[4], nullptr, 10);
+        extras.frequency = std::atof(argv[5]);
+        extras.length = std::strtoull(argv[6], nullptr, 10);
+        first = 7;
+    }
+    for (int i = first; i < argc; ++i) {
         const std::string pair = argv[i];
         const auto equals = pair.find('=');
         if (equals != std::string::npos)
             pw_properties_set(props, pair.substr(0, equals).c_str(), pair.substr(equals + 1).c_str());
     }
-    pw_stream_events events{};
-    events.version = PW_VERSION_STREAM_EVENTS;
-    events.process = onProcess;
-    player.stream = pw_stream_new_simple(pw_main_loop_get_loop(player.loop), "sine", props, &events, &player);
-
-    std::uint8_t buffer[1024];
-    spa_pod_builder builder{};
-    spa_pod_builder_init(&builder, buffer, sizeof(buffer));
-    const spa_pod* params[1] = {pwtest::stereoFloatFormat(&builder, kRate)};
-    if (pw_stream_connect(player.stream, PW_DIRECTION_OUTPUT, PW_ID_ANY,
-                          pw_stream_flags(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS |
-                                          PW_STREAM_FLAG_RT_PROCESS),
-                          params, 1) < 0) {
+    // One connection for every stream, as an application with several streams has; the client
+    // carries the application properties too, as a real one's does.
+    extras.props = pw_properties_copy(props);
+    pw_context* context = pw_context_new(pw_main_loop_get_loop(player.loop), nullptr, 0);
+    pw_core* core = context ? pw_context_connect(context, pw_properties_copy(props), 0) : nullptr;
+    if (!core) {
+        std::fprintf(stderr, "cannot connect to the daemon\n");
+        return 1;
+    }
+    extras.core = core;
+    player.stream = pw_stream_new(core, "sine", props);
+    if (!player.stream) {
+        std::fprintf(stderr, "cannot create the stream\n");
+        return 1;
+    }
+    pw_stream_add_listener(player.stream, &player.listener, &playerEvents(), &player);
+    if (!connect(player)) {
         std::fprintf(stderr, "cannot connect the stream\n");
         return 1;
     }
+    if (every > 0) {
+        extras.opener = pw_loop_add_timer(pw_main_loop_get_loop(player.loop), openExtra, &extras);
+        timespec interval{time_t(every / 1000), long(every % 1000) * 1000000L};
+        pw_loop_update_timer(pw_main_loop_get_loop(player.loop), extras.opener, &interval, &interval, false);
+    }
     pw_main_loop_run(player.loop);
+    for (auto& extra : extras.players) {
+        if (extra->stream)
+            pw_stream_destroy(extra->stream);
+    }
+    pw_properties_free(extras.props);
     pw_stream_destroy(player.stream);
+    pw_core_disconnect(core);
+    pw_context_destroy(context);
     pw_main_loop_destroy(player.loop);
     pw_deinit();
     return 0;
