@@ -16,7 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 
-Q_LOGGING_CATEGORY(lcPipeWire, "quillmere.pipewire")
+// Debug messages (expected races with the daemon) only when asked for by the logging rules.
+Q_LOGGING_CATEGORY(lcPipeWire, "quillmere.pipewire", QtInfoMsg)
 
 namespace pipewire {
 

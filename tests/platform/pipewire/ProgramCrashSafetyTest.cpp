@@ -255,7 +255,8 @@ protected:
     QString defaultsFile() const { return dir.filePath(QStringLiteral("defaults.json")); }
 
     // The program on the test daemon, with the stored states above, headless, and a runtime
-    // folder of its own so its one-instance lock meets no other run.
+    // folder of its own so its one-instance lock meets no other run. QUILLMERE_TEST_PROGRAM names
+    // another build of it (a sanitized one) to run instead.
     QProcess& startProgram(const QStringList& extra = {})
     {
         auto runtime = std::make_unique<QTemporaryDir>();
@@ -267,7 +268,7 @@ protected:
         auto process = std::make_unique<QProcess>();
         process->setProcessEnvironment(environment);
         process->setProcessChannelMode(QProcess::ForwardedChannels);
-        process->start(QStringLiteral(QUILLMERE_PROGRAM),
+        process->start(qEnvironmentVariable("QUILLMERE_TEST_PROGRAM", QStringLiteral(QUILLMERE_PROGRAM)),
                        QStringList{QStringLiteral("--backend"), QStringLiteral("pipewire"),
                                    QStringLiteral("--defaults"), defaultsFile()} +
                            extra);
@@ -454,6 +455,41 @@ TEST_F(ProgramCrashSafetyTest, AKilledProgramLeavesEveryStreamPlayingAndTheNextS
     next.terminate();
     ASSERT_TRUE(next.waitForFinished(20000));
     EXPECT_EQ(next.exitCode(), 0);
+}
+
+// Short streams coming and going while every player is tapped, as notification sounds, a
+// browser's tabs and short-lived players make them: an application that keeps opening short
+// streams, and processes that play for a moment and end, one after another for six seconds. The
+// program keeps running and keeps every tap, and quits in order afterwards.
+TEST_F(ProgramCrashSafetyTest, AProgramOutlivesShortStreamsComingAndGoingAndKeepsEveryTap)
+{
+    QProcess& program = startProgram();
+    ASSERT_NO_FATAL_FAILURE(waitUntilTapped());
+
+    clients.push_back(daemon->startClient(
+        QStringLiteral(QUILLMERE_TEST_SINE),
+        {QStringLiteral("300"), QStringLiteral("0.2"), QStringLiteral("--every"), QStringLiteral("150"),
+         QStringLiteral("600"), QStringLiteral("100"), QStringLiteral("application.id=org.example.Chimes"),
+         QStringLiteral("application.name=Chimes")}));
+    const auto end = Clock::now() + std::chrono::seconds(6);
+    int shortLived = 0;
+    while (Clock::now() < end && program.state() == QProcess::Running) {
+        // A process of its own that plays for 300 ms and ends; the next starts once it has.
+        auto blip = daemon->startClient(QStringLiteral("timeout"),
+                                        {QStringLiteral("0.3"), QStringLiteral(QUILLMERE_TEST_SINE),
+                                         QStringLiteral("800"), QStringLiteral("0.2"),
+                                         QStringLiteral("application.name=Blip %1").arg(++shortLived)});
+        blip->waitForFinished(5000);
+    }
+    EXPECT_EQ(program.state(), QProcess::Running) << "the program ended under churn";
+    clients.pop_back();
+    ASSERT_NO_FATAL_FAILURE(waitUntilTapped());
+
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(20000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    expectNothingOfOursLeft();
 }
 
 } // namespace
