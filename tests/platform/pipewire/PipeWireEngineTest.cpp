@@ -98,7 +98,7 @@ protected:
     }
 
     // The names of our sinks and filters in the graph: a rebuilt tap shows as new names.
-    QStringList ourNodes() const
+    std::string ourNodes() const
     {
         static const QRegularExpression name(QStringLiteral("node\\.name = \"(quillmere\\.[^\"]*)\""));
         QStringList names;
@@ -107,7 +107,7 @@ protected:
         while (it.hasNext())
             names.append(it.next().captured(1));
         names.sort();
-        return names;
+        return names.join(QStringLiteral(", ")).toStdString();
     }
 
     // Keeps what every sink plays from now on.
@@ -283,7 +283,7 @@ TEST_F(PipeWireEngineTest, ATappedApplicationsNewStreamsPlayAtItsLevelWithoutARe
     ASSERT_TRUE(eventually([&] { return tapped(kPlayer); }));
     engine->setVolume(kMinus12dB, kPlayer);
     ASSERT_TRUE(plays("speakers", 450, kSetLevel, 0.01));
-    const QStringList before = ourNodes();
+    const std::string before = ourNodes();
 
     keepAll();
     keepFor(std::chrono::milliseconds(6 * kEveryMs)); // six new streams
