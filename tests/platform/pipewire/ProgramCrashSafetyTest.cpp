@@ -257,7 +257,8 @@ protected:
     // The program on the test daemon, with the stored states above, headless, and a runtime
     // folder of its own so its one-instance lock meets no other run. QUILLMERE_TEST_PROGRAM names
     // another build of it (a sanitized one) to run instead.
-    QProcess& startProgram(const QStringList& extra = {})
+    // With `output`, what it prints goes to that file instead of the test's own output.
+    QProcess& startProgram(const QStringList& extra = {}, const QString& output = {})
     {
         auto runtime = std::make_unique<QTemporaryDir>();
         auto config = std::make_unique<QTemporaryDir>();
@@ -267,7 +268,10 @@ protected:
         environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
         auto process = std::make_unique<QProcess>();
         process->setProcessEnvironment(environment);
-        process->setProcessChannelMode(QProcess::ForwardedChannels);
+        process->setProcessChannelMode(output.isEmpty() ? QProcess::ForwardedChannels
+                                                        : QProcess::MergedChannels);
+        if (!output.isEmpty())
+            process->setStandardOutputFile(output);
         process->start(qEnvironmentVariable("QUILLMERE_TEST_PROGRAM", QStringLiteral(QUILLMERE_PROGRAM)),
                        QStringList{QStringLiteral("--backend"), QStringLiteral("pipewire"),
                                    QStringLiteral("--defaults"), defaultsFile()} +
@@ -463,7 +467,8 @@ TEST_F(ProgramCrashSafetyTest, AKilledProgramLeavesEveryStreamPlayingAndTheNextS
 // program keeps running and keeps every tap, and quits in order afterwards.
 TEST_F(ProgramCrashSafetyTest, AProgramOutlivesShortStreamsComingAndGoingAndKeepsEveryTap)
 {
-    QProcess& program = startProgram();
+    const QString output = dir.filePath(QStringLiteral("program.log"));
+    QProcess& program = startProgram({}, output);
     ASSERT_NO_FATAL_FAILURE(waitUntilTapped());
 
     clients.push_back(daemon->startClient(
@@ -490,6 +495,17 @@ TEST_F(ProgramCrashSafetyTest, AProgramOutlivesShortStreamsComingAndGoingAndKeep
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
     expectNothingOfOursLeft();
+    // No tap of a lasting application failed to build or was rebuilt and failed, and nothing was
+    // logged as an error. (A process that ends in the moment between being listed and being
+    // tapped may fail its tap; that is not the program's fault.)
+    QFile log(output);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray printed = log.readAll();
+    std::printf("%s", printed.constData());
+    EXPECT_FALSE(printed.contains("Tap refresh failed"));
+    EXPECT_FALSE(printed.contains("error"));
+    for (const char* lasting : {"Player", "Radio", "Podcast", "Game", "Chimes"})
+        EXPECT_FALSE(printed.contains(QByteArray("Tap failed for ") + lasting)) << lasting;
 }
 
 } // namespace
