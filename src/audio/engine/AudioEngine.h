@@ -20,9 +20,9 @@
 //
 // Tap policy: an application that plays gets a tap on its route (or the default output) unless
 // taps are off, capture is considered blocked, it is ignored, or its last tap failed less than
-// 4 s ago. A tap that stays silent for 201 meter ticks while its application plays is taken for
-// denied capture: it is released so the application plays natively again, and
-// audioCaptureBlocked is set until retryAudioCapture().
+// 4 s ago. A tap that stays silent for 201 meter ticks while its application plays, and that the
+// system does not show receiving audio, is taken for denied capture: it is released so the
+// application plays natively again, and audioCaptureBlocked is set until retryAudioCapture().
 //
 // Everything runs on the main thread; building a tap blocks it while the new aggregate device
 // comes alive (up to about 2 s).

@@ -95,7 +95,11 @@ void AudioEngine::pollLevels()
         const auto app = listedApp(id);
         const bool running = app && app->isRunningOutput();
         qint64& silent = m_silentTicks[id];
-        if (controller->isActive() && !render.sawAudioSinceCleared() && running) {
+        // Silence alone cannot tell a denied tap from a quiet application; where the system
+        // shows audio arriving, zeros and all, the tap is not denied. Asked only of the few taps
+        // that have heard nothing yet.
+        if (controller->isActive() && !render.sawAudioSinceCleared() && running &&
+            !controller->inputFlows().value_or(false)) {
             if (++silent > silentTicksBeforeRelease)
                 release.append(id);
         } else {

@@ -170,6 +170,14 @@ void AppTapController::setGain(float gain)
     m_render->setTargetGain(gain);
 }
 
+std::optional<bool> AppTapController::inputFlows() const
+{
+    if (m_tapID == kAudioObjectUnknown)
+        return std::nullopt;
+    const std::optional<UInt32> flowing = props::readValue<UInt32>(m_tapID, kAudioTapPropertyInputIsFlowing);
+    return flowing ? std::optional<bool>(*flowing != 0) : std::nullopt;
+}
+
 void AppTapController::release()
 {
     destroyResources();

@@ -58,6 +58,11 @@ public:
     float desiredGain() const { return m_desiredGain; }
     void setGain(float gain);
 
+    // Whether audio reaches the tap at all, silent or not: false while nothing arrives from the
+    // tapped processes (the system withholds it), none when the system cannot tell (or there is
+    // no tap), so that only silence can hint at a denial.
+    std::optional<bool> inputFlows() const;
+
     // Builds and starts the tap; nothing when already active. None on success.
     std::optional<TapError> activate();
     // Stops and destroys whatever exists and leaves the controller inactive; statuses ignored,

@@ -77,6 +77,9 @@ constexpr AudioObjectPropertySelector kAudioDevicePropertyStreams = fourCC("stm#
 constexpr AudioObjectPropertySelector kAudioStreamPropertyVirtualFormat = fourCC("sfmt");
 constexpr AudioObjectPropertySelector kAudioTapPropertyFormat = fourCC("tfmt");
 constexpr AudioObjectPropertySelector kAudioTapPropertyUID = fourCC("tuid");
+// UInt32, 1 while audio reaches the tap from the tapped processes' side (silent or not), 0 while
+// nothing arrives at all; absent where the system cannot tell the two apart.
+constexpr AudioObjectPropertySelector kAudioTapPropertyInputIsFlowing = fourCC("tifl");
 // Process objects.
 constexpr AudioObjectPropertySelector kAudioProcessPropertyPID = fourCC("ppid");
 constexpr AudioObjectPropertySelector kAudioProcessPropertyBundleID = fourCC("pbid");

@@ -452,6 +452,7 @@ OSStatus PipeWireAudioHardware::createAggregateDevice(const QVariantMap& descrip
         aggregate->inputStreamID = d->newID();
     }
     aggregate->filterName = kFilterPrefix + aggregate->uid.toLower().toStdString();
+    aggregate->tapInputHostTime = std::vector<std::atomic<std::uint64_t>>(aggregate->taps.size());
 
     pw_thread_loop_lock(d->loop);
     aggregate->filter = pw_filter_new(

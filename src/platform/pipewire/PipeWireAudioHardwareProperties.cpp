@@ -477,6 +477,8 @@ PipeWireAudioHardware::Impl::propertyValue(AudioObjectID id, const AudioObjectPr
             return scalar(packedFloatFormat(graphRate(), 2));
         case kAudioTapPropertyUID:
             return PropertyValue{{}, uuidText(it->second->description.uuid), 0, false};
+        case kAudioTapPropertyInputIsFlowing:
+            return scalar<UInt32>(tapInputFlows(id) ? 1 : 0);
         }
         return std::nullopt;
     }

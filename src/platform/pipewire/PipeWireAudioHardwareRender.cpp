@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The aggregate filter's process callback. It runs on PipeWire's data thread, for every
 // aggregate of the program in turn: no allocation, no lock, no logging, no Qt. The buffer lists
-// handed to the IO block point straight at the ports' own buffers for this quantum.
+// handed to the IO block point straight at the ports' own buffers for this quantum. Each cycle
+// also stamps which taps' monitors handed us a buffer, which the main thread reads (relaxed: the
+// stamp stands alone) to tell a silent tap from one that receives nothing.
 #include "PipeWireAudioHardware_p.h"
 
 #include "platform/coreaudio/CoreAudio.h"
@@ -42,19 +44,38 @@ void processAggregate(void* data, spa_io_position* position) noexcept
     // Every input buffer is taken each cycle, played or not: taking one hands the previous one
     // back to the tap sink's monitor, which otherwise runs out of buffers and falls silent for good.
     AudioBufferList* input = proc ? proc->input() : nullptr;
+    const std::uint64_t now = AudioGetCurrentHostTime();
     for (std::size_t k = 0; k < aggregate->inputPorts.size(); ++k) {
         void* buffer = pw_filter_get_dsp_buffer(aggregate->inputPorts[k], frames);
+        // Two ports per tap, left then right.
+        if (buffer && k / 2 < aggregate->tapInputHostTime.size())
+            aggregate->tapInputHostTime[k / 2].store(now, std::memory_order_relaxed);
         if (!input)
             continue;
         input->mBuffers[k].mData = buffer ? buffer : aggregate->silence.data();
         input->mBuffers[k].mDataByteSize = bytes;
     }
     if (proc) {
-        const AudioTimeStamp now{proc->sampleTime, AudioGetCurrentHostTime()};
-        (*proc->block)(&now, input, &now, output, &now);
+        const AudioTimeStamp stamp{proc->sampleTime, now};
+        (*proc->block)(&stamp, input, &stamp, output, &stamp);
         proc->sampleTime += frames;
     }
     aggregate->inCycle.store(false);
+}
+
+bool PipeWireAudioHardware::Impl::tapInputFlows(AudioObjectID tap) const
+{
+    const std::uint64_t now = AudioGetCurrentHostTime();
+    for (const auto& [id, aggregate] : aggregates) {
+        for (std::size_t k = 0; k < aggregate->taps.size() && k < aggregate->tapInputHostTime.size(); ++k) {
+            if (aggregate->taps[k] != tap)
+                continue;
+            const std::uint64_t last = aggregate->tapInputHostTime[k].load(std::memory_order_relaxed);
+            if (last != 0 && now - std::min(now, last) < kInputFlowWindowNanoseconds)
+                return true;
+        }
+    }
+    return false;
 }
 
 } // namespace pipewire

@@ -40,6 +40,10 @@ inline constexpr char kFilterPrefix[] = "quillmere.mix.";
 
 // The largest quantum a cycle can hand us; the silent input stands in for a missing buffer.
 constexpr std::uint32_t kMaxQuantum = 16384;
+// A tap's input counts as flowing while its sink's monitor handed us a buffer this recently: more
+// than the longest cycle there can be (kMaxQuantum frames at 44.1 kHz is 0.37 s), so a long
+// quantum never reads as a stall.
+constexpr std::uint64_t kInputFlowWindowNanoseconds = 500'000'000;
 
 enum class NodeKind { Sink, Source, Stream };
 
@@ -167,6 +171,9 @@ struct AggregateRecord {
     // Shared with the data thread; see PipeWireAudioHardwareRender.cpp.
     std::atomic<IOProc*> running{nullptr};
     std::atomic<bool> inCycle{false};
+    // Per tap, in `taps` order: the host time of the last cycle in which the tap's sink monitor
+    // handed us a buffer (0: none yet). Sized before the filter connects, never resized.
+    std::vector<std::atomic<std::uint64_t>> tapInputHostTime;
     std::vector<float> silence = std::vector<float>(kMaxQuantum, 0.0f);
     std::vector<float> discard = std::vector<float>(kMaxQuantum, 0.0f); // for an output with no buffer
 };
@@ -256,6 +263,10 @@ struct PipeWireAudioHardware::Impl : std::enable_shared_from_this<Impl> {
     std::vector<double> allowedRates() const;
     std::optional<PropertyValue> propertyValue(AudioObjectID id, const AudioObjectPropertyAddress& address);
     bool aggregateAlive(const AggregateRecord& aggregate) const;
+    // Whether some aggregate that reads the tap got a buffer from its sink's monitor lately. A
+    // silent application still fills that monitor with zeros; nothing arrives only when the
+    // monitor is not linked to us (a refused link, a node we may not see).
+    bool tapInputFlows(AudioObjectID tap) const;
     std::optional<QString> bundleIDOf(const ProcessRecord& process) const;
     ProcessRecord* processByObject(AudioObjectID id) const;
     bool processRunsOutput(std::int32_t pid) const;

@@ -86,7 +86,7 @@ public:
     void clearFault(Call call);
     void setAggregatesNeverAlive(bool neverAlive);
     void setAggregateAliveAfterPolls(int polls); // "livn" reads 0 for the first polls reads
-    void setCaptureDenied(bool denied);          // taps deliver silence, still muting
+    void setCaptureDenied(bool denied);          // taps deliver silence, still muting, and say nothing flows
 
     // Manual clock: renders `frames` frames of every device and every started IO proc.
     void advance(std::uint32_t frames);

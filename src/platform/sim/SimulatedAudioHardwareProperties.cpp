@@ -259,6 +259,9 @@ SimulatedAudioHardware::Impl::tapPropertyValue(const SimTap& tap, AudioObjectPro
         return scalar(packedFloatFormat(tapRate(tap), 2));
     case kAudioTapPropertyUID:
         return text(uuidText(tap.description.uuid));
+    case kAudioTapPropertyInputIsFlowing:
+        // Denied capture hands the tap nothing from its processes; the silence it reads is ours.
+        return scalar<UInt32>(captureDenied ? 0 : 1);
     }
     return std::nullopt;
 }

@@ -182,10 +182,16 @@ TEST_P(AudioEngineSilentTapTest, OnlyATapThatHearsNothingIsTakenForDeniedCapture
     EXPECT_EQ(first.releasedAtTick, c.releasedAtTick);
     EXPECT_LT(first.loudest, 0.0001f); // the tap kept it quiet for as long as it lasted
     EXPECT_EQ(e.audioCaptureBlocked(), c.releasedAtTick != 0);
-    if (c.releasedAtTick) // released: the application is heard natively again
-        EXPECT_NEAR(run(1).loudest, 0.5f, 0.001f);
+    if (c.releasedAtTick) // released: nothing holds the application's own output back any more
+        EXPECT_TRUE(nothingLeftInBackend());
     else
         EXPECT_TRUE(tapOf(player)->isActive());
+}
+
+// The player (pid 501) goes on playing, too quietly for any sample to pass the silence floor.
+void playBelowTheSilenceFloor(sim::SimulatedAudioHardware& hardware)
+{
+    hardware.setProcessSignal(501, {sim::SignalSpec::Type::Sine, 1000.0, 0.000005f});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -196,6 +202,18 @@ INSTANTIATE_TEST_SUITE_P(
                       0},
         SilentTapCase{"CaptureDenied",
                       [](AudioEngine&, sim::SimulatedAudioHardware& h, auto&) { h.setCaptureDenied(true); },
+                      201},
+        // The system shows the near-silence arriving, so it is the application's own.
+        SilentTapCase{
+            "BelowTheSilenceFloor",
+            [](AudioEngine&, sim::SimulatedAudioHardware& h, auto&) { playBelowTheSilenceFloor(h); }, 0},
+        // Where the system cannot tell, silence is all there is to go by.
+        SilentTapCase{"BelowTheSilenceFloorWhereTheSystemCannotTell",
+                      [](AudioEngine& e, sim::SimulatedAudioHardware& h, const QString& app) {
+                          playBelowTheSilenceFloor(h);
+                          h.removeProperty(e.controllers().at(app)->tapID(),
+                                           {coreaudio::kAudioTapPropertyInputIsFlowing});
+                      },
                       201}),
     [](const ::testing::TestParamInfo<SilentTapCase>& info) { return std::string(info.param.name); });
 

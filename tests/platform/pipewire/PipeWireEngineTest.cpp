@@ -147,6 +147,32 @@ protected:
         }
     }
 
+    std::uint64_t framesRendered() const
+    {
+        std::uint64_t frames = 0;
+        for (const auto& [id, controller] : engine->controllers())
+            frames += controller->render().framesRendered();
+        return frames;
+    }
+
+    // Meter ticks in step with the audio: each one waits until the taps have rendered more since
+    // the last, so every tick judges audio that really went through them (the engine's own 50 ms
+    // loop ticks meanwhile too) and 201 ticks take a few seconds instead of ten. Stops once
+    // `until` holds after a tick. The ticks run, or -1 when the taps stopped rendering.
+    int tickInStepWithTheAudio(
+        int ticks, const std::function<bool()>& until = [] { return false; })
+    {
+        for (int tick = 1; tick <= ticks; ++tick) {
+            const std::uint64_t before = framesRendered();
+            if (!eventually([&] { return framesRendered() != before; }))
+                return -1;
+            engine->pollLevels();
+            if (until())
+                return tick;
+        }
+        return ticks;
+    }
+
     QTemporaryDir dir;
     std::unique_ptr<MonitorRecorder> recorder;
     std::unique_ptr<UserDefaults> defaults;
@@ -409,6 +435,54 @@ TEST_F(PipeWireEngineTest, ARouteWidenedAndNarrowedKeepsTheApplicationAtItsLevel
         longestRunBelow(toneLevels(recorder->kept("speakers").left, 450), 0.5 * kSetLevel);
     std::printf("route change: tone missing on its device from %zu windows\n", missing);
     EXPECT_LE(missing, 5u);
+}
+
+TEST_F(PipeWireEngineTest, DigitalSilenceIsNotTakenForDeniedCaptureButATapThatReceivesNothingIs)
+{
+    const auto blocked = [&] { return engine->audioCaptureBlocked(); };
+    play(1000, 0.0, {QStringLiteral("application.id=") + kPlayer}); // a stream of zeros
+    engine->start();
+    ASSERT_TRUE(eventually([&] { return tapped(kPlayer); }));
+    EXPECT_EQ(tickInStepWithTheAudio(300, blocked), 300);
+    EXPECT_TRUE(tapped(kPlayer));
+
+    // The tap's sink monitor stops reaching us, as when the server refuses us the link.
+    const QString sink = hardware->privateSinkName(engine->controllers().at(kPlayer)->tapID());
+    const auto links = daemon().run(QStringLiteral("pw-link"), {QStringLiteral("-lI"), sink});
+    int cut = 0;
+    for (const QByteArray& line : links.split('\n')) {
+        if (line.contains("|->")) {
+            daemon().run(QStringLiteral("pw-link"),
+                         {QStringLiteral("-d"), QString::fromLatin1(line.simplified().split(' ').first())});
+            ++cut;
+        }
+    }
+    ASSERT_EQ(cut, 2) << links.toStdString();
+
+    EXPECT_GT(tickInStepWithTheAudio(600, blocked), 0);
+    EXPECT_TRUE(blocked());
+    EXPECT_FALSE(tapped(kPlayer));
+}
+
+TEST_F(PipeWireEngineTest, ShortSilentStreamsComingAndGoingAreNotTakenForDeniedCapture)
+{
+    // An application whose streams come and go (sounds of a page, a chat's notifications), each
+    // outliving the next one's start by a little, all of them zeros; another plays zeros for good.
+    const auto blocked = [&] { return engine->audioCaptureBlocked(); };
+    play(440, 0.0, {QStringLiteral("application.id=") + kRadio});
+    auto stream = play(1000, 0.0, {QStringLiteral("application.id=") + kPlayer});
+    engine->start();
+    ASSERT_TRUE(eventually([&] { return tapped(kPlayer) && tapped(kRadio); }));
+    // 15 × 20 ticks: well past the 201 silent ticks the check waits for.
+    for (int round = 0; round < 15 && !blocked(); ++round) {
+        auto next = play(1000, 0.0, {QStringLiteral("application.id=") + kPlayer});
+        ASSERT_GT(tickInStepWithTheAudio(20, blocked), 0);
+        stream->terminate();
+        stream->waitForFinished(3000);
+        stream = next;
+    }
+    EXPECT_FALSE(blocked());
+    EXPECT_TRUE(tapped(kRadio));
 }
 
 } // namespace
