@@ -7,18 +7,30 @@
 // taken, hands its request over through the socket and exits. The kernel lets go of the lock
 // however the holder ends, so a crashed instance's leftovers never block the next start.
 
+#include "platform/system/Clock.h"
+
 #include <QObject>
 #include <QString>
 
-class QLocalServer;
+#include <memory>
+
+class SingleInstanceListener;
 
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
-    // The endpoint lives in $XDG_RUNTIME_DIR (Qt's runtime location), or in `runtimeDir`.
+    // The endpoint lives in the folder runtimeFolder() chooses, or in `runtimeDir`. The clock
+    // decides when a connected launch that says nothing is let go.
     explicit SingleInstance(QObject* parent = nullptr);
-    explicit SingleInstance(const QString& runtimeDir, QObject* parent = nullptr);
+    explicit SingleInstance(const QString& runtimeDir, std::shared_ptr<Clock> clock = Clock::system(),
+                            QObject* parent = nullptr);
     ~SingleInstance() override;
+
+    // The session's runtime folder when there is one (`sessionFolder`, Qt's runtime location, is
+    // empty when Qt found none it could trust); else quillmere-<uid> in `tempFolder`, created with
+    // mode 0700 and taken only when it is a folder (not a link) of this user that no one else may
+    // enter. Empty, with *problem set to one line saying why, when there is no such folder.
+    static QString runtimeFolder(const QString& sessionFolder, const QString& tempFolder, QString* problem);
 
     // Tries to become the session's one running instance. Returns false when another instance is
     // running and has been handed this launch's request: the caller exits with status 0.
@@ -29,10 +41,11 @@ Q_SIGNALS:
 
 private:
     bool handOverToRunningInstance() const;
-    void readRequests();
 
+    QString m_folderProblem; // why there is no folder to hold the endpoint, when there is none
     QString m_lockPath;
     QString m_socketPath;
+    std::shared_ptr<Clock> m_clock;
     int m_lockFd = -1;
-    QLocalServer* m_server = nullptr;
+    SingleInstanceListener* m_listener = nullptr;
 };

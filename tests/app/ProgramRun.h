@@ -21,11 +21,15 @@ struct ProgramRun {
     // Where runUntil sends the program's standard error; empty: to the test's own.
     QString errorFile;
 
+    // The program's environment, to which start() adds XDG_RUNTIME_DIR unless runtimeDir is empty.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+
     void start(const QStringList& arguments)
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
-        process.setProcessEnvironment(environment);
+        QProcessEnvironment programEnvironment = environment;
+        if (!runtimeDir.isEmpty())
+            programEnvironment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
+        process.setProcessEnvironment(programEnvironment);
         process.start(QStringLiteral(QUILLMERE_PROGRAM), arguments);
     }
 
