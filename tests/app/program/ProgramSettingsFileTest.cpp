@@ -3,7 +3,7 @@
 // main loop and quits in order on SIGTERM, and keeps what stood there aside.
 
 #include "ProgramRun.h"
-#include "ToneScenario.h"
+#include "app/ToneScenario.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // play.
 
 #include "ProgramRun.h"
-#include "ToneScenario.h"
+#include "app/ToneScenario.h"
 #include "WavFile.h"
 
 #include "audio/engine/AppAudioState.h"

@@ -3,7 +3,7 @@
 // developer trace, and an argument the program does not know is named and ignored.
 
 #include "ProgramRun.h"
-#include "ToneScenario.h"
+#include "app/ToneScenario.h"
 #include "WavFile.h"
 
 #include "audio/engine/AppAudioState.h"

@@ -3,7 +3,7 @@
 // and leaves without tapping anything, and a killed instance does not block the next start.
 
 #include "ProgramRun.h"
-#include "ToneScenario.h"
+#include "app/ToneScenario.h"
 
 #include <gtest/gtest.h>
 
