@@ -94,8 +94,14 @@ void SingleInstanceListener::acceptPending()
         } else if (errno == EINTR || errno == ECONNABORTED) {
             continue;
         } else if (isOutOfDescriptors(errno)) {
+            tellOutOfDescriptors(errno);
+            if (!m_clients.empty()) {
+                // The one waiting longest has had more time to speak than the newcomer.
+                drop(m_clients.front().socket);
+                continue;
+            }
             // The kernel says so before it looks at the queue: go on only while there was one.
-            if (!refuseOneConnection(errno))
+            if (!refuseOneConnection())
                 return;
         } else {
             return; // nothing more waiting
@@ -103,14 +109,19 @@ void SingleInstanceListener::acceptPending()
     }
 }
 
-bool SingleInstanceListener::refuseOneConnection(int error)
+void SingleInstanceListener::tellOutOfDescriptors(int error)
 {
-    if (!m_toldOutOfDescriptors) {
-        m_toldOutOfDescriptors = true;
-        qCWarning(lcApp).noquote() << QStringLiteral("%1: a later launch could not be taken in (%2); "
-                                                     "still listening")
-                                          .arg(m_path, QString::fromLocal8Bit(std::strerror(error)));
-    }
+    if (m_toldOutOfDescriptors)
+        return;
+    m_toldOutOfDescriptors = true;
+    qCWarning(lcApp).noquote() << QStringLiteral(
+                                      "%1: out of file descriptors (%2): waiting launches are let go "
+                                      "early; still listening")
+                                      .arg(m_path, QString::fromLocal8Bit(std::strerror(error)));
+}
+
+bool SingleInstanceListener::refuseOneConnection()
+{
     bool refused = false;
     if (m_spareFd >= 0) {
         ::close(m_spareFd);

@@ -4,8 +4,9 @@
 // The running instance's end of the single-instance socket: it accepts later launches and reads
 // the one line each says. Anyone of the user's own processes can connect, so nothing a client does
 // may cost the program its listener or its file descriptors: a client has a short time to say its
-// line, only a few are held at once (a newcomer pushes the longest-waiting one out), and an accept
-// that fails for lack of descriptors drops that connection and keeps listening (said once).
+// line, only a few are held at once (a newcomer pushes the longest-waiting one out), and when the
+// program runs out of descriptors the longest-waiting client makes room for the newcomer (or, with
+// none held, the newcomer is turned away) and the listener listens on (said once).
 
 #include "platform/system/Clock.h"
 
@@ -45,9 +46,10 @@ private:
     };
 
     void acceptPending();
+    void tellOutOfDescriptors(int error); // once
     // Takes one waiting connection off the queue and closes it; false when none was waiting or
     // none could be taken.
-    bool refuseOneConnection(int error);
+    bool refuseOneConnection();
     void admit(int descriptor);
     void readLine(QLocalSocket* socket);
     void drop(QLocalSocket* socket);

@@ -173,8 +173,8 @@ private:
 };
 QStringList WarningRecorder::warnings;
 
-// With its descriptors used up, the running instance cannot take a launch in; it says so once,
-// drops the connections it cannot take, and listens on, so the next launch reaches it.
+// With its descriptors used up, the running instance lets silent launches go early to take the
+// next ones in, says so once, and listens on, so a launch that speaks still reaches it.
 TEST_F(SingleInstanceTest, RunningOutOfDescriptorsKeepsTheListener)
 {
     SingleInstance running(runtime.path(), clock);
@@ -192,6 +192,8 @@ TEST_F(SingleInstanceTest, RunningOutOfDescriptorsKeepsTheListener)
         ::close(ready[0]);
         for (int i = 0; i < 64; ++i)
             connectSilently(socketPath());
+        const int launch = connectSilently(socketPath());
+        (void)!::write(launch, "activate\n", 9);
         char byte = 0;
         (void)!::write(ready[1], &byte, 1);
         (void)!::read(release[0], &byte, 1); // until the parent closes its end
@@ -210,9 +212,14 @@ TEST_F(SingleInstanceTest, RunningOutOfDescriptorsKeepsTheListener)
     rlimit lowered = limits;
     lowered.rlim_cur = rlim_t(lowestFree + 4);
     WarningRecorder recorder;
+    int requests = 0;
+    QObject::connect(&running, &SingleInstance::activationRequested, [&requests] { ++requests; });
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
-    const bool told = processEventsUntil(
-        [] { return !WarningRecorder::warnings.filter(QStringLiteral("could not be taken in")).isEmpty(); });
+    const bool told = processEventsUntil([] {
+        return !WarningRecorder::warnings.filter(QStringLiteral("out of file descriptors")).isEmpty();
+    });
+    // The launch that spoke after them got through, silent ones having made room for it.
+    const bool reached = processEventsUntil([&requests] { return requests == 1; });
     // Woken again for the connections still queued, it stays quiet about them.
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -222,7 +229,8 @@ TEST_F(SingleInstanceTest, RunningOutOfDescriptorsKeepsTheListener)
     ::waitpid(child, nullptr, 0);
 
     EXPECT_TRUE(told);
-    EXPECT_EQ(WarningRecorder::warnings.filter(QStringLiteral("could not be taken in")).size(), 1)
+    EXPECT_TRUE(reached);
+    EXPECT_EQ(WarningRecorder::warnings.filter(QStringLiteral("out of file descriptors")).size(), 1)
         << WarningRecorder::warnings.join('\n').toStdString();
     EXPECT_TRUE(QFileInfo::exists(socketPath()));
     clock->advance(SingleInstanceListener::requestDeadline);
