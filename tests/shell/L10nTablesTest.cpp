@@ -7,6 +7,9 @@ namespace {
 
 using Table = QHash<QString, QString>;
 
+// The keys every built-in table holds: the interface's 110, then the 7 texts of a failed tap.
+constexpr qsizetype keyCount = 117;
+
 TEST(L10nTablesTest, ParseTrimsSplitsAtTheFirstEqualsAndSkipsWhatItCannotUse)
 {
     const struct {
@@ -49,17 +52,24 @@ TEST(L10nTablesTest, EnglishTableHoldsTheKeysInOrderWithTheirTexts)
 {
     const QString english = L10nTables::raw().value(AppLanguage::english);
     const auto entries = strictEntries(english);
-    ASSERT_EQ(entries.size(), 110);
+    ASSERT_EQ(entries.size(), keyCount);
     EXPECT_EQ(entries.first(), std::make_pair(QStringLiteral("app.name"), QStringLiteral("Quillmere")));
     EXPECT_EQ(entries[9],
               std::make_pair(QStringLiteral("common.devicesCount"), QStringLiteral("%d devices")));
     EXPECT_EQ(entries[15], std::make_pair(QStringLiteral("common.settings"), QStringLiteral("Settings…")));
     EXPECT_EQ(entries[97], std::make_pair(QStringLiteral("onboarding.feature1.title"),
                                           QStringLiteral("Volume, per application")));
-    EXPECT_EQ(entries.last(),
+    EXPECT_EQ(entries[109],
               std::make_pair(QStringLiteral("settings.openPanelOnLaunchHint"),
                              QStringLiteral("Otherwise the app starts silently in the system tray.")));
-    EXPECT_EQ(L10nTables::parse(english).size(), 110);
+    // After them, the failed tap's texts, each with the call's status where it has one.
+    EXPECT_EQ(entries[110],
+              std::make_pair(QStringLiteral("error.serverRefused"),
+                             QStringLiteral("Tap failed: the sound server refused the request (%d)")));
+    EXPECT_EQ(entries.last(),
+              std::make_pair(QStringLiteral("error.outputsNotReady"),
+                             QStringLiteral("Tap failed: the outputs were not ready in time")));
+    EXPECT_EQ(L10nTables::parse(english).size(), keyCount);
 }
 
 TEST(L10nTablesTest, EveryBuiltInTableIsStrictAndMatchesTheEnglishKeys)
@@ -84,7 +94,7 @@ TEST(L10nTablesTest, EveryBuiltInTableIsStrictAndMatchesTheEnglishKeys)
                 << english[i].first.toStdString();
             EXPECT_FALSE(entries[i].second.trimmed().isEmpty()) << english[i].first.toStdString();
         }
-        EXPECT_EQ(L10nTables::parse(text).size(), 110);
+        EXPECT_EQ(L10nTables::parse(text).size(), keyCount);
     }
 }
 

@@ -33,6 +33,7 @@
 #include "audio/engine/AppAudioState.h"
 #include "audio/eq/EQSettings.h"
 #include "audio/render/StereoLevel.h"
+#include "audio/tap/TapError.h"
 #include "platform/system/Clock.h"
 
 #include <QList>
@@ -95,6 +96,8 @@ public:
     const LevelMap& meterLevels() const { return m_meterLevels; }
     // The user text of the last failed tap or route change; never cleared.
     const std::optional<QString>& lastErrorMessage() const { return m_lastErrorMessage; }
+    // The failure that message describes, for views that say it in the interface's language.
+    const std::optional<TapError>& lastTapError() const { return m_lastTapError; }
     bool audioCaptureBlocked() const { return m_audioCaptureBlocked; }
     bool isReady() const { return m_isReady; }
     // The application whose equaliser editor is open.
@@ -215,6 +218,8 @@ private:
     void ensureTap(const std::shared_ptr<AudioApp>& app);
     void releaseBlockedTaps(const QStringList& ids);
     void traceMeters(const LevelMap& levels) const;
+    // Publishes a failed tap or route change: the error and its text change together.
+    void reportTapError(const TapError& error);
 
     // Published setters: assign and notify.
     // Every published field changes through here: it takes the new value, then tells the views.
@@ -238,6 +243,7 @@ private:
     AppStateMap m_appStates;
     LevelMap m_meterLevels;
     std::optional<QString> m_lastErrorMessage;
+    std::optional<TapError> m_lastTapError;
     bool m_audioCaptureBlocked = false;
     bool m_isReady = false;
     std::optional<QString> m_expandedAppID;

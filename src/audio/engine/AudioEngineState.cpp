@@ -188,7 +188,7 @@ void AudioEngine::setRoute(const std::optional<QStringList>& route, const QStrin
     AppTapController* controller = controllerFor(id);
     if (controller && controller->isActive()) {
         if (const auto error = controller->switchOutputs(*targets))
-            publish(m_lastErrorMessage, error->userText(), &AudioEngine::lastErrorMessageChanged);
+            reportTapError(*error);
         return;
     }
     if (app->isRunningOutput())

@@ -66,7 +66,7 @@ void AudioEngine::ensureTap(const std::shared_ptr<AudioApp>& app)
 
     if (const auto error = controller->activate()) {
         m_retryAfter.insert(id, m_clock->now() + retryHoldOff);
-        publish(m_lastErrorMessage, error->userText(), &AudioEngine::lastErrorMessageChanged);
+        reportTapError(*error);
         qCCritical(lcEngine).noquote()
             << QStringLiteral("Tap failed for %1: %2").arg(app->name(), error->userText());
         return;
@@ -129,6 +129,12 @@ void AudioEngine::traceMeters(const LevelMap& levels) const
                (saw ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(" frames=") +
                QString::number(frames);
     });
+}
+
+void AudioEngine::reportTapError(const TapError& error)
+{
+    m_lastTapError = error;
+    publish(m_lastErrorMessage, error.userText(), &AudioEngine::lastErrorMessageChanged);
 }
 
 void AudioEngine::releaseBlockedTaps(const QStringList& ids)

@@ -2,8 +2,9 @@
 #pragma once
 
 // Why building a tap failed: one case per failing step. The first four carry the status of the
-// call that failed. The user text is fixed English on purpose: it names a platform failure that
-// the footer shows as it is, and it is never looked up in the localization tables.
+// call that failed. The user text is fixed English with the raw status, for the log and the
+// engine's last error message; the panel says the same failure in the interface's language from
+// its kind and status.
 
 #include "platform/coreaudio/CoreAudioTypes.h"
 

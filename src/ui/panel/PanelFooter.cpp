@@ -4,6 +4,7 @@
 #include "PaletteText.h"
 #include "RoutePill.h"
 #include "StatusDot.h"
+#include "TapErrorText.h"
 
 #include "audio/engine/AudioEngine.h"
 #include "shell/LocalizationManager.h"
@@ -37,8 +38,8 @@ PanelFooter::PanelFooter(AudioEngine& engine, LocalizationManager& localization,
 
 QString PanelFooter::statusText(const AudioEngine& engine, const LocalizationManager& localization)
 {
-    if (engine.lastErrorMessage())
-        return *engine.lastErrorMessage();
+    if (engine.lastTapError())
+        return TapErrorText::text(*engine.lastTapError(), localization);
     if (engine.apps().isEmpty())
         return localization.t(QStringLiteral("menu.emptyTitle"));
     const auto& devices = engine.outputDevices();

@@ -17,8 +17,8 @@ class PanelFooter : public QWidget {
 public:
     PanelFooter(AudioEngine& engine, LocalizationManager& localization, QWidget* parent = nullptr);
 
-    // The first that applies: the last error message, the empty-list title, the count of output
-    // devices the user has not hidden.
+    // The first that applies: the last failed tap, said in the interface's language; the empty-list
+    // title; the count of output devices the user has not hidden.
     static QString statusText(const AudioEngine& engine, const LocalizationManager& localization);
     // The application's version, "1.0" when it has none.
     static QString shortVersion();

@@ -39,6 +39,10 @@ TEST_P(AudioEngineTapFailureTest, FailureIsReportedLeavesNothingBehindAndHoldsTh
     AudioEngine& e = startEngine();
 
     EXPECT_EQ(e.lastErrorMessage(), QString::fromLatin1(c.userText));
+    ASSERT_TRUE(e.lastTapError());
+    EXPECT_EQ(e.lastTapError()->userText(), QString::fromLatin1(c.userText))
+        << "the error the text describes";
+    EXPECT_EQ(e.lastTapError()->status(), c.status);
     EXPECT_EQ(log.count(QStringLiteral("Tap failed for Player: ") + c.userText), 1);
     EXPECT_TRUE(nothingLeftInBackend());
     EXPECT_TRUE(e.controllers().empty());

@@ -9,6 +9,8 @@
 
 #include "ui/panel/PanelTesting.h"
 
+#include "audio/tap/TapError.h"
+#include "platform/coreaudio/CoreAudioTypes.h"
 #include "platform/system/ApplicationServices.h"
 #include "shell/AppSettings.h"
 #include "ui/kit/KitWidgetTesting.h"
@@ -19,6 +21,7 @@
 #include "ui/panel/PanelFooter.h"
 #include "ui/panel/PermissionBanner.h"
 #include "ui/panel/RoutePill.h"
+#include "ui/panel/TapErrorText.h"
 
 #include <QFontMetricsF>
 #include <QScrollArea>
@@ -165,8 +168,16 @@ TEST_F(TextsFitTheirViewsTest, TheFooterStatusFitsOnItsLine)
         SCOPED_TRACE(rawValue(language).toStdString());
         localization->setLanguage(language);
         QCoreApplication::processEvents();
-        const QStringList texts = {localization->t(QStringLiteral("menu.emptyTitle")),
-                                   RoutePill::devicesCount(*localization, 12)};
+        // The statuses of a failed call run to ten digits.
+        QStringList texts = {localization->t(QStringLiteral("menu.emptyTitle")),
+                             RoutePill::devicesCount(*localization, 12)};
+        for (const TapError& error :
+             {TapError::tapCreationFailed(coreaudio::kAudioHardwareIllegalOperationError),
+              TapError::tapCreationFailed(coreaudio::kAudioHardwareUnspecifiedError),
+              TapError::tapCreationFailed(coreaudio::kAudioHardwareBadObjectError),
+              TapError::startFailed(coreaudio::kAudioHardwareBadDeviceError), TapError::noProcesses(),
+              TapError::noOutputDevice(), TapError::aggregateNotReady()})
+            texts.append(TapErrorText::text(error, *localization));
         for (const QString& text : texts) {
             EXPECT_LE(QFontMetricsF(status->textFont()).horizontalAdvance(text), status->width())
                 << text.toStdString();

@@ -133,12 +133,17 @@ TEST_F(MenuBarPanelTest, FooterStatusAndDotFollowTheFirstRuleThatApplies)
     engine->hideDevice(QStringLiteral("buds"));
     EXPECT_EQ(footer->status()->text(), QStringLiteral("2 devices"));
 
-    // A failed tap's message wins over both, and the dot stays lit while applications are listed.
+    // A failed tap wins over both, said in words and in the interface's language, and the dot stays
+    // lit while applications are listed.
     footer = &relaunch(baseScenario(), true);
-    ASSERT_TRUE(engine->lastErrorMessage());
+    ASSERT_TRUE(engine->lastTapError());
     ASSERT_FALSE(engine->apps().isEmpty());
-    EXPECT_EQ(footer->status()->text(), *engine->lastErrorMessage());
+    EXPECT_EQ(footer->status()->text(),
+              QStringLiteral("Tap failed: the sound server refused the request (-1)"));
     EXPECT_EQ(footer->dot()->role(), &Palette::accent);
+    localization->setLanguage(AppLanguage::german);
+    EXPECT_EQ(footer->status()->text(),
+              QStringLiteral("Abgriff gescheitert: Der Soundserver lehnte die Anfrage ab (-1)"));
 }
 
 TEST(PanelFooterVersion, IsTheApplicationVersionOrOnePointZero)
