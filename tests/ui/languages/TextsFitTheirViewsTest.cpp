@@ -2,7 +2,8 @@
 // The views of a fixed size, measured in every interface language with the fonts the desktop
 // draws them in: the capture banner takes no more than the height rule adds for it; while the
 // rule has room (below its cap of 700) every card and row of the panel's list shows whole; the
-// welcome page shows its three features without scrolling; the footer's status fits its line.
+// welcome page shows its three features without scrolling; the header's and the footer's one-line
+// texts fit their lines.
 //
 // "Whole" is up to the last card's or row's bottom edge: the list's bottom margin may be taken by
 // lines that are a point taller than the rule was made for, the cards never.
@@ -19,6 +20,7 @@
 #include "ui/panel/PaletteText.h"
 #include "ui/panel/PanelContent.h"
 #include "ui/panel/PanelFooter.h"
+#include "ui/panel/PanelHeader.h"
 #include "ui/panel/PermissionBanner.h"
 #include "ui/panel/RoutePill.h"
 #include "ui/panel/TapErrorText.h"
@@ -160,27 +162,37 @@ TEST_F(TextsFitTheirViewsTest, TheWelcomePageShowsEveryFeatureWithoutScrolling)
     }
 }
 
-TEST_F(TextsFitTheirViewsTest, TheFooterStatusFitsOnItsLine)
+TEST_F(TextsFitTheirViewsTest, TheOneLineTextsOfThePanelsHeaderAndFooterFitTheirLines)
 {
     MenuBarPanel& shown = showPanel({1, false, false});
-    const PaletteText* status = shown.footer()->status();
     for (AppLanguage language : allAppLanguages) {
         SCOPED_TRACE(rawValue(language).toStdString());
         localization->setLanguage(language);
         QCoreApplication::processEvents();
         // The statuses of a failed call run to ten digits.
-        QStringList texts = {localization->t(QStringLiteral("menu.emptyTitle")),
-                             RoutePill::devicesCount(*localization, 12)};
+        QStringList statuses = {localization->t(QStringLiteral("menu.emptyTitle")),
+                                RoutePill::devicesCount(*localization, 12)};
         for (const TapError& error :
              {TapError::tapCreationFailed(coreaudio::kAudioHardwareIllegalOperationError),
               TapError::tapCreationFailed(coreaudio::kAudioHardwareUnspecifiedError),
               TapError::tapCreationFailed(coreaudio::kAudioHardwareBadObjectError),
               TapError::startFailed(coreaudio::kAudioHardwareBadDeviceError), TapError::noProcesses(),
               TapError::noOutputDevice(), TapError::aggregateNotReady()})
-            texts.append(TapErrorText::text(error, *localization));
-        for (const QString& text : texts) {
-            EXPECT_LE(QFontMetricsF(status->textFont()).horizontalAdvance(text), status->width())
-                << text.toStdString();
+            statuses.append(TapErrorText::text(error, *localization));
+        struct Line {
+            const PaletteText* label;
+            QStringList texts;
+        };
+        const Line lines[] = {
+            {shown.header()->title(), {localization->t(QStringLiteral("app.name"))}},
+            {shown.header()->subtitle(), {localization->t(QStringLiteral("app.subtitle"))}},
+            {shown.footer()->status(), statuses},
+        };
+        for (const Line& line : lines) {
+            for (const QString& text : line.texts) {
+                EXPECT_LE(QFontMetricsF(line.label->textFont()).horizontalAdvance(text), line.label->width())
+                    << text.toStdString();
+            }
         }
     }
 }
