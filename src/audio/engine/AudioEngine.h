@@ -93,6 +93,9 @@ public:
     const QMap<QString, bool>& deviceMutes() const { return m_deviceMutes; }
     // An application without an entry has the default AppAudioState.
     const AppStateMap& appStates() const { return m_appStates; }
+    // The application's stored state, or the default state when it has none. The reference holds
+    // until the next change of any application's state; copy what must outlive that.
+    const AppAudioState& appState(const QString& id) const;
     const LevelMap& meterLevels() const { return m_meterLevels; }
     // The user text of the last failed tap or route change; never cleared.
     const std::optional<QString>& lastErrorMessage() const { return m_lastErrorMessage; }
@@ -199,7 +202,6 @@ private:
     // `value` within lower…upper; NaN gives `lower`, so a bad value from a view is never loud and
     // never makes the stored states unwritable.
     static float limited(float value, float lower, float upper);
-    AppAudioState stateFor(const QString& id) const;
     template <typename Edit> const AppAudioState& mutate(const QString& id, Edit edit);
     void loadState();
     void saveState();

@@ -71,7 +71,7 @@ void AudioEngine::refreshApps()
     for (const ProcessGroup& group : groups) {
         if (group.bundleID && hiddenBundleIDs.contains(*group.bundleID))
             continue;
-        const AppAudioState state = stateFor(group.id);
+        const AppAudioState state = appState(group.id);
         if (state.isIgnored)
             continue;
         if (state.isUntouched() && !state.routeDeviceUIDs && !state.isPinned && !group.running)
@@ -122,10 +122,7 @@ void AudioEngine::refreshApps()
 
 void AudioEngine::sortApps(AppList& apps) const
 {
-    auto isPinned = [this](const AudioApp& app) {
-        const auto state = m_appStates.constFind(app.id());
-        return state != m_appStates.cend() && state->isPinned;
-    };
+    auto isPinned = [this](const AudioApp& app) { return appState(app.id()).isPinned; };
     std::stable_sort(apps.begin(), apps.end(), [&](const auto& a, const auto& b) {
         const bool pinnedA = isPinned(*a);
         const bool pinnedB = isPinned(*b);

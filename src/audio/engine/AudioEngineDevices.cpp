@@ -64,8 +64,7 @@ void AudioEngine::handleDefaultDeviceChange(const std::optional<QString>& newDef
     if (!newDefault)
         return;
     for (auto& [id, controller] : m_controllers) {
-        const auto state = m_appStates.constFind(id);
-        const bool followsDefault = state == m_appStates.cend() || !state->routeDeviceUIDs;
+        const bool followsDefault = !appState(id).routeDeviceUIDs;
         if (!followsDefault)
             continue;
         if (const auto error = controller->switchOutputs(QStringList{*newDefault})) {

@@ -29,9 +29,11 @@ float AudioEngine::limited(float value, float lower, float upper)
     return std::isnan(value) ? lower : std::clamp(value, lower, upper);
 }
 
-AppAudioState AudioEngine::stateFor(const QString& id) const
+const AppAudioState& AudioEngine::appState(const QString& id) const
 {
-    return m_appStates.value(id, AppAudioState{});
+    static const AppAudioState defaultState;
+    const auto entry = m_appStates.constFind(id);
+    return entry != m_appStates.cend() ? *entry : defaultState;
 }
 
 AppTapController* AudioEngine::controllerFor(const QString& id) const
@@ -69,14 +71,14 @@ void AudioEngine::saveState()
 void AudioEngine::pushGain(const QString& id)
 {
     if (AppTapController* controller = controllerFor(id)) {
-        controller->setGain(stateFor(id).gain());
+        controller->setGain(appState(id).gain());
     }
 }
 
 void AudioEngine::pushEQ(const QString& id)
 {
     if (AppTapController* controller = controllerFor(id))
-        controller->eq().update(stateFor(id).eq);
+        controller->eq().update(appState(id).eq);
 }
 
 void AudioEngine::setVolume(float volume, const QString& id)
@@ -143,9 +145,7 @@ void AudioEngine::setEQ(const EQSettings& settings, const QString& id,
 
 void AudioEngine::applyPreset(const EQPreset& preset, const QString& id)
 {
-    const auto stored = m_appStates.constFind(id);
-    const bool enabled = stored == m_appStates.cend() || stored->eq.isEnabled;
-    setEQ(preset.settings(enabled), id, preset.localizationKey.value_or(preset.name));
+    setEQ(preset.settings(appState(id).eq.isEnabled), id, preset.localizationKey.value_or(preset.name));
 }
 
 void AudioEngine::setEQBandsEnabled(bool enabled, const QString& id)
@@ -197,7 +197,7 @@ void AudioEngine::setRoute(const std::optional<QStringList>& route, const QStrin
 
 void AudioEngine::toggleRouteDevice(const QString& deviceUID, const QString& id)
 {
-    QStringList base = routeTargets(stateFor(id).routeDeviceUIDs).value_or(QStringList{});
+    QStringList base = routeTargets(appState(id).routeDeviceUIDs).value_or(QStringList{});
 
     if (!base.contains(deviceUID))
         base.append(deviceUID);

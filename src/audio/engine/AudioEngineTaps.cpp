@@ -40,7 +40,7 @@ void AudioEngine::ensureTap(const std::shared_ptr<AudioApp>& app)
     const QString& id = app->id();
     if (!m_tapsEnabled || m_audioCaptureBlocked || m_blockedApps.contains(id))
         return;
-    const AppAudioState state = stateFor(id);
+    const AppAudioState state = appState(id);
     if (state.isIgnored || app->processObjectIDs().empty())
         return;
     if (const auto existing = m_controllers.find(id); existing != m_controllers.end()) {

@@ -76,7 +76,7 @@ AppRow::AppRow(AudioEngine& engine, LocalizationManager& localization, std::shar
     m_routePill = new RoutePill(m_mainRow);
     m_muteButton = new GlyphButton(
         QStringLiteral("speaker.wave.2.fill"), 10, false, std::nullopt, std::nullopt,
-        [this] { m_engine.setMuted(!shownState().isMuted, m_appID); }, m_mainRow);
+        [this] { m_engine.setMuted(!m_look.state.isMuted, m_appID); }, m_mainRow);
     m_eqButton = new GlyphButton(
         QStringLiteral("slider.vertical.3"), 10, false, std::nullopt, std::nullopt,
         [this] { toggleExpanded(); }, m_mainRow);
@@ -91,7 +91,7 @@ AppRow::AppRow(AudioEngine& engine, LocalizationManager& localization, std::shar
 
     auto* levelLine = new QHBoxLayout;
     levelLine->setSpacing(8);
-    m_fader = new Fader(FloatBinding{[this] { return m_engine.appStates().value(m_appID).volume; },
+    m_fader = new Fader(FloatBinding{[this] { return m_engine.appState(m_appID).volume; },
                                      [this](float value) { m_engine.setVolume(value, m_appID); }},
                         0.0f, 1.0f, std::nullopt, 0.01f, 14, m_mainRow);
     m_readout = new PaletteText(KitFont::monospaced(9, QFont::Medium), &Palette::textSecondary, m_mainRow);
@@ -172,9 +172,7 @@ AppRow::Look AppRow::lookFor(const AudioEngine& engine, const AudioApp& app,
     Look look;
     look.name = app.name();
     look.isRunningOutput = app.isRunningOutput();
-    const auto stored = engine.appStates().constFind(app.id());
-    if (stored != engine.appStates().constEnd())
-        look.state = *stored;
+    look.state = engine.appState(app.id());
     look.isExpanded = engine.expandedAppID().has_value() && *engine.expandedAppID() == app.id();
     look.route = RoutePill::routeFor(look.state, engine.outputDevices(), localization);
     return look;
@@ -206,9 +204,9 @@ void AppRow::showLook(const Look& look, bool force)
     if (!force && look == m_look)
         return;
     const bool expansionChanged = force || look.isExpanded != m_look.isExpanded;
-    const bool volumeChanged = force || look.state.value_or(AppAudioState{}).volume != shownState().volume;
+    const bool volumeChanged = force || look.state.volume != m_look.state.volume;
     m_look = look;
-    const AppAudioState state = shownState();
+    const AppAudioState& state = m_look.state;
 
     m_name->setText(look.name);
     m_name->setRole(state.isIgnored ? &Palette::textTertiary : &Palette::textPrimary);
@@ -235,7 +233,7 @@ void AppRow::showLook(const Look& look, bool force)
 
 void AppRow::applyTexts()
 {
-    const AppAudioState state = shownState();
+    const AppAudioState& state = m_look.state;
     const auto t = [this](const char* key) { return m_localization.t(QString::fromLatin1(key)); };
     m_muteButton->setHelp(state.isMuted ? t("action.unmute") : t("action.mute"));
     m_eqButton->setHelp(t("action.eq"));
@@ -260,7 +258,7 @@ void AppRow::matchColours()
     // palette in force whenever the row is shown or painted (a change of theme repaints the row).
     const Palette& palette = Palette::of(this);
     const std::optional<QColor> accent =
-        shownState().isMuted ? std::optional<QColor>(palette.textTertiary) : std::nullopt;
+        m_look.state.isMuted ? std::optional<QColor>(palette.textTertiary) : std::nullopt;
     if (accent != m_faderAccent) {
         m_faderAccent = accent;
         m_fader->setAccent(accent);
@@ -283,7 +281,7 @@ void AppRow::setHovering(bool hovering)
 
 void AppRow::updateBoostChipVisibility()
 {
-    m_boostChip->setVisible(m_hovering || shownState().boost > 1.0f);
+    m_boostChip->setVisible(m_hovering || m_look.state.boost > 1.0f);
 }
 
 void AppRow::toggleExpanded()
@@ -376,7 +374,7 @@ void AppRow::resizeEvent(QResizeEvent*)
 std::unique_ptr<QMenu> AppRow::contextMenu()
 {
     auto menu = std::make_unique<QMenu>(this);
-    const AppAudioState state = shownState();
+    const AppAudioState state = m_look.state;
     const QString id = m_appID;
     AudioEngine* engine = &m_engine;
     const auto t = [this](const char* key) { return m_localization.t(QString::fromLatin1(key)); };

@@ -42,8 +42,7 @@ public:
     struct Look {
         QString name;
         bool isRunningOutput = false;
-        // The stored state; none means the application has the default state.
-        std::optional<AppAudioState> state;
+        AppAudioState state;
         bool isExpanded = false;
         RoutePill::Route route;
         friend bool operator==(const Look&, const Look&) = default;
@@ -111,7 +110,6 @@ private:
     void setHovering(bool hovering);
     void updateBoostChipVisibility();
     void matchColours();
-    AppAudioState shownState() const { return m_look.state.value_or(AppAudioState{}); }
 
     void toggleExpanded();
     void openRouting();

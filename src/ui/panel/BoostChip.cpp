@@ -42,11 +42,9 @@ QString BoostChip::label(float boost)
     return QStringLiteral("1") + QChar(0x00D7);
 }
 
-float BoostChip::nextBoost(const std::optional<AppAudioState>& state)
+float BoostChip::nextBoost(const AppAudioState& state)
 {
-    if (!state)
-        return 2.0f;
-    return state->boost >= 4.0f ? 1.0f : state->boost + 1.0f;
+    return state.boost >= 4.0f ? 1.0f : state.boost + 1.0f;
 }
 
 QSize BoostChip::sizeHint() const

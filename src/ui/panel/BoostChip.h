@@ -22,7 +22,7 @@ public:
     // "1×" … "4×": the whole part of a boost above 1, else 1.
     static QString label(float boost);
     // The boost a click asks for: 1 after 4 or more, else one more; 2 when nothing is stored.
-    static float nextBoost(const std::optional<AppAudioState>& state);
+    static float nextBoost(const AppAudioState& state);
 
     QSize sizeHint() const override;
 

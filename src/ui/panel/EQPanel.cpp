@@ -74,7 +74,7 @@ EQPanel::EQPanel(AudioEngine& engine, LocalizationManager& localization, const Q
     connect(&m_localization, &LocalizationManager::languageChanged, this, &EQPanel::retranslate);
 
     // Everything is drawn from the stored state once; later only differences are applied.
-    const AppAudioState& current = state();
+    const AppAudioState& current = m_engine.appState(m_appID);
     m_shownEQ = current.eq;
     m_shownPresetKey = current.eqPresetKey;
     m_canvas->setSettings(current.eq);
@@ -110,7 +110,7 @@ QWidget* EQPanel::buildHeader()
     m_bypassChip = new BypassChip;
     m_bypassChip->setObjectName(QStringLiteral("bypassChip"));
     connect(m_bypassChip, &QAbstractButton::clicked, this,
-            [this] { m_engine.setEQBandsEnabled(!state().eq.isEnabled, m_appID); });
+            [this] { m_engine.setEQBandsEnabled(!m_engine.appState(m_appID).eq.isEnabled, m_appID); });
     row->addWidget(m_bypassChip, 0, Qt::AlignVCenter);
     row->addSpacing(8);
 
@@ -131,7 +131,7 @@ QWidget* EQPanel::buildBands()
     row->setSpacing(0);
     for (int band = 0; band < EQBands::count; ++band) {
         FloatBinding gain{[this, band] {
-                              const std::vector<float>& gains = state().eq.gains;
+                              const std::vector<float>& gains = m_engine.appState(m_appID).eq.gains;
                               return std::size_t(band) < gains.size() ? gains[band] : 0.0f;
                           },
                           [this, band](float value) { m_engine.setEQGain(value, band, m_appID); }};
@@ -158,7 +158,7 @@ QWidget* EQPanel::buildFooter()
     row->addWidget(m_headroomLabel, 0, Qt::AlignVCenter);
 
     // The fader offers less than the engine accepts (−24…+12 dB).
-    m_headroomFader = new Fader(FloatBinding{[this] { return state().eq.preampDB; },
+    m_headroomFader = new Fader(FloatBinding{[this] { return m_engine.appState(m_appID).eq.preampDB; },
                                              [this](float value) { m_engine.setEQPreamp(value, m_appID); }},
                                 headroomLowest, headroomHighest, std::nullopt, 0.01f, 14);
     m_headroomFader->setObjectName(QStringLiteral("headroomFader"));
@@ -172,17 +172,9 @@ QWidget* EQPanel::buildFooter()
     return footer;
 }
 
-const AppAudioState& EQPanel::state() const
-{
-    static const AppAudioState unchanged;
-    const AudioEngine::AppStateMap& states = m_engine.appStates();
-    const auto entry = states.constFind(m_appID);
-    return entry != states.cend() ? *entry : unchanged;
-}
-
 void EQPanel::showState()
 {
-    const AppAudioState& current = state();
+    const AppAudioState& current = m_engine.appState(m_appID);
     if (current.eqPresetKey != m_shownPresetKey) {
         m_shownPresetKey = current.eqPresetKey;
         m_presetMenu->setCurrentKey(current.eqPresetKey);

@@ -54,8 +54,6 @@ private:
     QWidget* buildHeader();
     QWidget* buildBands();
     QWidget* buildFooter();
-    // The application's stored state, or the default one when it has none.
-    const AppAudioState& state() const;
     // Compares what the engine holds with what is shown and updates only the controls that differ.
     void showState();
     void showEnabled(bool enabled);

@@ -73,14 +73,13 @@ QString RoutePill::shortName(const QString& name)
     return name;
 }
 
-RoutePill::Route RoutePill::routeFor(const std::optional<AppAudioState>& state,
-                                     const QList<AudioDevice>& devices,
+RoutePill::Route RoutePill::routeFor(const AppAudioState& state, const QList<AudioDevice>& devices,
                                      const LocalizationManager& localization)
 {
-    if (!state || !state->routeDeviceUIDs)
+    if (!state.routeDeviceUIDs)
         return {QStringLiteral("arrow.triangle.branch"),
                 localization.t(QStringLiteral("common.systemDefault")), false};
-    const QStringList& uids = *state->routeDeviceUIDs;
+    const QStringList& uids = *state.routeDeviceUIDs;
     if (uids.size() > 1)
         return {QStringLiteral("square.stack.3d.up"), devicesCount(localization, int(uids.size())), true};
     const AudioDevice* device = findDevice(devices, uids.isEmpty() ? QString() : uids.first());

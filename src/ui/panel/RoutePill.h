@@ -34,9 +34,9 @@ public:
     void setRoute(const Route& route);
     const Route& route() const { return m_route; }
 
-    // The pill for an application's stored state (none: the default state). Devices are looked up
+    // The pill for an application's state. Devices are looked up
     // by UID among all output devices, hidden ones included.
-    static Route routeFor(const std::optional<AppAudioState>& state, const QList<AudioDevice>& devices,
+    static Route routeFor(const AppAudioState& state, const QList<AudioDevice>& devices,
                           const LocalizationManager& localization);
     // A device name of at most nameLimit characters whole, a longer one cut to nameLimit - 1 and "…".
     static QString shortName(const QString& name);

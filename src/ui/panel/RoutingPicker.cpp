@@ -106,9 +106,8 @@ QSize RoutingPicker::sizeHint() const
 
 QStringList RoutingPicker::selectedUIDs() const
 {
-    const auto entry = m_engine.appStates().constFind(m_appID);
-    if (entry != m_engine.appStates().cend() && entry->routeDeviceUIDs)
-        return *entry->routeDeviceUIDs;
+    if (const std::optional<QStringList> route = m_engine.appState(m_appID).routeDeviceUIDs)
+        return *route;
     if (const std::optional<QString>& defaultUID = m_engine.defaultOutputUID())
         return {*defaultUID};
     return {};
@@ -116,8 +115,7 @@ QStringList RoutingPicker::selectedUIDs() const
 
 bool RoutingPicker::followsDefault() const
 {
-    const auto entry = m_engine.appStates().constFind(m_appID);
-    return entry == m_engine.appStates().cend() || !entry->routeDeviceUIDs;
+    return !m_engine.appState(m_appID).routeDeviceUIDs;
 }
 
 void RoutingPicker::showState()

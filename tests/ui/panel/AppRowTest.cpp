@@ -59,11 +59,9 @@ TEST(BoostChipCycle, LabelsTheWholeBoostAndStepsOneToFourAndRound)
         {4.0f, QStringLiteral("4×"), 1.0f},
     };
     for (const Case& c : cases) {
-        std::optional<AppAudioState> state;
-        if (c.stored) {
-            state = AppAudioState{};
-            state->boost = *c.stored;
-        }
+        AppAudioState state;
+        if (c.stored)
+            state.boost = *c.stored;
         EXPECT_EQ(BoostChip::label(c.stored.value_or(1.0f)), c.label);
         EXPECT_EQ(BoostChip::nextBoost(state), c.next);
     }
@@ -133,7 +131,9 @@ TEST_F(AppRowTest, RoutePillNamesTheRouteFromTheDevicesTheEngineKnows)
         EXPECT_EQ(route.isExplicit, c.isExplicit);
     }
     // Nothing stored reads as the default state.
-    EXPECT_FALSE(RoutePill::routeFor(std::nullopt, engine->outputDevices(), *localization).isExplicit);
+    EXPECT_FALSE(RoutePill::routeFor(engine->appState(QStringLiteral("org.example.NeverChanged")),
+                                     engine->outputDevices(), *localization)
+                     .isExplicit);
 }
 
 TEST_F(AppRowTest, ShowsTheStoredStateAndTheDefaultsWhenNoneIsStored)

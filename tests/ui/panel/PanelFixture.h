@@ -41,12 +41,7 @@ protected:
         return view;
     }
 
-    const AppAudioState& stateOf(const QString& id) const
-    {
-        static const AppAudioState unchanged;
-        const auto entry = engine->appStates().constFind(id);
-        return entry != engine->appStates().cend() ? *entry : unchanged;
-    }
+    const AppAudioState& stateOf(const QString& id) const { return engine->appState(id); }
 
     std::unique_ptr<LocalizationManager> localization;
     std::unique_ptr<ThemedRoot> root;
