@@ -191,10 +191,10 @@ const pw_core_events coreEvents = [] {
     };
     events.error = [](void* data, std::uint32_t id, int, int res, const char* message) {
         auto* impl = static_cast<PipeWireAudioHardware::Impl*>(data);
-        const QString text = QStringLiteral("daemon error on %1: %2 (%3)")
-                                 .arg(id)
-                                 .arg(QString::fromUtf8(message ? message : ""),
-                                      QString::fromUtf8(spa_strerror(res)));
+        const QString text =
+            QStringLiteral("daemon error on %1: %2 (%3)")
+                .arg(id)
+                .arg(QString::fromUtf8(message ? message : ""), QString::fromUtf8(spa_strerror(res)));
         // A short stream can be gone before our bind of it reaches the daemon, which then answers
         // the bind and our proxy's destroy with "no such" errors: expected, not worth a warning.
         if (res == -ENOENT)
