@@ -9,8 +9,10 @@
 //
 // Published fields notify through their change signal on every assignment, also when the value
 // is unchanged: the application list every 1.5 s, the meter levels every 50 ms while any tap
-// exists. Device fields are only assigned when they change. Signals are emitted after the field
-// holds its new value.
+// exists. Device fields are only assigned when they change. The per-application states notify
+// application by application: appStateChanged(id) for each application whose state changed, so
+// a drag in one row touches that row alone. Signals are emitted after the field holds its new
+// value.
 //
 // Life: constructed idle (no input or output); start() loads the stored states, reads the
 // devices, listens for default-output changes, lists the applications (tapping those that play)
@@ -175,7 +177,7 @@ Q_SIGNALS:
     void defaultOutputUIDChanged();
     void deviceVolumesChanged();
     void deviceMutesChanged();
-    void appStatesChanged();
+    void appStateChanged(const QString& id);
     void meterLevelsChanged();
     void lastErrorMessageChanged();
     void audioCaptureBlockedChanged();
@@ -203,6 +205,9 @@ private:
     // never makes the stored states unwritable.
     static float limited(float value, float lower, float upper);
     template <typename Edit> const AppAudioState& mutate(const QString& id, Edit edit);
+    // Every change of the states goes through here: it takes the new map, then tells the views of
+    // each application whose state differs.
+    void publishAppStates(AppStateMap states);
     void loadState();
     void saveState();
     void pushGain(const QString& id);

@@ -178,7 +178,7 @@ void AudioEngine::hideDevice(const QString& uid)
             (void)controller->switchOutputs(QStringList{*m_defaultOutputUID});
     }
     if (cleared)
-        publish(m_appStates, std::move(states), &AudioEngine::appStatesChanged);
+        publishAppStates(std::move(states));
     saveState();
 }
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -48,9 +49,20 @@ template <typename Edit> const AppAudioState& AudioEngine::mutate(const QString&
     AppAudioState state = states.value(id, AppAudioState{});
     edit(state);
     states.insert(id, state);
-    publish(m_appStates, std::move(states), &AudioEngine::appStatesChanged);
+    publishAppStates(std::move(states));
     saveState();
     return *m_appStates.constFind(id);
+}
+
+void AudioEngine::publishAppStates(AppStateMap states)
+{
+    const AppStateMap before = std::exchange(m_appStates, std::move(states));
+    QStringList ids = before.keys() + m_appStates.keys();
+    ids.removeDuplicates();
+    for (const QString& id : std::as_const(ids)) {
+        if (before.value(id) != m_appStates.value(id))
+            Q_EMIT appStateChanged(id);
+    }
 }
 
 void AudioEngine::loadState()
@@ -59,7 +71,7 @@ void AudioEngine::loadState()
     if (stored.typeId() != QMetaType::QByteArray)
         return;
     if (auto states = AppAudioState::decode(stored.toByteArray()))
-        publish(m_appStates, std::move(*states), &AudioEngine::appStatesChanged);
+        publishAppStates(std::move(*states));
 }
 
 void AudioEngine::saveState()
@@ -209,7 +221,7 @@ void AudioEngine::toggleRouteDevice(const QString& deviceUID, const QString& id)
 
 void AudioEngine::resetAllAppStates()
 {
-    publish(m_appStates, AppStateMap{}, &AudioEngine::appStatesChanged);
+    publishAppStates(AppStateMap{});
     for (auto& [id, controller] : m_controllers) {
         controller->setGain(1.0f);
         controller->render().setMuted(false);

@@ -128,7 +128,10 @@ AppRow::AppRow(AudioEngine& engine, LocalizationManager& localization, std::shar
     connect(m_routePill, &QAbstractButton::clicked, this, &AppRow::openRouting);
 
     connect(&engine, &AudioEngine::appsChanged, this, &AppRow::refresh);
-    connect(&engine, &AudioEngine::appStatesChanged, this, &AppRow::refresh);
+    connect(&engine, &AudioEngine::appStateChanged, this, [this](const QString& id) {
+        if (id == m_appID)
+            refresh();
+    });
     connect(&engine, &AudioEngine::expandedAppIDChanged, this, &AppRow::refresh);
     connect(&engine, &AudioEngine::outputDevicesChanged, this, &AppRow::refresh);
     connect(&engine, &AudioEngine::meterLevelsChanged, this, [this] {

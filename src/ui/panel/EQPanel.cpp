@@ -70,7 +70,10 @@ EQPanel::EQPanel(AudioEngine& engine, LocalizationManager& localization, const Q
     m_frameTimer->setInterval(frameInterval);
     connect(m_frameTimer, &QTimer::timeout, this, &EQPanel::takeSpectrumFrame);
 
-    connect(&m_engine, &AudioEngine::appStatesChanged, this, &EQPanel::showState);
+    connect(&m_engine, &AudioEngine::appStateChanged, this, [this](const QString& id) {
+        if (id == m_appID)
+            showState();
+    });
     connect(&m_localization, &LocalizationManager::languageChanged, this, &EQPanel::retranslate);
 
     // Everything is drawn from the stored state once; later only differences are applied.

@@ -90,7 +90,10 @@ RoutingPicker::RoutingPicker(AudioEngine& engine, LocalizationManager& localizat
     m_footer->hide();
     column->addWidget(m_footer);
 
-    connect(&m_engine, &AudioEngine::appStatesChanged, this, &RoutingPicker::showState);
+    connect(&m_engine, &AudioEngine::appStateChanged, this, [this](const QString& id) {
+        if (id == m_appID)
+            showState();
+    });
     connect(&m_engine, &AudioEngine::outputDevicesChanged, this, &RoutingPicker::showState);
     connect(&m_engine, &AudioEngine::defaultOutputUIDChanged, this, &RoutingPicker::showState);
     connect(&m_localization, &LocalizationManager::languageChanged, this, &RoutingPicker::retranslate);

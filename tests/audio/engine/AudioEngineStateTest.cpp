@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <functional>
+
 namespace {
 
 class AudioEngineStateTest : public EngineFixture {
@@ -254,6 +256,66 @@ TEST_F(AudioEngineStateTest, ResetReturnsEveryTapToUnityFlatAndTheDefaultOutput)
     EXPECT_EQ(tap->targetDeviceUIDs(), QStringList{"speakers"});
     settle();
     EXPECT_NEAR(measure("speakers"), 0.5f, 0.01f);
+}
+
+TEST_F(AudioEngineStateTest, AChangeNotifiesTheApplicationsWhoseStateItChangedAndNoOther)
+{
+    using Action = std::function<void(AudioEngine&)>;
+    struct Case {
+        const char* what;
+        Action before;
+        Action change;
+        QStringList notified;
+    };
+    const Action nothing = [](AudioEngine&) {};
+    const Case cases[] = {
+        {"a volume", nothing, [](AudioEngine& e) { e.setVolume(0.5f, player); }, {player}},
+        {"an equaliser band", nothing, [](AudioEngine& e) { e.setEQGain(3.0f, 2, chat); }, {chat}},
+        {"the value already held",
+         [](AudioEngine& e) { e.setBoost(2.0f, player); },
+         [](AudioEngine& e) { e.setBoost(2.0f, player); },
+         {}},
+        {"the default written down", nothing, [](AudioEngine& e) { e.setBoost(1.0f, player); }, {}},
+        {"a hidden device clears one route",
+         [](AudioEngine& e) {
+             e.setRoute(QStringList{"usb"}, player);
+             e.setRoute(QStringList{"speakers"}, chat);
+         },
+         [](AudioEngine& e) { e.hideDevice(QStringLiteral("usb")); },
+         {player}},
+        {"a reset",
+         [](AudioEngine& e) {
+             e.setMuted(true, player);
+             e.setVolume(0.5f, chat);
+         },
+         [](AudioEngine& e) { e.resetAllAppStates(); },
+         {chat, player}},
+    };
+    AudioEngine& e = startEngine();
+    for (const Case& c : cases) {
+        e.unhideDevice(QStringLiteral("usb"));
+        e.resetAllAppStates();
+        c.before(e);
+        QStringList notified;
+        const QMetaObject::Connection listening = QObject::connect(
+            &e, &AudioEngine::appStateChanged, [&](const QString& id) { notified.append(id); });
+        c.change(e);
+        QObject::disconnect(listening);
+        notified.sort();
+        EXPECT_EQ(notified, c.notified) << c.what;
+    }
+
+    // A launch reads the stored states, and tells each application that has one.
+    e.setVolume(0.5f, player);
+    engine.reset();
+    defaults.reset(); // the quit writes what the store held before the launch reads it
+    defaults = std::make_unique<UserDefaults>(defaultsPath());
+    AudioEngine& launched = makeEngine();
+    QStringList notified;
+    QObject::connect(&launched, &AudioEngine::appStateChanged,
+                     [&](const QString& id) { notified.append(id); });
+    launched.start();
+    EXPECT_EQ(notified, QStringList{player});
 }
 
 TEST_F(AudioEngineStateTest, IgnoringReleasesTheTapAndUnignoringListsAgain)

@@ -4,6 +4,8 @@
 
 #include "PanelTesting.h"
 
+#include "audio/apps/AudioApp.h"
+
 #include "ui/kit/Fader.h"
 #include "ui/kit/Format.h"
 #include "ui/kit/GlyphButton.h"
@@ -169,6 +171,32 @@ TEST_F(AppRowTest, ShowsTheStoredStateAndTheDefaultsWhenNoneIsStored)
     EXPECT_TRUE(row.muteButton()->isActive());
     EXPECT_TRUE(row.meter()->isFaded());
     EXPECT_EQ(row.muteButton()->toolTip(), QStringLiteral("Unmute"));
+}
+
+TEST_F(AppRowTest, AStateChangeReachesTheRowOfItsApplicationAlone)
+{
+    startEngine();
+    engine->setPinned(true, chat); // listed beside the player
+    AppsSection& section = showSection();
+    AppRow& playerRow = rowOf(section, player);
+    AppRow& chatRow = rowOf(section, chat);
+    const QString chatName = chatRow.nameLabel()->text();
+
+    // Both applications are renamed behind the engine's back: a row that works out again what it
+    // shows picks its new name up, a row left alone keeps the old one.
+    for (AppRow* row : {&playerRow, &chatRow}) {
+        AudioApp& app = *row->app();
+        app.merge(app.processObjectIDs(), app.name() + QStringLiteral(" renamed"), app.isRunningOutput(),
+                  app.pid());
+    }
+    engine->setVolume(0.5f, player);
+    EXPECT_EQ(playerRow.readout()->text(), QStringLiteral("-12.0"));
+    EXPECT_EQ(playerRow.nameLabel()->text(), QStringLiteral("Player renamed"));
+    EXPECT_EQ(chatRow.nameLabel()->text(), chatName);
+
+    engine->setMuted(true, chat);
+    EXPECT_TRUE(chatRow.muteButton()->isActive());
+    EXPECT_EQ(chatRow.nameLabel()->text(), chatName + QStringLiteral(" renamed"));
 }
 
 TEST_F(AppRowTest, ALongNameGivesWayToTheControlsAndKeepsItsGapBeforeThem)
