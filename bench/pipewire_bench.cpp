@@ -203,7 +203,7 @@ public:
             return false;
         coreaudio::installBackend(hardware);
         defaults = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("defaults.json")));
-        DebugLog::configure({QStringLiteral("pipewire_bench")}, *defaults);
+        DebugLog::configure({}, *defaults);
         return true;
     }
 

@@ -11,15 +11,10 @@
 #include <QThread>
 
 AppDelegate::AppDelegate(AudioEngine& engine, UserDefaults& defaults, std::optional<Shell> shell,
-                         QStringList arguments, PostAfter postAfter)
-    : m_engine(engine), m_defaults(defaults), m_shell(std::move(shell)), m_arguments(std::move(arguments)),
+                         bool tapsEnabled, PostAfter postAfter)
+    : m_engine(engine), m_defaults(defaults), m_shell(std::move(shell)), m_tapsEnabled(tapsEnabled),
       m_postAfter(std::move(postAfter))
 {
-}
-
-bool AppDelegate::disablesTaps(const QStringList& arguments)
-{
-    return arguments.contains(QStringLiteral("--no-audio"), Qt::CaseSensitive);
 }
 
 void AppDelegate::applicationDidFinishLaunching()
@@ -33,8 +28,7 @@ void AppDelegate::applicationDidFinishLaunching()
     }
 
     m_postAfter(std::chrono::milliseconds(0), [this] {
-        if (disablesTaps(m_arguments))
-            m_engine.setTapsEnabled(false);
+        m_engine.setTapsEnabled(m_tapsEnabled);
         m_engine.start();
     });
     if (m_shell) {

@@ -3,14 +3,12 @@
 
 // The launch and quit sequences. Launch, on the main thread: the task-bar presence from the
 // setting, the theme, the tray icon and popup with their content loaded but not shown; then two
-// queued jobs: the first turns taps off for the whole run when an argument is exactly
-// "--no-audio" and starts the engine, the second, 0.55 s later and without blocking the event
+// queued jobs: the first turns taps off for the whole run when the command line asked for no
+// audio, and starts the engine; the second, 0.55 s later and without blocking the event
 // loop, presents what the user should see first. Quit stops the engine on the main thread, which
 // releases every tap so each application plays natively again, then writes the settings changed
 // since the store's last write at once. Without a display there is no shell: only the engine job
 // runs.
-
-#include <QStringList>
 
 #include <chrono>
 #include <functional>
@@ -35,12 +33,10 @@ public:
 
     static constexpr std::chrono::milliseconds presentDelay{550};
 
-    AppDelegate(AudioEngine& engine, UserDefaults& defaults, std::optional<Shell> shell,
-                QStringList arguments, PostAfter postAfter);
-
-    // Whether the command line turns taps off: an argument equal to "--no-audio", whole and in
-    // this case, wherever it stands.
-    static bool disablesTaps(const QStringList& arguments);
+    // tapsEnabled false (the command line's --no-audio): the engine lists devices and
+    // applications but taps nothing for the whole run.
+    AppDelegate(AudioEngine& engine, UserDefaults& defaults, std::optional<Shell> shell, bool tapsEnabled,
+                PostAfter postAfter);
 
     void applicationDidFinishLaunching();
     // Stops the engine and writes the settings; later calls do nothing.
@@ -50,7 +46,7 @@ private:
     AudioEngine& m_engine;
     UserDefaults& m_defaults;
     std::optional<Shell> m_shell;
-    QStringList m_arguments;
+    bool m_tapsEnabled;
     PostAfter m_postAfter;
     bool m_terminated = false;
 };

@@ -1,20 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AppDelegate.h"
+#include "AudioSystem.h"
 #include "DesktopShell.h"
 #include "GuiSession.h"
 #include "LaunchOptions.h"
-#include "SimulatedAudioSystem.h"
 #include "SingleInstance.h"
 #include "UnixSignalWatcher.h"
 
 #include "audio/common/DebugLog.h"
 #include "audio/engine/AudioEngine.h"
-#include "platform/coreaudio/Backend.h"
-#include "platform/pipewire/PipeWireAudioHardware.h"
 #include "platform/system/Log.h"
 #include "platform/system/MainQueue.h"
 #include "platform/system/UserDefaults.h"
-#include "platform/workspace/LinuxWorkspace.h"
 #include "shell/AppSettings.h"
 #include "shell/LocalizationManager.h"
 #include "ui/shell/WidgetsApplicationServices.h"
@@ -68,41 +65,13 @@ int main(int argc, char** argv)
 
     if (!options->defaultsPath.isEmpty())
         UserDefaults::setStandardFilePath(options->defaultsPath);
+    // The developer trace is decided now, on the main thread, so no IO thread ever has to.
+    DebugLog::configure({options->verbose, options->logFile}, UserDefaults::standard());
 
-    // A scenario or a recording asks for the simulated system; otherwise auto prefers the sound
-    // server of the session when one answers.
-    std::shared_ptr<pipewire::PipeWireAudioHardware> pipeWire;
-    std::shared_ptr<LinuxWorkspace> workspace;
-    const bool simulationAsked = options->scenarioGiven || !options->simRecordDir.isEmpty();
-    if (options->backend == QLatin1String("pipewire") ||
-        (options->backend == QLatin1String("auto") && !simulationAsked)) {
-        // On the real sound server the applications are the desktop's: its entries name them and
-        // give their icons, and name the streams that only say which program plays them.
-        workspace = std::make_shared<LinuxWorkspace>();
-        pipewire::PipeWireOptions pipeWireOptions;
-        pipeWireOptions.desktopIdForBinary = [workspace](const QString& binary) {
-            return workspace->desktopIDForBinary(binary);
-        };
-        pipeWire = pipewire::PipeWireAudioHardware::connect(pipeWireOptions, &error);
-        if (!pipeWire && options->backend == QLatin1String("pipewire")) {
-            print(stderr, QStringLiteral("quillmere: PipeWire: %1\n").arg(error));
-            return 1;
-        }
-        if (pipeWire) {
-            coreaudio::installBackend(pipeWire);
-            Workspace::installShared(workspace);
-        } else {
-            workspace.reset();
-            qCInfo(lcApp).noquote() << QStringLiteral("PipeWire: %1; playing the simulated demo").arg(error);
-        }
-    }
-    std::unique_ptr<SimulatedAudioSystem> audio;
-    if (!pipeWire) {
-        audio = SimulatedAudioSystem::start(options->scenarioPath, options->simRecordDir, &error);
-        if (!audio) {
-            print(stderr, QStringLiteral("quillmere: %1\n").arg(error));
-            return 1;
-        }
+    const std::unique_ptr<AudioSystem> audio = AudioSystem::start(*options, &error);
+    if (!audio) {
+        print(stderr, QStringLiteral("quillmere: %1\n").arg(error));
+        return 1;
     }
 
     UnixSignalWatcher signalWatcher;
@@ -111,9 +80,6 @@ int main(int argc, char** argv)
                          qCInfo(lcApp).noquote() << QStringLiteral("signal %1: quitting").arg(signalNumber);
                          QCoreApplication::quit();
                      });
-
-    // Decide the developer trace now, on the main thread, so no IO thread ever has to.
-    DebugLog::settleChoices();
 
     // The desktop's services come first: the settings store applies its effects through them.
     WidgetsApplicationServices* services = nullptr;
@@ -127,12 +93,9 @@ int main(int argc, char** argv)
     // The interface language also decides the order devices and applications are listed in.
     LocalizationManager& localization = LocalizationManager::shared();
     // Installed applications are named in the interface language too.
-    if (workspace) {
-        workspace->setLocale(QLocale(rawValue(localization.language())));
-        QObject::connect(
-            &localization, &LocalizationManager::languageChanged, app.get(),
-            [workspace](AppLanguage language) { workspace->setLocale(QLocale(rawValue(language))); });
-    }
+    audio->setLocale(QLocale(rawValue(localization.language())));
+    QObject::connect(&localization, &LocalizationManager::languageChanged, app.get(),
+                     [&audio](AppLanguage language) { audio->setLocale(QLocale(rawValue(language))); });
     AudioEngine& engine = AudioEngine::shared();
     std::unique_ptr<DesktopShell> shell;
     std::optional<AppDelegate::Shell> delegateShell;
@@ -155,7 +118,7 @@ int main(int argc, char** argv)
             qCInfo(lcApp) << "a second launch asked for the panel, which runs without a display";
         });
     }
-    AppDelegate delegate(engine, UserDefaults::standard(), delegateShell, QCoreApplication::arguments(),
+    AppDelegate delegate(engine, UserDefaults::standard(), delegateShell, !options->noAudio,
                          &MainQueue::postAfter);
     delegate.applicationDidFinishLaunching();
 
@@ -164,13 +127,6 @@ int main(int argc, char** argv)
     // finished and closed.
     delegate.applicationWillTerminate();
     shell.reset();
-    if (pipeWire) {
-        // Anything the engine left is released too, so every stream plays where it did before.
-        pipeWire->shutdown();
-        coreaudio::installBackend(nullptr);
-        pipeWire.reset();
-    }
-    if (audio)
-        audio->shutdown();
+    audio->shutdown();
     return status;
 }

@@ -87,33 +87,13 @@ private:
     std::unique_ptr<Desktop> m_desktop;
 };
 
-TEST_F(AppDelegateTest, OnlyAnExactNoAudioArgumentTurnsTapsOff)
-{
-    struct Case {
-        QStringList arguments;
-        bool disables;
-    };
-    const Case cases[] = {
-        {{"quillmere"}, false},
-        {{"quillmere", "--no-audio"}, true},
-        {{"quillmere", "--verbose", "--no-audio", "--logfile", "x"}, true},
-        {{"quillmere", "--no-audio-please"}, false},
-        {{"quillmere", "--No-Audio"}, false},
-        {{"quillmere", "-no-audio"}, false},
-        {{"quillmere", " --no-audio"}, false},
-        {{"quillmere", "--no-audio="}, false},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(AppDelegate::disablesTaps(c.arguments), c.disables) << c.arguments.join(u' ').toStdString();
-}
-
 TEST_F(AppDelegateTest, LaunchSetsUpTheShellThenStartsTheEngineThenPresentsAfterTheDelay)
 {
     defaults->setValue(AppSettings::showDockIconKey, true);
     defaults->setValue(AppSettings::themeKey, QStringLiteral("light"));
     Desktop& d = desktop();
     AudioEngine& audio = makeEngine();
-    AppDelegate delegate(audio, *defaults, shellOf(d), {QStringLiteral("quillmere")}, queue.post());
+    AppDelegate delegate(audio, *defaults, shellOf(d), true, queue.post());
 
     delegate.applicationDidFinishLaunching();
     // Before any job: the task-bar presence and the theme are applied and the welcome page is
@@ -142,8 +122,7 @@ TEST_F(AppDelegateTest, LaunchSetsUpTheShellThenStartsTheEngineThenPresentsAfter
 TEST_F(AppDelegateTest, NoAudioStartsTheEngineWithoutAnyTap)
 {
     AudioEngine& audio = makeEngine();
-    AppDelegate delegate(audio, *defaults, std::nullopt,
-                         {QStringLiteral("quillmere"), QStringLiteral("--no-audio")}, queue.post());
+    AppDelegate delegate(audio, *defaults, std::nullopt, false, queue.post());
     delegate.applicationDidFinishLaunching();
     ASSERT_EQ(queue.jobs.size(), 1u) << "without a display only the engine job is queued";
     queue.advanceTo(0ms);
@@ -157,7 +136,7 @@ TEST_F(AppDelegateTest, QuitReleasesEveryTapSoEachApplicationPlaysNativelyAgain)
 {
     Desktop& d = desktop();
     AudioEngine& audio = makeEngine();
-    AppDelegate delegate(audio, *defaults, shellOf(d), {QStringLiteral("quillmere")}, queue.post());
+    AppDelegate delegate(audio, *defaults, shellOf(d), true, queue.post());
     delegate.applicationDidFinishLaunching();
     queue.advanceTo(AppDelegate::presentDelay);
     ASSERT_FALSE(hardware->taps().empty());
@@ -180,7 +159,7 @@ TEST_F(AppDelegateTest, QuitWritesTheLastChangesAtOnce)
     // The store's own writer waits longer than the test lasts: only the quit can write.
     defaults = std::make_unique<UserDefaults>(defaultsPath(), 24h);
     AudioEngine& audio = makeEngine();
-    AppDelegate delegate(audio, *defaults, std::nullopt, {QStringLiteral("quillmere")}, queue.post());
+    AppDelegate delegate(audio, *defaults, std::nullopt, true, queue.post());
     delegate.applicationDidFinishLaunching();
     queue.advanceTo(AppDelegate::presentDelay);
     audio.setVolume(0.25f, QString::fromLatin1(player));

@@ -49,7 +49,8 @@ TEST(LaunchOptionsTest, SwitchesAndValues)
 
 TEST(LaunchOptionsTest, NoAudioMatchesOnlyTheWholeArgumentInItsCase)
 {
-    for (const char* near : {"--no-audio=1", "--no-audiox", "--no-audio-x", "--NO-AUDIO", "-no-audio"}) {
+    for (const char* near : {"--no-audio=1", "--no-audio=", "--no-audiox", "--no-audio-x", "--NO-AUDIO",
+                             "--No-Audio", "-no-audio", " --no-audio"}) {
         SCOPED_TRACE(near);
         const auto options = parse({QString::fromLatin1(near)});
         ASSERT_TRUE(options);
@@ -96,6 +97,7 @@ TEST(LaunchOptionsTest, BadCommandLinesNameTheProblem)
     const std::pair<QStringList, QString> cases[] = {
         {{"--scenario"}, "--scenario needs a value"},
         {{"--logfile", ""}, "--logfile needs a value"},
+        {{"--verbose", "--logfile"}, "--logfile needs a value"},
         {{"--backend", "alsa"}, "--backend must be auto, sim or pipewire"},
         {{"--backend"}, "--backend needs a value"},
         {{"--no-audio-x", "--defaults"}, "--defaults needs a value"},

@@ -3,7 +3,6 @@
 
 #include "platform/system/UserDefaults.h"
 
-#include <QCoreApplication>
 #include <QFile>
 
 #include <atomic>
@@ -36,18 +35,14 @@ constexpr int unopened = -2;
 std::mutex fileMutex;
 std::atomic<int> fileDescriptor{unopened};
 
-Choice choose(const QStringList& arguments, const UserDefaults& defaults)
+Choice choose(const Switches& commandLine, const UserDefaults& defaults)
 {
     Choice choice;
-    // The program path comes first and is never a switch.
-    const QStringList switches = arguments.mid(1);
-    const qsizetype logFileIndex = switches.indexOf(QStringLiteral("--logfile"));
-    choice.enabled = switches.contains(QStringLiteral("--verbose")) || logFileIndex >= 0 ||
+    choice.enabled = commandLine.verbose || !commandLine.logFile.isEmpty() ||
                      defaults.value(QStringLiteral("debugVerbose")).toBool();
-    if (logFileIndex >= 0 && logFileIndex + 1 < switches.size())
-        choice.filePath = switches.at(logFileIndex + 1);
-    else
-        choice.filePath = defaults.value(QStringLiteral("debugLogPath")).toString();
+    choice.filePath = !commandLine.logFile.isEmpty()
+                          ? commandLine.logFile
+                          : defaults.value(QStringLiteral("debugLogPath")).toString();
     return choice;
 }
 
@@ -65,10 +60,7 @@ void decideOnce()
     std::lock_guard lock(decisionMutex);
     if (decided.load(std::memory_order_relaxed))
         return;
-    // Outside a Qt program (benchmarks) there is no command line to read.
-    const QStringList arguments =
-        QCoreApplication::instance() ? QCoreApplication::arguments() : QStringList();
-    adopt(choose(arguments, UserDefaults::standard()));
+    adopt(choose(Switches{}, UserDefaults::standard()));
 }
 
 int outputDescriptor()
@@ -139,11 +131,11 @@ QString formatList(const QStringList& items)
     return QLatin1Char('[') + quoted.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
 
-void configure(const QStringList& arguments, const UserDefaults& defaults)
+void configure(const Switches& commandLine, const UserDefaults& defaults)
 {
     forgetFile();
     std::lock_guard lock(decisionMutex);
-    adopt(choose(arguments, defaults));
+    adopt(choose(commandLine, defaults));
 }
 
 void reset()

@@ -4,12 +4,12 @@
 // The developer trace: plain-text lines, off by default, that follow each tap's activation, its
 // first IO cycle and, now and then, the meters. Separate from the program's log categories.
 //
-// On when the command line holds "--verbose" or "--logfile", else when the user default
-// "debugVerbose" is true. Lines go to the file after "--logfile", else to the user default
+// On when the command line asks for it (--verbose, or a --logfile path), else when the user
+// default "debugVerbose" is true. Lines go to the command line's file, else to the user default
 // "debugLogPath" when it is not empty, else to standard error; the file is emptied when the first
-// line is about to be written. Both choices are made once per process, on first use, from
-// QCoreApplication::arguments() and UserDefaults::standard(); settleChoices() makes them on the
-// main thread at start-up, so that an IO thread never has to.
+// line is about to be written. The program makes both choices with configure() on the main thread
+// at start-up, so that an IO thread never has to; without that, first use makes them from
+// UserDefaults::standard() alone.
 //
 // Each line is "[Quillmere] " + message + "\n", written with a single write call and no lock.
 
@@ -22,7 +22,13 @@ class UserDefaults;
 
 namespace DebugLog {
 
-// Makes both choices now, on the calling thread, if no use has made them yet.
+// What the command line says of the trace.
+struct Switches {
+    bool verbose = false;
+    QString logFile; // empty: none given
+};
+
+// Makes both choices now, on the calling thread, if no use or configure() has made them yet.
 void settleChoices();
 
 bool isEnabled();
@@ -46,10 +52,10 @@ void log(MessageProducer&& produceMessage)
 QString formatFloat(float value);
 QString formatList(const QStringList& items);
 
-// Test seams. configure() makes both choices now from the given arguments (the program path
-// first) and defaults, as first use would; reset() forgets them (and the open file) so the next
-// use decides afresh. Neither may race with a line being written.
-void configure(const QStringList& arguments, const UserDefaults& defaults);
+// Makes both choices now from the command line's switches and the defaults (and forgets an open
+// file). The program calls it once at start-up; tests call it again, with reset(), which forgets
+// both choices so the next use decides afresh. Neither may race with a line being written.
+void configure(const Switches& commandLine, const UserDefaults& defaults);
 void reset();
 
 } // namespace DebugLog

@@ -54,7 +54,8 @@ protected:
 
     QString path(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
 
-    void configure(const QStringList& switches, std::optional<bool> verbose, std::optional<QString> logPath)
+    void configure(const DebugLog::Switches& commandLine, std::optional<bool> verbose,
+                   std::optional<QString> logPath)
     {
         QFile::remove(path("defaults.json"));
         UserDefaults defaults(path("defaults.json"));
@@ -62,7 +63,7 @@ protected:
             defaults.setValue(QStringLiteral("debugVerbose"), *verbose);
         if (logPath)
             defaults.setValue(QStringLiteral("debugLogPath"), *logPath);
-        DebugLog::configure(QStringList{QStringLiteral("/usr/bin/quillmere")} + switches, defaults);
+        DebugLog::configure(commandLine, defaults);
     }
 
     QTemporaryDir m_dir;
@@ -74,7 +75,7 @@ TEST_F(DebugLogTest, SwitchAndDestinationRules)
 {
     struct Case {
         const char* what;
-        QStringList switches;
+        bool verboseSwitch;
         std::optional<bool> verbose;
         bool pathInDefaults;
         bool pathOnCommandLine;
@@ -82,31 +83,24 @@ TEST_F(DebugLogTest, SwitchAndDestinationRules)
         bool expectFile; // else standard error
     };
     const Case cases[] = {
-        {"nothing set", {}, std::nullopt, false, false, false, false},
-        {"path alone does not switch on", {}, false, true, false, false, false},
-        {"--verbose, empty path", {"--verbose"}, std::nullopt, false, false, true, false},
-        {"--verbose with path default", {"--verbose"}, std::nullopt, true, false, true, true},
-        {"--logfile last falls back to the default path",
-         {"--logfile"},
-         std::nullopt,
-         true,
-         false,
-         true,
-         true},
-        {"--logfile last without a path", {"--logfile"}, std::nullopt, false, false, true, false},
-        {"--logfile PATH", {"--logfile"}, std::nullopt, false, true, true, true},
-        {"debugVerbose with path", {}, true, true, false, true, true},
-        {"debugVerbose without path", {}, true, false, false, true, false},
+        {"nothing set", false, std::nullopt, false, false, false, false},
+        {"path alone does not switch on", false, false, true, false, false, false},
+        {"--verbose, empty path", true, std::nullopt, false, false, true, false},
+        {"--verbose with path default", true, std::nullopt, true, false, true, true},
+        {"--logfile PATH", false, std::nullopt, false, true, true, true},
+        {"--logfile PATH over debugVerbose false", false, false, false, true, true, true},
+        {"debugVerbose with path", false, true, true, false, true, true},
+        {"debugVerbose without path", false, true, false, false, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QString traceFile = path("trace.log");
         QFile::remove(traceFile);
-        QStringList switches = c.switches;
+        DebugLog::Switches commandLine{c.verboseSwitch, QString()};
         if (c.pathOnCommandLine)
-            switches << traceFile;
+            commandLine.logFile = traceFile;
         // An empty default path counts as none.
-        configure(switches, c.verbose, c.pathInDefaults ? traceFile : QString());
+        configure(commandLine, c.verbose, c.pathInDefaults ? traceFile : QString());
         EXPECT_EQ(DebugLog::isEnabled(), c.expectEnabled);
 
         StandardErrorCapture capture(path("stderr.txt"));
@@ -135,7 +129,7 @@ TEST_F(DebugLogTest, ExistingFileIsEmptiedOnlyWhenTheFirstLineIsWritten)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("an earlier run\n");
     }
-    configure({QStringLiteral("--logfile"), traceFile}, std::nullopt, std::nullopt);
+    configure({.logFile = traceFile}, std::nullopt, std::nullopt);
     ASSERT_TRUE(DebugLog::isEnabled());
     EXPECT_EQ(readAll(traceFile), QByteArray("an earlier run\n"));
     DebugLog::log(QStringLiteral("one"));
@@ -145,7 +139,7 @@ TEST_F(DebugLogTest, ExistingFileIsEmptiedOnlyWhenTheFirstLineIsWritten)
 
 TEST_F(DebugLogTest, UnopenablePathFallsBackToStandardError)
 {
-    configure({QStringLiteral("--logfile"), path("no/such/folder/trace.log")}, std::nullopt, std::nullopt);
+    configure({.logFile = path("no/such/folder/trace.log")}, std::nullopt, std::nullopt);
     StandardErrorCapture capture(path("stderr.txt"));
     DebugLog::log(QStringLiteral("still here"));
     EXPECT_EQ(capture.text(), QByteArray("[Quillmere] still here\n"));

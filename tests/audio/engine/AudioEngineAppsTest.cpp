@@ -318,7 +318,7 @@ protected:
     {
         EngineFixture::TearDown();
         DebugLog::reset();
-        DebugLog::configure({QStringLiteral("tests")}, *defaults);
+        DebugLog::configure({}, *defaults);
     }
 };
 
@@ -326,7 +326,7 @@ TEST_F(AudioEngineTraceTest, TraceFollowsTheActivationAndEveryFortiethMeterTick)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("trace.log"));
-    DebugLog::configure({QStringLiteral("tests"), QStringLiteral("--logfile"), path}, *defaults);
+    DebugLog::configure({.logFile = path}, *defaults);
     AudioEngine& e = startEngine();
     settle(0.1);
     for (int i = 0; i < 80; ++i)

@@ -146,7 +146,7 @@ int main()
 
     QTemporaryDir dir;
     UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
-    DebugLog::configure({QStringLiteral("render_allocation_test")}, defaults);
+    DebugLog::configure({}, defaults);
 
     auto render = std::make_shared<TapRenderState>(TapRenderState::defaultScratchCapacity, 48000);
     auto eq = std::make_shared<EQProcessor>(48000);

@@ -328,7 +328,7 @@ TEST(TapRendererTest, FirstCycleWritesTwoTraceLines)
     QTemporaryDir dir;
     const QString traceFile = dir.filePath(QStringLiteral("trace.log"));
     UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
-    DebugLog::configure({QStringLiteral("quillmere"), QStringLiteral("--logfile"), traceFile}, defaults);
+    DebugLog::configure({.logFile = traceFile}, defaults);
 
     SteadyTap tap;
     BufferListFixture input({{2, 1024}}), output({{2, 1024}});

@@ -241,7 +241,7 @@ TEST_F(AppTapControllerTest, TraceLinesOfAnActivationCarryTheNameAsItIs)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("trace.log"));
-    DebugLog::configure({QStringLiteral("tests"), QStringLiteral("--logfile"), path}, *defaults);
+    DebugLog::configure({.logFile = path}, *defaults);
     const AudioObjectID process = hardware->processObjectID(501);
     // Place markers in a name must reach the trace untouched.
     const QString name = QStringLiteral("Mix 100%2 %1");
@@ -254,7 +254,7 @@ TEST_F(AppTapControllerTest, TraceLinesOfAnActivationCarryTheNameAsItIs)
                                   .arg(tap.tapID())
                                   .arg(tap.aggregateID());
     tap.release();
-    DebugLog::configure({QStringLiteral("tests")}, *defaults);
+    DebugLog::configure({}, *defaults);
 
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

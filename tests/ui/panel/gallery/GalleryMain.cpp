@@ -140,7 +140,7 @@ int main(int argc, char** argv)
     if (!home.isValid())
         return 1;
     UserDefaults defaults(home.filePath(QStringLiteral("defaults.json")));
-    DebugLog::configure({QStringLiteral("gallery")}, defaults);
+    DebugLog::configure({}, defaults);
 
     QString error;
     const auto parsed = sim::Scenario::fromJson(scenario, &error);
