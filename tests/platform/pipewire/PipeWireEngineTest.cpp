@@ -437,6 +437,26 @@ TEST_F(PipeWireEngineTest, ARouteWidenedAndNarrowedKeepsTheApplicationAtItsLevel
     EXPECT_LE(missing, 5u);
 }
 
+// A muted application whose tap is rebuilt (its route widened and narrowed) leaks nothing: its
+// stream stays on the tap's sink throughout instead of passing through its own device.
+TEST_F(PipeWireEngineTest, AMutedApplicationStaysSilentWhileItsRouteChanges)
+{
+    playApp(kPlayer, 450);
+    engine->start();
+    ASSERT_TRUE(eventually([&] { return tapped(kPlayer); }));
+    engine->setMuted(true, kPlayer);
+    ASSERT_TRUE(plays("speakers", 450, 0.0, 0.002));
+
+    keepAll();
+    for (const QStringList& route : {QStringList{QStringLiteral("speakers"), QStringLiteral("headphones")},
+                                     QStringList{QStringLiteral("speakers")}}) {
+        engine->setRoute(route, kPlayer); // rebuilds the tap before it returns
+        keepFor(std::chrono::milliseconds(300));
+    }
+    EXPECT_TRUE(tapped(kPlayer));
+    expectNoWindowAbove({450}, kNativeLevel * std::pow(10.0, -40.0 / 20.0), "muted route change");
+}
+
 TEST_F(PipeWireEngineTest, DigitalSilenceIsNotTakenForDeniedCaptureButATapThatReceivesNothingIs)
 {
     const auto blocked = [&] { return engine->audioCaptureBlocked(); };
