@@ -6,8 +6,9 @@
 //   (meters at 20 Hz), without a view and with the panel shown. The difference is what the panel
 //   costs; the goal is at most 2 % of one core.
 // - MeterTick: one meter tick as the meter loop brings it, with the panel shown: the engine reads
-//   the levels and publishes them, and the repaint that follows runs through the window's backing
-//   store (the six row meters and the master bar).
+//   the levels and publishes them, and the repaints that show them run through the window's backing
+//   store (the six row meters and the master bar) in the meters' shared frames, until the fades the
+//   tick started have finished.
 // - FaderDragEvent: one pointer move of a drag on a row's volume fader: the engine stores every
 //   application's state, the row updates and repaints. The goal is under 0.5 ms wall. FaderDragEvent/
 //   EngineOnly is the engine's part alone (the volume set and the states stored), measured beside it;
@@ -27,6 +28,7 @@
 #include "shell/L10nTables.h"
 #include "shell/LocalizationManager.h"
 #include "ui/kit/Fader.h"
+#include "ui/kit/MeterFrames.h"
 #include "ui/panel/AppRow.h"
 #include "ui/panel/AppsSection.h"
 #include "ui/panel/MenuBarPanel.h"
@@ -164,6 +166,8 @@ void BM_MeterTick(benchmark::State& state)
 {
     SixApps live(sim::SimulatedAudioHardware::ClockMode::Manual);
     live.showPanel();
+    qint64 frameTime = 0;
+    MeterFrames::shared().setTimeSource([&frameTime] { return frameTime; });
     int tick = 0;
     for (auto _ : state) {
         // 50 ms of audio at levels that alternate, so every meter has something new to show.
@@ -178,7 +182,13 @@ void BM_MeterTick(benchmark::State& state)
         state.ResumeTiming();
         live.engine->pollLevels();
         flushRepaints();
+        while (MeterFrames::shared().isRunning()) {
+            frameTime += MeterFrames::frameMilliseconds;
+            MeterFrames::shared().runFrame();
+            flushRepaints();
+        }
     }
+    MeterFrames::shared().setTimeSource(nullptr);
 }
 BENCHMARK(BM_MeterTick)->Name("MeterTick")->Unit(benchmark::kMicrosecond);
 

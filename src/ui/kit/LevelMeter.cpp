@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "LevelMeter.h"
 
+#include "MeterFrames.h"
 #include "Motion.h"
 #include "Palette.h"
 #include "RoundedShape.h"
 
+#include <QPaintEvent>
 #include <QPainter>
-#include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
@@ -31,18 +32,6 @@ LevelMeter::LevelMeter(StereoLevel level, qreal barWidth, qreal height, int segm
     setFixedSize(int(std::ceil(2.0 * barWidth + barSpacing)), int(std::ceil(height)));
     m_bars[0].from = m_bars[0].to = litCount(level.left, m_segments);
     m_bars[1].from = m_bars[1].to = litCount(level.right, m_segments);
-    for (Bar& bar : m_bars) {
-        bar.animation = new QVariantAnimation(this);
-        bar.animation->setDuration(Motion::meterMilliseconds);
-        bar.animation->setEasingCurve(QEasingCurve::Linear);
-        bar.animation->setStartValue(0.0);
-        bar.animation->setEndValue(1.0);
-        connect(bar.animation, &QVariantAnimation::valueChanged, this,
-                [this, &bar](const QVariant& progress) {
-                    bar.progress = progress.toReal();
-                    update();
-                });
-    }
 }
 
 int LevelMeter::litCount(float value, int segments)
@@ -75,40 +64,109 @@ void LevelMeter::setLevel(StereoLevel level, bool animated)
 void LevelMeter::showLit(Bar& bar, int lit, bool animated)
 {
     if (!animated) {
-        const bool changed = lit != bar.to || bar.progress < 1.0;
-        bar.animation->stop();
         bar.from = bar.to = lit;
         bar.progress = 1.0;
-        if (changed)
-            update();
+        updateChangedSegments();
         return;
     }
     if (lit == bar.to)
         return;
+    // A fade under way ends where it was going, and the new one starts from there; nothing is
+    // repainted until the clock's next frame shows it.
     bar.from = bar.to;
     bar.to = lit;
     bar.progress = 0.0;
-    bar.animation->stop();
-    bar.animation->start();
-    update();
+    MeterFrames& frames = MeterFrames::shared();
+    bar.startTime = frames.now();
+    frames.follow(this, [this](qint64 time) { return advanceFade(time); });
 }
 
-void LevelMeter::paintEvent(QPaintEvent*)
+bool LevelMeter::advanceFade(qint64 time)
+{
+    bool fading = false;
+    for (Bar& bar : m_bars) {
+        if (bar.progress >= 1.0)
+            continue;
+        bar.progress = std::clamp(qreal(time - bar.startTime) / Motion::meterMilliseconds, 0.0, 1.0);
+        fading = fading || bar.progress < 1.0;
+    }
+    updateChangedSegments();
+    return fading;
+}
+
+QColor LevelMeter::shownColor(const Bar& bar, int index, const Palette& palette) const
+{
+    const int position = m_segments - 1 - index;
+    const QColor shown = segmentColor(position, bar.to, m_segments, palette);
+    if (bar.progress >= 1.0)
+        return shown;
+    // A segment the fade does not change keeps its colour exactly (a mix of two equal colours
+    // comes back in another colour spec, which would look like a change).
+    const QColor was = segmentColor(position, bar.from, m_segments, palette);
+    return was == shown ? shown : mix(was, shown, bar.progress);
+}
+
+void LevelMeter::updateChangedSegments()
 {
     if (size() != m_laidOutSize)
         layOutSegments();
     const Palette& palette = Palette::of(this);
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    paintBar(painter, m_bars[0], m_segmentPaths[0], palette);
-    paintBar(painter, m_bars[1], m_segmentPaths[1], palette);
+    const QRectF bounds(rect());
+    QRect changed;
+    for (std::size_t b = 0; b < m_bars.size(); ++b) {
+        std::vector<QColor>& scheduled = m_scheduledColours[b];
+        scheduled.resize(m_segmentPaths[b].size());
+        for (std::size_t i = 0; i < scheduled.size(); ++i) {
+            // Segments of a meter too short for them fall outside it and are never painted.
+            if (!m_segmentPaths[b][i].boundingRect().intersects(bounds))
+                continue;
+            const QColor colour = shownColor(m_bars[b], int(i), palette);
+            if (colour == scheduled[i])
+                continue;
+            scheduled[i] = colour;
+            changed |= m_segmentPaths[b][i].boundingRect().toAlignedRect();
+        }
+    }
+    if (!changed.isEmpty())
+        update(changed.adjusted(-1, -1, 1, 1));
 }
+
+void LevelMeter::paintEvent(QPaintEvent* event)
+{
+    if (size() != m_laidOutSize)
+        layOutSegments();
+    const Palette& palette = Palette::of(this);
+    const QRect area = event->rect();
+    QPainter painter(this);
+    paintBackdrop(painter, area);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (std::size_t b = 0; b < m_bars.size(); ++b) {
+        const std::vector<QPainterPath>& segments = m_segmentPaths[b];
+        m_scheduledColours[b].resize(segments.size());
+        for (std::size_t i = 0; i < segments.size(); ++i) {
+            // Most frames change a segment or two: the others are left as they are.
+            if (!segments[i].boundingRect().intersects(area))
+                continue;
+            const QColor colour = shownColor(m_bars[b], int(i), palette);
+            m_scheduledColours[b][i] = colour;
+            painter.fillPath(segments[i], colour);
+        }
+    }
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    paintOverlay(painter, area);
+}
+
+void LevelMeter::paintBackdrop(QPainter&, const QRect&) {}
+
+void LevelMeter::paintOverlay(QPainter&, const QRect&) {}
 
 void LevelMeter::layOutSegments()
 {
     m_laidOutSize = size();
     for (std::vector<QPainterPath>& paths : m_segmentPaths)
         paths.clear();
+    for (std::vector<QColor>& colours : m_scheduledColours)
+        colours.clear();
     if (m_segments == 0)
         return;
     const qreal segmentHeight = std::max((height() - segmentSpacing * (m_segments - 1)) / m_segments, 1.0);
@@ -122,18 +180,5 @@ void LevelMeter::layOutSegments()
                               segmentHeight);
             m_segmentPaths[bar].push_back(RoundedShape::continuous(rect, 0.8).path());
         }
-    }
-}
-
-void LevelMeter::paintBar(QPainter& painter, const Bar& bar, const std::vector<QPainterPath>& segments,
-                          const Palette& palette) const
-{
-    for (int i = 0; i < int(segments.size()); ++i) {
-        const int position = m_segments - 1 - i;
-        const QColor shown = segmentColor(position, bar.to, m_segments, palette);
-        const QColor colour = bar.progress >= 1.0 ? shown
-                                                  : mix(segmentColor(position, bar.from, m_segments, palette),
-                                                        shown, bar.progress);
-        painter.fillPath(segments[std::size_t(i)], colour);
     }
 }

@@ -6,7 +6,9 @@
 // lit count fades the changed segments over 0.06 s. There is no peak hold: the engine decays peaks.
 //
 // A new level repaints this meter only, never its neighbours, so it can follow the engine's
-// 20 updates a second.
+// 20 updates a second; and within it only the segments whose colour changes, in the frames of the
+// clock all meters share (MeterFrames). A subclass may paint a backdrop under the segments
+// and a layer over them in the same pass.
 
 #include "audio/render/StereoLevel.h"
 
@@ -17,7 +19,6 @@
 #include <array>
 #include <vector>
 
-class QVariantAnimation;
 struct Palette;
 
 class LevelMeter : public QWidget {
@@ -38,6 +39,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Painted under and over the segments within `area`, with the painter of the same pass.
+    virtual void paintBackdrop(QPainter& painter, const QRect& area);
+    virtual void paintOverlay(QPainter& painter, const QRect& area);
 
 private:
     // One bar's fade from the lit count it showed to the one it shows next.
@@ -45,13 +49,17 @@ private:
         int from = 0;
         int to = 0;
         qreal progress = 1.0;
-        QVariantAnimation* animation = nullptr;
+        qint64 startTime = 0;
     };
 
     void showLit(Bar& bar, int lit, bool animated);
+    // One frame of the shared meter clock at `time`: the fades move on and the segments they
+    // change are repainted. False once no bar fades any more.
+    bool advanceFade(qint64 time);
     void layOutSegments();
-    void paintBar(QPainter& painter, const Bar& bar, const std::vector<QPainterPath>& segments,
-                  const Palette& palette) const;
+    QColor shownColor(const Bar& bar, int index, const Palette& palette) const;
+    // Schedules a repaint of the segments whose colour differs from the last one scheduled.
+    void updateChangedSegments();
 
     StereoLevel m_level;
     qreal m_barWidth;
@@ -61,4 +69,6 @@ private:
     // repaints many times a second and its geometry only changes with its size.
     std::array<std::vector<QPainterPath>, 2> m_segmentPaths;
     QSize m_laidOutSize;
+    // The colour each segment was last scheduled to show, top to bottom per bar.
+    std::array<std::vector<QColor>, 2> m_scheduledColours;
 };

@@ -4,6 +4,7 @@
 #include "PanelBackground.h"
 
 #include "audio/engine/AudioEngine.h"
+#include "ui/kit/MeterFrames.h"
 #include "ui/kit/Palette.h"
 
 #include <QLinearGradient>
@@ -40,8 +41,12 @@ void MasterMeter::showPeak()
     const bool visible =
         std::round(fillWidth(peak, width() * 4.0)) != std::round(fillWidth(m_peak, width() * 4.0));
     m_peak = peak;
+    // Shown in the frame the row meters repaint in, not in one of its own.
     if (visible)
-        update();
+        MeterFrames::shared().follow(this, [this](qint64) {
+            update();
+            return false;
+        });
 }
 
 void MasterMeter::showEvent(QShowEvent* event)

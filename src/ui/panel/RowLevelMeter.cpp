@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "RowLevelMeter.h"
 
-#include <QPaintEvent>
 #include <QPainter>
 
 namespace {
@@ -24,15 +23,16 @@ void RowLevelMeter::setFaded(bool faded)
     update();
 }
 
-void RowLevelMeter::paintEvent(QPaintEvent* event)
+void RowLevelMeter::paintBackdrop(QPainter& painter, const QRect& area)
 {
-    const QColor backdrop = m_backdrop();
-    QPainter(this).fillRect(rect(), backdrop);
-    LevelMeter::paintEvent(event);
-    if (m_faded) {
-        // The row's fill is opaque, so covering the meter with it at 0.7 leaves the meter at 0.3.
-        QPainter painter(this);
-        painter.setOpacity(1.0 - fadedOpacity);
-        painter.fillRect(rect(), backdrop);
-    }
+    painter.fillRect(area, m_backdrop());
+}
+
+void RowLevelMeter::paintOverlay(QPainter& painter, const QRect& area)
+{
+    if (!m_faded)
+        return;
+    // The row's fill is opaque, so covering the meter with it at 0.7 leaves the meter at 0.3.
+    painter.setOpacity(1.0 - fadedOpacity);
+    painter.fillRect(area, m_backdrop());
 }

@@ -19,7 +19,8 @@ public:
     bool isFaded() const { return m_faded; }
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    void paintBackdrop(QPainter& painter, const QRect& area) override;
+    void paintOverlay(QPainter& painter, const QRect& area) override;
 
 private:
     std::function<QColor()> m_backdrop;

@@ -4,6 +4,8 @@
 // Helpers for the kit's widget tests: rendering a widget over transparency, reading colours with a
 // tolerance, sending the pointer and wheel events a user would, and stepping animations by hand.
 
+#include "ui/kit/MeterFrames.h"
+
 #include <QAnimationDriver>
 #include <QApplication>
 #include <QEnterEvent>
@@ -161,6 +163,30 @@ public:
 
 private:
     qint64 m_elapsed = 0;
+};
+
+// The meters' shared frame clock on a time of the test's own: the clock's frames run only when it
+// is moved.
+class ManualMeterClock {
+public:
+    ManualMeterClock()
+    {
+        MeterFrames::shared().setTimeSource([this] { return m_elapsed; });
+    }
+    ~ManualMeterClock() { MeterFrames::shared().setTimeSource(nullptr); }
+
+    // Moves the clock in the meters' frames, letting the event loop run after each.
+    void advanceBy(int milliseconds)
+    {
+        for (int done = 0; done < milliseconds; done += MeterFrames::frameMilliseconds) {
+            m_elapsed += std::min(MeterFrames::frameMilliseconds, milliseconds - done);
+            MeterFrames::shared().runFrame();
+            QCoreApplication::processEvents();
+        }
+    }
+
+private:
+    qint64 m_elapsed = 1000;
 };
 
 } // namespace kittest

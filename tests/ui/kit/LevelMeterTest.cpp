@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QHBoxLayout>
+#include <QPaintEvent>
+#include <QWindow>
 
 #include <limits>
 
@@ -68,7 +71,7 @@ TEST_F(LevelMeterPixels, BarsLightFromTheBottomLeftChannelFirst)
 
 TEST_F(LevelMeterPixels, ANewLevelFadesTheChangedSegmentsIn)
 {
-    kittest::ManualAnimationDriver clock;
+    kittest::ManualMeterClock clock;
     meter.setLevel(StereoLevel{0.5f, 1.0f});
     clock.advanceBy(30);
     const QColor halfway = kittest::render(meter).pixelColor(6, segmentMiddle(13));
@@ -76,10 +79,12 @@ TEST_F(LevelMeterPixels, ANewLevelFadesTheChangedSegmentsIn)
     EXPECT_LT(halfway.alpha(), 220);
     clock.advanceBy(40);
     EXPECT_TRUE(kittest::near(kittest::render(meter).pixelColor(6, segmentMiddle(13)), palette.meterHigh));
+    EXPECT_FALSE(MeterFrames::shared().isRunning()) << "a finished fade still asks for frames";
 }
 
-// Twenty updates a second must not repaint the row around the meter.
-TEST(LevelMeter, ANewLevelRepaintsTheMeterAlone)
+// Twenty updates a second must not repaint the row around the meter, nor the meter's segments
+// that keep their colour.
+TEST(LevelMeter, ANewLevelRepaintsTheChangedSegmentsAlone)
 {
     class PaintCounter : public QWidget {
     public:
@@ -100,28 +105,42 @@ TEST(LevelMeter, ANewLevelRepaintsTheMeterAlone)
     auto* meter = new LevelMeter(StereoLevel{}, 3.0, 30.0, 14);
     layout->addWidget(sibling);
     layout->addWidget(meter);
-    row.show();
-    QCoreApplication::processEvents();
-    kittest::ManualAnimationDriver clock;
-    const int siblingPaints = sibling->paints;
-    int meterPaints = 0;
+    QRegion meterPainted;
     class Spy : public QObject {
     public:
-        int* count;
-        explicit Spy(int* c) : count(c) {}
+        QRegion* painted;
+        explicit Spy(QRegion* p) : painted(p) {}
         bool eventFilter(QObject*, QEvent* e) override
         {
             if (e->type() == QEvent::Paint)
-                ++*count;
+                *painted += static_cast<QPaintEvent*>(e)->region();
             return false;
         }
-    } spy(&meterPaints);
+    } spy(&meterPainted);
     meter->installEventFilter(&spy);
+    row.show();
+    // Shown, exposed and painted whole before the level changes.
+    QDeadlineTimer deadline(5000);
+    while (!(row.windowHandle() && row.windowHandle()->isExposed() && !meterPainted.isEmpty()) &&
+           !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_FALSE(meterPainted.isEmpty()) << "the meter was never painted";
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    meterPainted = QRegion();
+    kittest::ManualMeterClock clock;
+    const int siblingPaints = sibling->paints;
 
-    meter->setLevel(StereoLevel{0.8f, 0.3f});
+    // The left bar rises from dark to its lower half; the right bar stays dark.
+    meter->setLevel(StereoLevel{0.2f, 0.0f});
     clock.advanceBy(100);
-    EXPECT_GT(meterPaints, 0);
+    EXPECT_FALSE(meterPainted.isEmpty());
     EXPECT_EQ(sibling->paints, siblingPaints);
+    const QRect painted = meterPainted.boundingRect();
+    EXPECT_LT(painted.right(), meter->width() / 2 + 1) << "the unchanged right bar was repainted";
+    EXPECT_GT(painted.top(), meter->height() / 3) << "the unchanged top segments were repainted";
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "ui/kit/GlyphButton.h"
 #include "ui/kit/LevelMeter.h"
+#include "ui/kit/MeterFrames.h"
 #include "ui/kit/SettingsGlyphLink.h"
 #include "ui/kit/ThemedRoot.h"
 #include "ui/panel/AppRow.h"
@@ -29,7 +30,6 @@
 
 #include <QSignalSpy>
 #include <QTest>
-#include <QVariantAnimation>
 
 using paneltest::appID;
 
@@ -242,7 +242,10 @@ TEST_F(MenuBarPanelTest, AMeterTickRepaintsTheMetersAndNothingElse)
     paneltest::flushPaints();
 
     paneltest::PaintCounter counter(p);
+    kittest::ManualMeterClock frames;
     tick();
+    // The meters show the tick in the next frame of their shared clock, all in the same one.
+    frames.advanceBy(MeterFrames::frameMilliseconds);
     paneltest::flushPaints();
 
     QSet<const QObject*> expected{p.masterMeter()};
@@ -271,12 +274,7 @@ TEST_F(MenuBarPanelTest, AHiddenPanelLeavesMeterTicksAloneAndShowsTheCurrentLeve
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&p));
     const QList<AppRow*> rows = p.content()->appsSection()->rows();
     ASSERT_EQ(rows.size(), 6);
-    const auto runningFades = [&p] {
-        int running = 0;
-        for (const QVariantAnimation* animation : p.findChildren<QVariantAnimation*>())
-            running += animation->state() == QAbstractAnimation::Running;
-        return running;
-    };
+    const auto runningFades = [] { return MeterFrames::shared().isRunning() ? 1 : 0; };
 
     p.hide();
     kittest::ManualAnimationDriver clock;
