@@ -31,23 +31,6 @@ QString keyOf(const EQPreset& preset)
     return preset.localizationKey.value_or(preset.name);
 }
 
-// The open menu in the pill's colours; a menu is a window of its own, outside the themed tree.
-QPalette menuPalette(const Palette& palette)
-{
-    QPalette menu;
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        menu.setColor(group, QPalette::Window, palette.surfaceRaised);
-        menu.setColor(group, QPalette::Base, palette.surfaceRaised);
-        menu.setColor(group, QPalette::WindowText, palette.textPrimary);
-        menu.setColor(group, QPalette::Text, palette.textPrimary);
-        menu.setColor(group, QPalette::ButtonText, palette.textPrimary);
-        menu.setColor(group, QPalette::Button, palette.surfaceRaised);
-        menu.setColor(group, QPalette::Highlight, palette.surfaceHover);
-        menu.setColor(group, QPalette::HighlightedText, palette.textPrimary);
-    }
-    return menu;
-}
-
 } // namespace
 
 PresetMenu::PresetMenu(LocalizationManager& localization, QWidget* parent)
@@ -119,7 +102,6 @@ void PresetMenu::showMenu()
     const Palette& palette = Palette::of(this);
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setPalette(menuPalette(palette));
     menu->setFont(titleFont());
     for (const EQPreset& preset : EQPresetLibrary::builtIn()) {
         const QString key = keyOf(preset);

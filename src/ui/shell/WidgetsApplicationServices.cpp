@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "WidgetsApplicationServices.h"
 
+#include "ui/kit/PopupTheme.h"
 #include "ui/kit/QtPalette.h"
 
 #include <QEvent>
@@ -34,6 +35,7 @@ WidgetsApplicationServices::WidgetsApplicationServices(QObject* parent) : QObjec
 {
     m_desktopScheme = readDesktopScheme();
     m_scheme = colorScheme();
+    PopupTheme::apply(schemePalette());
     // Our windows carry palettes of their own, so the application palette stays the desktop's and
     // tells us when the desktop's scheme changes.
     if (QCoreApplication::instance())
@@ -105,10 +107,14 @@ void WidgetsApplicationServices::applyWindowType(QWidget* window) const
         window->show();
 }
 
+const Palette& WidgetsApplicationServices::schemePalette() const
+{
+    return m_scheme == ThemedRoot::ColorScheme::Light ? Palette::light() : Palette::dark();
+}
+
 void WidgetsApplicationServices::applyPalette(QWidget* window) const
 {
-    window->setPalette(
-        QtPalette::from(m_scheme == ThemedRoot::ColorScheme::Light ? Palette::light() : Palette::dark()));
+    window->setPalette(QtPalette::from(schemePalette()));
 }
 
 void WidgetsApplicationServices::refreshScheme()
@@ -117,6 +123,8 @@ void WidgetsApplicationServices::refreshScheme()
     if (scheme == m_scheme)
         return;
     m_scheme = scheme;
+    // Popups first: a drop-down list takes the menus' colours when its window's palette changes.
+    PopupTheme::apply(schemePalette());
     for (const QPointer<QWidget>& window : std::as_const(m_windows)) {
         if (window)
             applyPalette(window);

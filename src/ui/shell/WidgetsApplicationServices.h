@@ -6,6 +6,7 @@
 // activation policy decides what kind of window the program's windows are: with `regular` they
 // are normal top-level windows with a task-bar entry, with `accessory` tool windows that stay off
 // the task bar. The program installs one instance before the settings store is first used.
+// The popups our views open (menus, drop-down lists, tooltips, dialogs) follow the same scheme.
 
 #include "platform/system/ApplicationServices.h"
 #include "ui/kit/ThemedRoot.h"
@@ -52,6 +53,7 @@ protected:
 
 private:
     void applyWindowType(QWidget* window) const;
+    const Palette& schemePalette() const;
     void applyPalette(QWidget* window) const;
     void refreshScheme();
 

@@ -5,6 +5,7 @@
 #include "shell/AppSettings.h"
 #include "shell/L10nTables.h"
 #include "shell/LocalizationManager.h"
+#include "ui/kit/Palette.h"
 #include "ui/kit/PlainButton.h"
 #include "ui/onboarding/OnboardingView.h"
 #include "ui/shell/StatusBarController.h"
@@ -404,6 +405,25 @@ TEST_F(StatusBarControllerTest, TheTrayMenuOpensThePanelAndTheSettingsAndFollows
     EXPECT_EQ(texts(), (QStringList{localization->t(QStringLiteral("app.name")),
                                     localization->t(QStringLiteral("common.settings")),
                                     localization->t(QStringLiteral("common.quit"))}));
+}
+
+// The tray menu is a window of its own, outside the popup's themed tree: it takes the theme
+// the program draws in, as every popup of ours does.
+TEST_F(StatusBarControllerTest, TheTrayMenuIsDrawnInTheThemeOfTheProgram)
+{
+    StatusBarController& c = install();
+    const struct {
+        AppTheme theme;
+        const Palette& palette;
+    } cases[] = {{AppTheme::light, Palette::light()}, {AppTheme::dark, Palette::dark()}};
+    for (const auto& step : cases) {
+        settings->setTheme(step.theme);
+        QCoreApplication::processEvents();
+        c.trayMenu()->ensurePolished();
+        EXPECT_EQ(c.trayMenu()->palette().color(QPalette::Window), step.palette.surfaceRaised)
+            << rawValue(step.theme).toStdString();
+        EXPECT_EQ(c.trayMenu()->palette().color(QPalette::WindowText), step.palette.textPrimary);
+    }
 }
 
 TEST_F(StatusBarControllerTest, WithoutATrayHostThePopupIsAWindowThatFollowsTheTaskBarSetting)
