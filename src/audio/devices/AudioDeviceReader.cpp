@@ -3,6 +3,7 @@
 
 #include "audio/common/NameCollation.h"
 #include "audio/devices/CoreAudioProperties.h"
+#include "audio/devices/DeviceVolume.h"
 
 #include <algorithm>
 
@@ -60,6 +61,10 @@ std::vector<AudioDevice> outputDevices(const QSet<QString>& hiddenUIDs)
             CoreAudioProperties::readValue<Float64>(id, kAudioDevicePropertyNominalSampleRate).value_or(0.0);
         device.isAggregate = device.transport == AudioTransport::aggregate;
         device.isHiddenByUser = hiddenUIDs.contains(device.uid);
+        device.isVolumeSettable = DeviceVolume::hasVolume(id);
+        device.isMuteSettable = DeviceVolume::hasMute(id);
+        const std::vector<double> rates = DeviceVolume::availableSampleRates(id);
+        device.offeredSampleRates = QList<double>(rates.begin(), rates.end());
         devices.push_back(std::move(device));
     }
     std::stable_sort(devices.begin(), devices.end(), [](const AudioDevice& a, const AudioDevice& b) {

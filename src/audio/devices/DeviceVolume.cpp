@@ -18,14 +18,20 @@ namespace {
 
 constexpr std::array<double, 6> standardRates{44100, 48000, 88200, 96000, 176400, 192000};
 
+bool has(AudioObjectID device, AudioObjectPropertySelector selector, AudioObjectPropertyScope scope)
+{
+    const AudioObjectPropertyAddress address{selector, scope, kAudioObjectPropertyElementMain};
+    return AudioObjectHasProperty(device, &address);
+}
+
 // Skipped when the device has no such property; the status is not looked at.
 template <typename T>
 void write(AudioObjectID device, AudioObjectPropertySelector selector, AudioObjectPropertyScope scope,
            T value)
 {
-    const AudioObjectPropertyAddress address{selector, scope, kAudioObjectPropertyElementMain};
-    if (!AudioObjectHasProperty(device, &address))
+    if (!has(device, selector, scope))
         return;
+    const AudioObjectPropertyAddress address{selector, scope, kAudioObjectPropertyElementMain};
     AudioObjectSetPropertyData(device, &address, 0, nullptr, sizeof(value), &value);
 }
 
@@ -35,6 +41,17 @@ std::optional<float> volume(AudioObjectID device)
 {
     return CoreAudioProperties::readValue<Float32>(
         device, kAudioHardwareServiceDeviceProperty_VirtualMainVolume, kAudioObjectPropertyScopeOutput);
+}
+
+bool hasVolume(AudioObjectID device)
+{
+    return has(device, kAudioHardwareServiceDeviceProperty_VirtualMainVolume,
+               kAudioObjectPropertyScopeOutput);
+}
+
+bool hasMute(AudioObjectID device)
+{
+    return has(device, kAudioDevicePropertyMute, kAudioObjectPropertyScopeOutput);
 }
 
 void setVolume(AudioObjectID device, float value)

@@ -14,6 +14,9 @@ namespace DeviceVolume {
 
 // The main output volume as stored (not clamped); none when the device has no such control.
 std::optional<float> volume(coreaudio::AudioObjectID device);
+// Whether the device has the control the writes here set.
+bool hasVolume(coreaudio::AudioObjectID device);
+bool hasMute(coreaudio::AudioObjectID device);
 // Clamps to 0…1 before writing.
 void setVolume(coreaudio::AudioObjectID device, float value);
 

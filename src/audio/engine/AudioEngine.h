@@ -149,6 +149,8 @@ public:
     void reloadDevices();
     void setDeviceVolume(float volume, const QString& uid);
     void toggleDeviceMute(const QString& uid);
+    // Writes the device's nominal rate, then reads the devices again so the new rate is published.
+    void setDeviceSampleRate(double rate, const QString& uid);
     // Makes the device the system default and moves the taps that follow the default at once.
     void setDefaultOutput(const QString& uid);
     // Hiding also clears every stored route that names the device.

@@ -126,6 +126,15 @@ void AudioEngine::toggleDeviceMute(const QString& uid)
     publish(m_deviceMutes, std::move(mutes), &AudioEngine::deviceMutesChanged);
 }
 
+void AudioEngine::setDeviceSampleRate(double rate, const QString& uid)
+{
+    const auto device = findOutputDevice(uid);
+    if (!device)
+        return;
+    DeviceVolume::setNominalSampleRate(device->id, rate);
+    reloadDevices();
+}
+
 void AudioEngine::setDefaultOutput(const QString& uid)
 {
     const auto device = findOutputDevice(uid);

@@ -6,7 +6,6 @@
 #include "SymbolView.h"
 
 #include "audio/engine/AudioEngine.h"
-#include "platform/coreaudio/CoreAudio.h"
 #include "shell/LocalizationManager.h"
 #include "ui/kit/Fader.h"
 #include "ui/kit/Format.h"
@@ -100,16 +99,8 @@ DeviceCard::Look DeviceCard::lookFor(const AudioEngine& engine, const AudioDevic
     look.isDefault = engine.defaultOutputUID().has_value() && *engine.defaultOutputUID() == device.uid;
     look.volume = engine.deviceVolumes().value(device.uid, 1.0f);
     look.isMuted = engine.deviceMutes().value(device.uid, false);
-    look.hasVolume = hasSettableVolume(device);
+    look.hasVolume = device.isVolumeSettable;
     return look;
-}
-
-bool DeviceCard::hasSettableVolume(const AudioDevice& device)
-{
-    const coreaudio::AudioObjectPropertyAddress address{
-        coreaudio::kAudioHardwareServiceDeviceProperty_VirtualMainVolume,
-        coreaudio::kAudioObjectPropertyScopeOutput, coreaudio::kAudioObjectPropertyElementMain};
-    return coreaudio::AudioObjectHasProperty(device.id, &address);
 }
 
 void DeviceCard::setDevice(const AudioDevice& device)

@@ -43,8 +43,6 @@ public:
     // The engine's values for `device`: default when the default output's UID is its UID, volume 1
     // and unmuted when the engine has no entry.
     static Look lookFor(const AudioEngine& engine, const AudioDevice& device);
-    // Whether the device has a settable main volume, as the platform reports it now.
-    static bool hasSettableVolume(const AudioDevice& device);
 
     // A later read of the same device (name, rate or flags changed).
     void setDevice(const AudioDevice& device);

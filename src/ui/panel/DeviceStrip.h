@@ -6,7 +6,7 @@
 // right edge fades out. Cards are kept by device object id across the engine's republishes, so a
 // hover or a drag on one survives a change elsewhere.
 
-#include "platform/coreaudio/CoreAudioTypes.h"
+#include "audio/devices/AudioDevice.h"
 
 #include <QHash>
 #include <QList>

@@ -3,7 +3,6 @@
 
 #include "SurfacePanel.h"
 
-#include "audio/devices/DeviceVolume.h"
 #include "audio/engine/AudioEngine.h"
 #include "shell/LocalizationManager.h"
 #include "ui/kit/Format.h"
@@ -114,7 +113,7 @@ QWidget* DevicesSettingsView::deviceRow(const AudioDevice& device, bool isDefaul
     layout->addLayout(texts);
     StackSpacer::add(*layout, 6);
 
-    const std::vector<double> rates = DeviceVolume::availableSampleRates(device.id);
+    const QList<double>& rates = device.offeredSampleRates;
     if (rates.size() >= 2) {
         auto* menu = new QComboBox;
         menu->setObjectName(QStringLiteral("rateMenu"));
@@ -125,10 +124,9 @@ QWidget* DevicesSettingsView::deviceRow(const AudioDevice& device, bool isDefaul
         for (double rate : rates)
             menu->addItem(Format::sampleRate(rate), rate);
         menu->setCurrentIndex(menu->findData(device.sampleRate));
-        const coreaudio::AudioObjectID id = device.id;
-        connect(menu, &QComboBox::activated, this, [this, menu, id](int index) {
-            DeviceVolume::setNominalSampleRate(id, menu->itemData(index).toDouble());
-            m_engine.reloadDevices();
+        const QString uid = device.uid;
+        connect(menu, &QComboBox::activated, this, [this, menu, uid](int index) {
+            m_engine.setDeviceSampleRate(menu->itemData(index).toDouble(), uid);
         });
         layout->addWidget(menu);
     }

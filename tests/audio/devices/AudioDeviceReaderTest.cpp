@@ -58,13 +58,52 @@ TEST_F(AudioDeviceReaderTest, OutputRecordCarriesEveryField)
     spec.name = "DAC";
     spec.transport = kAudioDeviceTransportTypeUSB;
     spec.sampleRate = 96000;
+    spec.sampleRates = {{48000, 48000}, {96000, 96000}};
     spec.output = {2, 2};
+    spec.volume = 0.4f;
+    spec.mute = false;
     const AudioObjectID id = hardware->addDevice(spec);
 
     const auto devices = AudioDeviceReader::outputDevices({"dac", "elsewhere"});
     ASSERT_EQ(devices.size(), 1u);
-    EXPECT_EQ(devices[0], (AudioDevice{id, "dac", "DAC", 4, AudioTransport::usb, 96000, false, true}));
+    EXPECT_EQ(devices[0], (AudioDevice{id, "dac", "DAC", 4, AudioTransport::usb, 96000, false, true, true,
+                                       true, QList<double>{48000, 96000}}));
     EXPECT_FALSE(AudioDeviceReader::outputDevices()[0].isHiddenByUser);
+}
+
+TEST_F(AudioDeviceReaderTest, EachControlIsReadOnItsOwn)
+{
+    struct Case {
+        const char* uid;
+        std::optional<float> volume;
+        std::optional<bool> mute;
+    };
+    const Case cases[] = {
+        {"volume", 0.5f, std::nullopt},
+        {"mute", std::nullopt, true},
+        {"neither", std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        sim::DeviceSpec spec;
+        spec.uid = c.uid;
+        spec.name = c.uid;
+        spec.transport = kAudioDeviceTransportTypeUSB;
+        spec.output = {2};
+        spec.volume = c.volume;
+        spec.mute = c.mute;
+        hardware->addDevice(spec);
+    }
+    const auto devices = AudioDeviceReader::outputDevices();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.uid);
+        const auto device = std::find_if(devices.begin(), devices.end(),
+                                         [&](const AudioDevice& d) { return d.uid == c.uid; });
+        ASSERT_NE(device, devices.end());
+        EXPECT_EQ(device->isVolumeSettable, c.volume.has_value());
+        EXPECT_EQ(device->isMuteSettable, c.mute.has_value());
+        // Only the nominal rate: nothing to choose.
+        EXPECT_EQ(device->offeredSampleRates, QList<double>{48000});
+    }
 }
 
 TEST_F(AudioDeviceReaderTest, StreamDirectionDecidesWhichListsADeviceIsIn)

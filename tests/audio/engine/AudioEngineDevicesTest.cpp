@@ -204,6 +204,29 @@ TEST_F(AudioEngineDevicesTest, VolumeAndMuteControls)
     EXPECT_EQ(DeviceVolume::isMuted(speakers), true);
 }
 
+TEST_F(AudioEngineDevicesTest, AChosenSampleRateIsWrittenAndPublishedAtOnce)
+{
+    QByteArray scenario = baseScenario();
+    scenario.replace(R"("uid": "usb", "name": "USB DAC", "transport": "usb ", "sampleRate": 48000,)",
+                     R"("uid": "usb", "name": "USB DAC", "transport": "usb ", "sampleRate": 48000,
+                        "sampleRates": [[44100, 44100], [48000, 48000], [96000, 96000]],)");
+    loadScenario(scenario);
+    AudioEngine& e = startEngine();
+    const auto usb = [&e] {
+        for (const AudioDevice& device : e.outputDevices()) {
+            if (device.uid == QStringLiteral("usb"))
+                return device;
+        }
+        return AudioDevice{};
+    };
+    ASSERT_EQ(usb().offeredSampleRates, (QList<double>{44100, 48000, 96000}));
+
+    e.setDeviceSampleRate(96000, QStringLiteral("usb"));
+    EXPECT_EQ(usb().sampleRate, 96000); // without waiting for the next pass of the devices
+    e.setDeviceSampleRate(44100, QStringLiteral("unplugged"));
+    EXPECT_EQ(usb().sampleRate, 96000);
+}
+
 TEST_F(AudioEngineDevicesTest, ReloadThatFindsNothingNewNotifiesNobody)
 {
     AudioEngine& e = startEngine();
