@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/LocalizationManager.h"
-#include "audio/common/NameCollation.h"
+#include "platform/system/NameCollation.h"
 #include "platform/system/UserDefaults.h"
 #include "shell/L10nTables.h"
 

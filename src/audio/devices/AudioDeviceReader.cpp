@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/devices/AudioDeviceReader.h"
 
-#include "audio/common/NameCollation.h"
 #include "audio/devices/CoreAudioProperties.h"
 #include "audio/devices/DeviceVolume.h"
+#include "platform/system/NameCollation.h"
 
 #include <algorithm>
 

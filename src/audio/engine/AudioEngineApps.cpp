@@ -5,9 +5,9 @@
 
 #include "audio/apps/AudioProcessCatalog.h"
 #include "audio/apps/AudioProcessFilter.h"
-#include "audio/common/NameCollation.h"
 #include "audio/tap/AppTapController.h"
 #include "platform/system/Log.h"
+#include "platform/system/NameCollation.h"
 
 #include <QHash>
 

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The audio system behind the hardware calls. One backend is installed per process; the
-// simulated one is the default so the program and its tests run anywhere.
+// The audio system behind the hardware calls. One backend is installed per process: the program
+// installs the PipeWire backend or the simulated one (src/app's AudioSystem chooses), a test the
+// one it builds. Until then none is installed: every call fails with kAudio_ParamError and no
+// object has a property.
 
 #include "CoreAudioTypes.h"
 

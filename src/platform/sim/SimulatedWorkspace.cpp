@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SimulatedWorkspace.h"
 
-#include <QFileInfo>
-
 namespace sim {
 
 SimulatedWorkspace::SimulatedWorkspace(const Scenario& scenario)
@@ -51,9 +49,7 @@ QString SimulatedWorkspace::displayNameAtPath(const QString& path) const
         if (app.path == path)
             return app.displayName;
     }
-    // As a file manager shows an unknown entry: its file name without the extension.
-    const QFileInfo info(path);
-    return info.suffix() == QLatin1String("desktop") ? info.completeBaseName() : info.fileName();
+    return nameOfUnknownEntry(path);
 }
 
 AppIcon SimulatedWorkspace::iconForFile(const QString& path) const

@@ -4,7 +4,6 @@
 #include "ProcessTable.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QProcess>
 
 namespace {
@@ -78,9 +77,7 @@ QString LinuxWorkspace::displayNameAtPath(const QString& path) const
     const auto index = this->index();
     if (const DesktopEntryIndex::Application* application = index->applicationAtPath(path))
         return nameOf(*application);
-    // As a file manager shows an unknown entry: its file name without the extension.
-    const QFileInfo info(path);
-    return info.suffix() == QLatin1String("desktop") ? info.completeBaseName() : info.fileName();
+    return nameOfUnknownEntry(path);
 }
 
 QString LinuxWorkspace::nameOf(const DesktopEntryIndex::Application& application) const

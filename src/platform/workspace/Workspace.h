@@ -46,6 +46,11 @@ public:
     static std::shared_ptr<Workspace> shared();
     static void installShared(std::shared_ptr<Workspace> workspace);
 
+protected:
+    // As a file manager shows an entry it knows nothing of: its file name without the .desktop
+    // extension.
+    static QString nameOfUnknownEntry(const QString& path);
+
 Q_SIGNALS:
     // The installed applications changed: an application may now be named, drawn or found by its
     // program differently than before. Emitted on the main thread.

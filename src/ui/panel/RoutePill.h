@@ -2,8 +2,9 @@
 #pragma once
 
 // The capsule in an application row that names where the application plays: the system default
-// (quiet look), one device with its transport symbol, or a count of devices (accent look). A click
-// is the owner's: it opens the routing picker under the pill.
+// in the quiet look, or a route of its own in the accent look: one device with its transport
+// symbol, "Unknown" for a device no longer listed, or a count of devices. A click is the owner's:
+// it opens the routing picker under the pill.
 
 #include "audio/devices/AudioDevice.h"
 #include "audio/engine/AppAudioState.h"

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// One private daemon for the whole test program (started with the first test that needs it), a
-// backend connected to it and installed, and test applications that play sines.
+// A private daemon for each test suite (started before its first test, stopped after its last),
+// a backend connected to it and installed for each test, and test applications that play sines.
+// CTest runs every test in a process of its own, so there each test has a daemon to itself; a
+// test leaves the speakers the default for the next one when the whole program runs at once.
 
 #include "MonitorRecorder.h"
 #include "PipeWireTestDaemon.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "audio/common/NameCollation.h"
+#include "platform/system/NameCollation.h"
 
 #include <QCollator>
 
