@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PipeWireAudioSystem.h"
 
+#include "audio/engine/AudioEngine.h"
 #include "platform/coreaudio/Backend.h"
 #include "platform/pipewire/PipeWireAudioHardware.h"
 #include "platform/workspace/LinuxWorkspace.h"
@@ -11,6 +12,10 @@ std::unique_ptr<PipeWireAudioSystem> PipeWireAudioSystem::start(QString* error)
     pipewire::PipeWireOptions options;
     options.desktopIdForBinary = [workspace](const QString& binary) {
         return workspace->desktopIDForBinary(binary);
+    };
+    // A server that goes away is the engine's error to show; the backend reconnects itself.
+    options.serverLost = [](const QString& userText) {
+        AudioEngine::shared().reportAudioSystemFailure(userText);
     };
     std::shared_ptr<pipewire::PipeWireAudioHardware> hardware =
         pipewire::PipeWireAudioHardware::connect(options, error);

@@ -60,6 +60,16 @@ void AudioEngine::stop()
     m_controllers.clear();
 }
 
+void AudioEngine::reportAudioSystemFailure(const QString& userText)
+{
+    publish(m_lastErrorMessage, userText, &AudioEngine::lastErrorMessageChanged);
+    qCCritical(lcEngine).noquote() << QStringLiteral("Audio system failed: %1").arg(userText);
+    if (!isPolling())
+        return;
+    reloadDevices();
+    refreshApps();
+}
+
 void AudioEngine::releaseTap(const QString& id)
 {
     if (const auto it = m_controllers.find(id); it != m_controllers.end()) {

@@ -38,6 +38,7 @@ std::string fourCCText(std::uint32_t code);
 
 constexpr OSStatus noErr = 0;
 // Statuses the backends answer with; the values are the platform's.
+constexpr OSStatus kAudioHardwareNotRunningError = fourCC("stop");
 constexpr OSStatus kAudioHardwareUnspecifiedError = fourCC("what");
 constexpr OSStatus kAudioHardwareUnknownPropertyError = fourCC("who?");
 constexpr OSStatus kAudioHardwareBadPropertySizeError = fourCC("!siz");

@@ -186,6 +186,8 @@ const pw_core_events coreEvents = [] {
         auto* impl = static_cast<PipeWireAudioHardware::Impl*>(data);
         if (id == PW_ID_CORE) {
             impl->lastDoneSeq = seq;
+            if (seq == impl->handshakeSeq)
+                impl->handshakeAnswered();
             pw_thread_loop_signal(impl->loop, false);
         }
     };
@@ -201,14 +203,8 @@ const pw_core_events coreEvents = [] {
             qCDebug(lcPipeWire).noquote() << text;
         else
             qCWarning(lcPipeWire).noquote() << text;
-        if (id == PW_ID_CORE && res == -EPIPE) {
-            {
-                std::lock_guard lock(impl->mutex);
-                impl->connectionLost = true;
-                impl->graphChanged();
-            }
-            pw_thread_loop_signal(impl->loop, false);
-        }
+        if (id == PW_ID_CORE && res == -EPIPE)
+            impl->connectionDropped();
     };
     return events;
 }();
@@ -313,9 +309,13 @@ void PipeWireAudioHardware::Impl::onGlobal(std::uint32_t id, const char* type, c
             return;
         pw_metadata_add_listener(reinterpret_cast<pw_metadata*>(metadata->proxy), &metadata->listener,
                                  &metadataEvents, metadata.get());
-        std::lock_guard lock(mutex);
-        *slot = std::move(metadata);
-        graphChanged();
+        {
+            std::lock_guard lock(mutex);
+            *slot = std::move(metadata);
+            graphChanged();
+        }
+        if (slot == &defaultMetadata)
+            restoreTargets();
     }
 }
 
@@ -340,6 +340,10 @@ void PipeWireAudioHardware::Impl::onGlobalRemove(std::uint32_t id)
             devices.erase(it);
         } else if (defaultMetadata && defaultMetadata->globalID == id) {
             metadata = std::move(defaultMetadata);
+            // The session manager keeps the default metadata: without it nothing follows a
+            // target or a default until it is back.
+            if (!connectionLost)
+                reportLoss(QStringLiteral("The sound server's session manager stopped. Reconnecting…"));
         } else if (settingsMetadata && settingsMetadata->globalID == id) {
             metadata = std::move(settingsMetadata);
         } else if (!ports.erase(id)) {
@@ -377,6 +381,11 @@ void PipeWireAudioHardware::Impl::graphChanged()
 bool PipeWireAudioHardware::Impl::roundTrip()
 {
     // The caller holds the loop lock; waiting releases it so the loop can run the answer.
+    {
+        std::lock_guard lock(mutex);
+        if (connectionLost || !core)
+            return false;
+    }
     const int seq = pw_core_sync(core, PW_ID_CORE, 0);
     timespec deadline{};
     pw_thread_loop_get_time(loop, &deadline,
@@ -416,22 +425,20 @@ bool PipeWireAudioHardware::Impl::start(QString* error)
         return false;
     }
     pw_thread_loop_lock(loop);
-    core = pw_context_connect(
-        context,
-        pw_properties_new(PW_KEY_APP_NAME, "Quillmere", PW_KEY_APP_ID, "org.quillmere.Quillmere", nullptr),
-        0);
-    if (!core) {
+    if (!openConnection()) {
         pw_thread_loop_unlock(loop);
         *error = QStringLiteral("no PipeWire daemon answers");
         return false;
     }
-    pw_core_add_listener(core, &coreListener, &coreEvents, this);
-    registry = pw_core_get_registry(core, PW_VERSION_REGISTRY, 0);
-    pw_registry_add_listener(registry, &registryListener, &registryEvents, this);
+    reconnectTimer = pw_loop_add_timer(
+        pw_thread_loop_get_loop(loop),
+        [](void* data, std::uint64_t) { static_cast<Impl*>(data)->reconnect(); }, this);
     // The first answer brings every global; the second, everything the binds asked for.
-    const bool answered = roundTrip() && roundTrip();
-    if (answered)
+    bool answered = roundTrip() && roundTrip();
+    if (answered) {
         clearStaleTargets();
+        answered = roundTrip();
+    }
     pw_thread_loop_unlock(loop);
     if (!answered) {
         *error = QStringLiteral("the PipeWire daemon does not answer");
@@ -439,6 +446,21 @@ bool PipeWireAudioHardware::Impl::start(QString* error)
     }
     std::lock_guard lock(mutex);
     observed = observe();
+    return true;
+}
+
+bool PipeWireAudioHardware::Impl::openConnection()
+{
+    lastDoneSeq = -1;
+    core = pw_context_connect(
+        context,
+        pw_properties_new(PW_KEY_APP_NAME, "Quillmere", PW_KEY_APP_ID, "org.quillmere.Quillmere", nullptr),
+        0);
+    if (!core)
+        return false;
+    pw_core_add_listener(core, &coreListener, &coreEvents, this);
+    registry = pw_core_get_registry(core, PW_VERSION_REGISTRY, 0);
+    pw_registry_add_listener(registry, &registryListener, &registryEvents, this);
     return true;
 }
 
@@ -460,8 +482,6 @@ void PipeWireAudioHardware::Impl::clearStaleTargets()
     }
     for (std::uint32_t subject : stale)
         clearTarget(subject);
-    if (!stale.empty())
-        roundTrip();
 }
 
 void PipeWireAudioHardware::Impl::clearTarget(std::uint32_t stream)
@@ -495,35 +515,73 @@ void PipeWireAudioHardware::Impl::clearTarget(std::uint32_t stream)
                 remembered.empty() ? nullptr : remembered.c_str());
 }
 
-void PipeWireAudioHardware::Impl::disconnect()
+void PipeWireAudioHardware::Impl::closeConnection()
 {
-    if (!loop)
-        return;
-    pw_thread_loop_lock(loop);
+    ++generation;
+    std::vector<std::shared_ptr<AggregateRecord>> liveAggregates;
+    std::vector<pw_proxy*> sinks;
+    std::vector<std::unique_ptr<NodeRecord>> oldNodes;
+    std::vector<std::unique_ptr<BoundRecord>> oldBound;
+    std::vector<std::unique_ptr<MetadataRecord>> oldMetadata;
     {
         std::lock_guard lock(mutex);
-        for (auto& [id, node] : nodes) {
-            spa_hook_remove(&node->listener);
-            pw_proxy_destroy(node->proxy);
+        // Our taps and aggregates stay known by id until the engine destroys them; what stood
+        // behind them dies with the connection, and nothing of theirs may reach a later one.
+        for (auto& [id, aggregate] : aggregates) {
+            aggregate->failed = true;
+            aggregate->filterNodeID = 0;
+            liveAggregates.push_back(aggregate);
         }
+        auto forget = [&](TapRecord& tap) {
+            if (tap.proxy) {
+                spa_hook_remove(&tap.proxyListener);
+                sinks.push_back(tap.proxy);
+            }
+            tap.proxy = nullptr;
+            tap.sinkGlobalID = 0;
+            tap.streams.clear();
+        };
+        for (auto& [id, tap] : taps)
+            forget(*tap);
+        for (auto& tap : retiredTaps)
+            forget(*tap);
+        oldNodes = std::move(orphanNodes);
+        oldBound = std::move(orphanBound);
+        oldMetadata = std::move(orphanMetadata);
+        orphanNodes.clear();
+        orphanBound.clear();
+        orphanMetadata.clear();
+        for (auto& [id, node] : nodes)
+            oldNodes.push_back(std::move(node));
         for (auto* map : {&clients, &devices}) {
-            for (auto& [id, record] : *map) {
-                spa_hook_remove(&record->listener);
-                pw_proxy_destroy(record->proxy);
-            }
+            for (auto& [id, record] : *map)
+                oldBound.push_back(std::move(record));
+            map->clear();
         }
-        for (auto* metadata : {defaultMetadata.get(), settingsMetadata.get()}) {
-            if (metadata) {
-                spa_hook_remove(&metadata->listener);
-                pw_proxy_destroy(metadata->proxy);
-            }
+        for (auto* metadata : {&defaultMetadata, &settingsMetadata}) {
+            if (*metadata)
+                oldMetadata.push_back(std::move(*metadata));
         }
         nodes.clear();
-        clients.clear();
         processes.clear();
-        devices.clear();
-        defaultMetadata.reset();
-        settingsMetadata.reset();
+        ports.clear();
+        graphChanged();
+    }
+    for (const auto& aggregate : liveAggregates)
+        releaseAggregateLocked(*aggregate);
+    for (pw_proxy* sink : sinks)
+        pw_proxy_destroy(sink);
+    for (auto& node : oldNodes) {
+        spa_hook_remove(&node->listener);
+        pw_proxy_destroy(node->proxy);
+    }
+    for (auto& record : oldBound) {
+        spa_hook_remove(&record->listener);
+        pw_proxy_destroy(record->proxy);
+    }
+    for (auto& metadata : oldMetadata) {
+        spa_hook_remove(&metadata->listener);
+        pw_proxy_destroy(metadata->proxy);
     }
     if (registry) {
         spa_hook_remove(&registryListener);
@@ -534,6 +592,19 @@ void PipeWireAudioHardware::Impl::disconnect()
         spa_hook_remove(&coreListener);
         pw_core_disconnect(core);
         core = nullptr;
+    }
+    handshakeSeq = -1;
+}
+
+void PipeWireAudioHardware::Impl::disconnect()
+{
+    if (!loop)
+        return;
+    pw_thread_loop_lock(loop);
+    closeConnection();
+    if (reconnectTimer) {
+        pw_loop_destroy_source(pw_thread_loop_get_loop(loop), reconnectTimer);
+        reconnectTimer = nullptr;
     }
     pw_thread_loop_unlock(loop);
     pw_thread_loop_stop(loop);

@@ -19,6 +19,13 @@
 //
 // Every private sink dies with our connection (it does not linger), and a start clears any
 // stream target a killed earlier run of ours left behind.
+//
+// A daemon that hangs up empties the cache at once (no devices, no processes), and the loop
+// thread connects again after 0.5 s, then with doubling delays of at most 5 s, never blocking the
+// main thread: until the new connection shows the whole graph, every create, destroy and write
+// fails at once. Taps and aggregates of the old connection stay known by id, with nothing behind
+// them, until the engine destroys them. A session manager that restarts finds the targets of
+// every tapped stream written again into its new default metadata.
 
 #include "platform/coreaudio/Backend.h"
 
@@ -38,6 +45,9 @@ struct PipeWireOptions {
     // The desktop-file id of an installed application whose executable has this name, for
     // streams that name no application id of their own (the Linux workspace answers it).
     std::function<std::optional<QString>(const QString& binary)> desktopIdForBinary;
+    // Told on the main thread, with a text for the user, when the daemon hangs up or its session
+    // manager goes away. The backend reconnects by itself; meanwhile it lists nothing.
+    std::function<void(const QString& userText)> serverLost;
 };
 
 class PipeWireAudioHardware final : public coreaudio::Backend {

@@ -165,6 +165,11 @@ OSStatus PipeWireAudioHardware::createProcessTap(const CATapDescription& descrip
     };
 
     pw_thread_loop_lock(d->loop);
+    if (!d->connected()) {
+        pw_thread_loop_unlock(d->loop);
+        return kAudioHardwareNotRunningError;
+    }
+    const std::uint64_t generation = d->generation;
     // A tap of these processes destroyed in this same turn (a route or default change, a new
     // process list) hands its sink over as it is: the streams stay where they are.
     {
@@ -235,12 +240,13 @@ OSStatus PipeWireAudioHardware::createProcessTap(const CATapDescription& descrip
                                           },
                                           d->options.roundTripTimeout);
         pw_thread_loop_lock(d->loop);
-        if (!ready || tap->refused) {
-            if (tap->proxy) {
+        // A connection torn down meanwhile took the sink's proxy with it.
+        if (!ready || tap->refused || generation != d->generation) {
+            if (tap->proxy && generation == d->generation) {
                 spa_hook_remove(&tap->proxyListener);
                 pw_proxy_destroy(tap->proxy);
+                d->roundTrip();
             }
-            d->roundTrip();
             pw_thread_loop_unlock(d->loop);
             return kAudioHardwareUnspecifiedError;
         }
@@ -313,7 +319,7 @@ void PipeWireAudioHardware::Impl::releaseTapLocked(TapRecord& tap)
     if (tap.proxy) {
         spa_hook_remove(&tap.proxyListener);
         pw_proxy_destroy(tap.proxy);
-    } else if (tap.sinkGlobalID != 0) {
+    } else if (tap.sinkGlobalID != 0 && registry) {
         pw_registry_destroy(registry, tap.sinkGlobalID);
     }
     tap.proxy = nullptr;
@@ -455,6 +461,10 @@ OSStatus PipeWireAudioHardware::createAggregateDevice(const QVariantMap& descrip
     aggregate->tapInputHostTime = std::vector<std::atomic<std::uint64_t>>(aggregate->taps.size());
 
     pw_thread_loop_lock(d->loop);
+    if (!d->connected()) {
+        pw_thread_loop_unlock(d->loop);
+        return kAudioHardwareNotRunningError;
+    }
     aggregate->filter = pw_filter_new(
         d->core, aggregate->filterName.c_str(),
         pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Filter", PW_KEY_MEDIA_ROLE,

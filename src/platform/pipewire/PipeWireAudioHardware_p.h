@@ -198,6 +198,20 @@ struct PipeWireAudioHardware::Impl : std::enable_shared_from_this<Impl> {
     spa_hook registryListener{};
     int lastDoneSeq = -1;        // under the loop lock
     bool connectionLost = false; // under the loop lock and `mutex`
+    // Bumped whenever a connection is torn down: a main-thread call that let go of the loop lock
+    // while holding a proxy of an older connection must not touch that proxy again.
+    std::uint64_t generation = 0; // under the loop lock
+
+    // Reconnection, on the loop thread: a timer that tries again with growing delays, and the
+    // two syncs that tell a new connection has shown the whole graph.
+    spa_source* reconnectTimer = nullptr;
+    std::chrono::milliseconds reconnectDelay{0};
+    int handshakeSeq = -1;
+    int handshakeStage = 0;
+    // What a dropped connection's cache held: emptied at once, destroyed at the next attempt.
+    std::vector<std::unique_ptr<NodeRecord>> orphanNodes;
+    std::vector<std::unique_ptr<BoundRecord>> orphanBound;
+    std::vector<std::unique_ptr<MetadataRecord>> orphanMetadata;
 
     mutable std::mutex mutex;
     std::condition_variable cacheChanged;
@@ -229,11 +243,34 @@ struct PipeWireAudioHardware::Impl : std::enable_shared_from_this<Impl> {
     bool start(QString* error);
     void disconnect();
 
+    // The connection's life (PipeWireAudioHardwareConnection.cpp), all under the loop lock.
+    // Opens a connection and subscribes to the registry; false when no daemon takes it.
+    bool openConnection();
+    // Destroys every proxy, filter and private sink of the current connection, and the connection.
+    void closeConnection();
+    // Loop thread: the daemon hung up. The cache empties at once and a reconnection is scheduled.
+    void connectionDropped();
+    void scheduleReconnect();
+    void reconnect();
+    // Loop thread: a sync of the reconnection handshake came back.
+    void handshakeAnswered();
+    // Loop thread: a new default metadata appeared (the session manager started again); the
+    // streams we moved are sent to our sinks again.
+    void restoreTargets();
+    // Tells the program, on the main thread, that the sound server is gone for now.
+    void reportLoss(const QString& userText);
+
     // Loop thread: graph events.
     void onGlobal(std::uint32_t id, const char* type, const spa_dict* props);
     void onGlobalRemove(std::uint32_t id);
     void graphChanged(); // under `mutex`: wakes waiters and schedules one notification per burst
 
+    // Under the loop lock: a connection is up and has shown the whole graph.
+    bool connected() const
+    {
+        std::lock_guard lock(mutex);
+        return core && !connectionLost;
+    }
     // Main thread: a bounded round trip; false when the daemon did not answer in time.
     bool roundTrip();
     // Main thread: waits until `ready` (called under `mutex`) holds; false at the deadline.
@@ -295,6 +332,7 @@ struct PipeWireAudioHardware::Impl : std::enable_shared_from_this<Impl> {
     void settleRetiredTaps();
     void releaseAggregateLocked(AggregateRecord& aggregate);
     void stopAllProcs(AggregateRecord& aggregate);
+    // Under the loop lock, on either thread; the caller waits for the daemon if it needs to.
     void clearStaleTargets();
     // Takes our "target.object" off a stream, keeping where the session manager sends it.
     void clearTarget(std::uint32_t stream);

@@ -244,3 +244,20 @@ TEST_F(AudioEngineDevicesTest, ReloadThatFindsNothingNewNotifiesNobody)
 }
 
 } // namespace
+
+TEST_F(AudioEngineDevicesTest, AFailedAudioSystemShowsItsTextAndWhatItListsNowAtOnce)
+{
+    AudioEngine& e = startEngine();
+    ASSERT_TRUE(e.controllers().count(player));
+    // The system lists nothing any more; the engine hears of it before its next pass.
+    hardware->setDevicePresent(QStringLiteral("usb"), false);
+    hardware->removeProcess(501);
+
+    e.reportAudioSystemFailure(QStringLiteral("The sound server stopped."));
+
+    EXPECT_EQ(e.lastErrorMessage(), QStringLiteral("The sound server stopped."));
+    for (const AudioDevice& device : e.outputDevices())
+        EXPECT_NE(device.uid, QStringLiteral("usb"));
+    EXPECT_TRUE(e.apps().isEmpty());
+    EXPECT_FALSE(e.controllers().count(player));
+}

@@ -20,6 +20,16 @@ namespace {
 
 const QString kPlayer = QStringLiteral("org.example.Player");
 const QString kRadio = QStringLiteral("org.example.Radio");
+const QString kPodcast = QStringLiteral("org.example.Podcast");
+
+// Three applications for the restarts, each stored at half volume: tapped, each is heard at a
+// quarter of its native level, which tells a tap built from the stored state from native play.
+struct StoredApp {
+    const QString& id;
+    double frequency;
+};
+const StoredApp kStoredApps[] = {{kPlayer, 450}, {kRadio, 1000}, {kPodcast, 2000}};
+constexpr double kStoredLevel = 0.5 * 0.25;
 
 // -12 dB on the engine's slider (volume squared is the gain) and what a 0.5 sine plays at then.
 const float kMinus12dB = float(std::pow(10.0, -12.0 / 40.0));
@@ -30,13 +40,15 @@ class PipeWireEngineTest : public PipeWireFixture {
 protected:
     void SetUp() override
     {
+        // Wired as the program wires it.
+        options.serverLost = [this](const QString& userText) {
+            if (engine)
+                engine->reportAudioSystemFailure(userText);
+        };
         PipeWireFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        recorder = std::make_unique<MonitorRecorder>();
-        ASSERT_TRUE(recorder->connected());
-        for (const char* sink : kSinks)
-            recorder->record(sink);
+        startRecorder();
         defaults = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("defaults.json")));
         engine = std::make_unique<AudioEngine>(*defaults, Clock::system(),
                                                std::make_shared<sim::SimulatedWorkspace>());
@@ -49,6 +61,17 @@ protected:
         engine.reset();
         recorder.reset();
         PipeWireFixture::TearDown();
+    }
+
+    // Records every sink anew: a recorder does not outlive the daemon or session manager it
+    // started with.
+    void startRecorder()
+    {
+        recorder.reset();
+        recorder = std::make_unique<MonitorRecorder>();
+        ASSERT_TRUE(recorder->connected());
+        for (const char* sink : kSinks)
+            recorder->record(sink);
     }
 
     std::shared_ptr<QProcess> playApp(const QString& id, double frequency)
@@ -75,12 +98,13 @@ protected:
 
     // Waits until the sink carries the frequency at about this amplitude, measured over audio
     // recorded after the call.
-    bool plays(const char* sink, double frequency, double amplitude, double tolerance = 0.03)
+    bool plays(const char* sink, double frequency, double amplitude, double tolerance = 0.03,
+               int seconds = 20)
     {
         double last = -1;
         const bool reached = recorder->reaches(
-            sink, frequency, amplitude, tolerance, [](auto condition) { return eventually(condition); },
-            &last);
+            sink, frequency, amplitude, tolerance,
+            [seconds](auto condition) { return eventually(condition, seconds); }, &last);
         if (!reached)
             ADD_FAILURE() << sink << " at " << frequency << " Hz: " << last << ", expected " << amplitude;
         return reached;
@@ -503,6 +527,99 @@ TEST_F(PipeWireEngineTest, ShortSilentStreamsComingAndGoingAreNotTakenForDeniedC
     }
     EXPECT_FALSE(blocked());
     EXPECT_TRUE(tapped(kRadio));
+}
+
+class PipeWireRestartTest : public PipeWireEngineTest {
+protected:
+    void playStoredApps()
+    {
+        for (const StoredApp& app : kStoredApps)
+            playApp(app.id, app.frequency);
+    }
+
+    bool allTapped() const
+    {
+        return std::all_of(std::begin(kStoredApps), std::end(kStoredApps),
+                           [&](const StoredApp& app) { return tapped(app.id); });
+    }
+
+    // Every application heard on the speakers at its stored level, within `seconds`.
+    void expectStoredLevels(int seconds)
+    {
+        for (const StoredApp& app : kStoredApps)
+            EXPECT_TRUE(plays("speakers", app.frequency, kStoredLevel, 0.03, seconds))
+                << app.id.toStdString();
+    }
+
+    void startTapped()
+    {
+        playStoredApps();
+        engine->start();
+        for (const StoredApp& app : kStoredApps)
+            engine->setVolume(0.5f, app.id);
+        ASSERT_TRUE(eventually([&] { return allTapped(); }));
+        expectStoredLevels(20);
+    }
+};
+
+TEST_F(PipeWireRestartTest, AKilledDaemonEmptiesTheListsAndItsReturnTapsTheApplicationsAgain)
+{
+    startTapped();
+
+    daemon().killDaemon();
+    EXPECT_TRUE(eventually([&] { return engine->apps().isEmpty() && engine->outputDevices().isEmpty(); }));
+    EXPECT_TRUE(engine->lastErrorMessage().value_or(QString()).contains(QStringLiteral("sound server")));
+    // The applications went with their daemon, as the recorder did.
+    clients.clear();
+    recorder.reset();
+
+    QString error;
+    ASSERT_TRUE(daemon().startDaemon(&error) && daemon().startSessionManager(&error)) << error.toStdString();
+    playStoredApps();
+    EXPECT_TRUE(eventually([&] { return allTapped(); }, 3));
+    EXPECT_TRUE(eventually([&] { return device(QStringLiteral("speakers")) != nullptr; }));
+    startRecorder();
+    expectStoredLevels(20);
+}
+
+TEST_F(PipeWireRestartTest, ARestartedSessionManagerFindsEveryTappedStreamSentToItsTapAgain)
+{
+    startTapped();
+
+    daemon().stopSessionManager();
+    EXPECT_TRUE(eventually([&] {
+        return engine->lastErrorMessage().value_or(QString()).contains(QStringLiteral("session manager"));
+    }));
+
+    QString error;
+    ASSERT_TRUE(daemon().startSessionManager(&error)) << error.toStdString();
+    // The new session manager's metadata names each tap's sink for its stream again.
+    // (How it then links them is its own business: this version links no stream that was
+    // already there when it started, ours or not.)
+    auto targetEntries = [&] {
+        const QByteArray entries =
+            daemon().run(QStringLiteral("pw-metadata"), {QStringLiteral("-n"), QStringLiteral("default")});
+        QStringList missing;
+        for (const StoredApp& app : kStoredApps) {
+            const auto controller = engine->controllers().find(app.id);
+            if (controller == engine->controllers().end())
+                return QStringList{app.id + QStringLiteral(" untapped")};
+            const QString entry = QStringLiteral("key:'target.object' value:'%1'")
+                                      .arg(hardware->privateSinkName(controller->second->tapID()));
+            if (!entries.contains(entry.toUtf8()))
+                missing.append(entry);
+        }
+        return missing;
+    };
+    QStringList missing;
+    EXPECT_TRUE(eventually(
+        [&] {
+            missing = targetEntries();
+            return missing.isEmpty();
+        },
+        3))
+        << missing.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(allTapped());
 }
 
 } // namespace

@@ -87,18 +87,51 @@ public:
         for (const auto& [name, value] : dirs)
             m_env.insert(QString::fromLatin1(name), value);
         makeCurrent();
+        return startDaemon(error) && startSessionManager(error);
+    }
 
+    // Starts the daemon in this object's folders, as start() did, until its socket answers.
+    bool startDaemon(QString* error)
+    {
+        const QString socket = m_dir.path() + QStringLiteral("/run/pipewire-0");
         if (!spawn(m_pipewire, QStringLiteral("pipewire"), {}) ||
-            !waitUntil([&] { return QFile::exists(root + QStringLiteral("/run/pipewire-0")); })) {
+            !waitUntil([&] { return QFile::exists(socket) && m_pipewire.state() == QProcess::Running; })) {
             *error = QStringLiteral("pipewire did not start");
             return false;
         }
+        return true;
+    }
+
+    // Starts the session manager, until it has chosen the speakers as the default.
+    bool startSessionManager(QString* error)
+    {
         if (!spawn(m_wireplumber, QStringLiteral("wireplumber"), {}) ||
             !waitUntil([&] { return metadata(QStringLiteral("default.audio.sink")).contains("speakers"); })) {
             *error = QStringLiteral("wireplumber did not start");
             return false;
         }
         return true;
+    }
+
+    // Kills the daemon outright, as a crash or a `systemctl --user restart` does; the session
+    // manager leaves with it. Its socket file goes too, so startDaemon() waits for a new one.
+    void killDaemon()
+    {
+        m_pipewire.kill();
+        m_pipewire.waitForFinished(5000);
+        stopSessionManager();
+        QFile::remove(m_dir.path() + QStringLiteral("/run/pipewire-0"));
+    }
+
+    void stopSessionManager()
+    {
+        if (m_wireplumber.state() == QProcess::NotRunning)
+            return;
+        m_wireplumber.terminate();
+        if (!m_wireplumber.waitForFinished(5000)) {
+            m_wireplumber.kill();
+            m_wireplumber.waitForFinished(2000);
+        }
     }
 
     // The test process connects to this daemon from now on (several daemons may live in one program).
