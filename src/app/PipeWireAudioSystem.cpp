@@ -14,9 +14,7 @@ std::unique_ptr<PipeWireAudioSystem> PipeWireAudioSystem::start(QString* error)
         return workspace->desktopIDForBinary(binary);
     };
     // A server that goes away is the engine's error to show; the backend reconnects itself.
-    options.serverLost = [](const QString& userText) {
-        AudioEngine::shared().reportAudioSystemFailure(userText);
-    };
+    options.serverLost = [] { AudioEngine::shared().reportAudioSystemStopped(); };
     std::shared_ptr<pipewire::PipeWireAudioHardware> hardware =
         pipewire::PipeWireAudioHardware::connect(options, error);
     if (!hardware)

@@ -8,7 +8,7 @@ namespace {
 using Table = QHash<QString, QString>;
 
 // The keys every built-in table holds: the interface's 110, then the 7 texts of a failed tap.
-constexpr qsizetype keyCount = 117;
+constexpr qsizetype keyCount = 118;
 
 TEST(L10nTablesTest, ParseTrimsSplitsAtTheFirstEqualsAndSkipsWhatItCannotUse)
 {
@@ -66,9 +66,10 @@ TEST(L10nTablesTest, EnglishTableHoldsTheKeysInOrderWithTheirTexts)
     EXPECT_EQ(entries[110],
               std::make_pair(QStringLiteral("error.serverRefused"),
                              QStringLiteral("Tap failed: the sound server refused the request (%d)")));
-    EXPECT_EQ(entries.last(),
-              std::make_pair(QStringLiteral("error.outputsNotReady"),
-                             QStringLiteral("Tap failed: the outputs were not ready in time")));
+    EXPECT_EQ(entries[116], std::make_pair(QStringLiteral("error.outputsNotReady"),
+                                           QStringLiteral("Tap failed: the outputs were not ready in time")));
+    EXPECT_EQ(entries.last(), std::make_pair(QStringLiteral("error.serverStopped"),
+                                             QStringLiteral("The sound server stopped; reconnecting…")));
     EXPECT_EQ(L10nTables::parse(english).size(), keyCount);
 }
 

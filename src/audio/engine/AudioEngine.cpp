@@ -60,10 +60,11 @@ void AudioEngine::stop()
     m_controllers.clear();
 }
 
-void AudioEngine::reportAudioSystemFailure(const QString& userText)
+void AudioEngine::reportAudioSystemStopped()
 {
-    publish(m_lastErrorMessage, userText, &AudioEngine::lastErrorMessageChanged);
-    qCCritical(lcEngine).noquote() << QStringLiteral("Audio system failed: %1").arg(userText);
+    const TapError error = TapError::audioSystemStopped();
+    reportTapError(error);
+    qCCritical(lcEngine).noquote() << error.userText();
     if (!isPolling())
         return;
     reloadDevices();

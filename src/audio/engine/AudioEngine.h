@@ -124,10 +124,10 @@ public:
     void pollLevels();
     // The listed applications that produce sound now, in list order.
     AppList playingApps() const;
-    // The audio system itself failed (its server went away): the user text becomes the last
-    // error, and a running engine reads the devices and applications again at once, so the lists
-    // show what is left rather than what was.
-    void reportAudioSystemFailure(const QString& userText);
+    // The audio system itself stopped (its server went away): that becomes the last tap error,
+    // and a running engine reads the devices and applications again at once, so the lists show
+    // what is left rather than what was.
+    void reportAudioSystemStopped();
 
     // ---- Per-application settings (each stores all states at once) ---------------------------
     void setVolume(float volume, const QString& id);

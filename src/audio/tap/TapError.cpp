@@ -21,6 +21,8 @@ QString TapError::userText() const
         return QStringLiteral("No output device is available.");
     case Kind::aggregateNotReady:
         return QStringLiteral("The aggregate device did not become ready.");
+    case Kind::audioSystemStopped:
+        return QStringLiteral("The sound server stopped; reconnecting.");
     }
     return {};
 }

@@ -20,6 +20,8 @@ public:
         noProcesses,
         noOutputDevice,
         aggregateNotReady,
+        // The sound server itself went away: no tap can be built until it is back.
+        audioSystemStopped,
     };
 
     static TapError tapCreationFailed(coreaudio::OSStatus status)
@@ -38,6 +40,7 @@ public:
     static TapError noProcesses() { return {Kind::noProcesses, 0}; }
     static TapError noOutputDevice() { return {Kind::noOutputDevice, 0}; }
     static TapError aggregateNotReady() { return {Kind::aggregateNotReady, 0}; }
+    static TapError audioSystemStopped() { return {Kind::audioSystemStopped, 0}; }
 
     Kind kind() const { return m_kind; }
     // The failing call's status; 0 for the cases that carry none.

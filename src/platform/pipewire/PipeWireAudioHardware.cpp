@@ -343,7 +343,7 @@ void PipeWireAudioHardware::Impl::onGlobalRemove(std::uint32_t id)
             // The session manager keeps the default metadata: without it nothing follows a
             // target or a default until it is back.
             if (!connectionLost)
-                reportLoss(QStringLiteral("The sound server's session manager stopped. Reconnecting…"));
+                reportLoss(QStringLiteral("the session manager left; waiting for it"));
         } else if (settingsMetadata && settingsMetadata->globalID == id) {
             metadata = std::move(settingsMetadata);
         } else if (!ports.erase(id)) {

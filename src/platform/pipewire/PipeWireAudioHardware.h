@@ -45,9 +45,9 @@ struct PipeWireOptions {
     // The desktop-file id of an installed application whose executable has this name, for
     // streams that name no application id of their own (the Linux workspace answers it).
     std::function<std::optional<QString>(const QString& binary)> desktopIdForBinary;
-    // Told on the main thread, with a text for the user, when the daemon hangs up or its session
-    // manager goes away. The backend reconnects by itself; meanwhile it lists nothing.
-    std::function<void(const QString& userText)> serverLost;
+    // Told on the main thread when the daemon hangs up or its session manager goes away. The
+    // backend reconnects by itself; without a daemon it lists nothing meanwhile.
+    std::function<void()> serverLost;
 };
 
 class PipeWireAudioHardware final : public coreaudio::Backend {

@@ -57,7 +57,7 @@ void PipeWireAudioHardware::Impl::connectionDropped()
     // Wakes any main-thread call waiting for an answer that will not come.
     pw_thread_loop_signal(loop, false);
     if (!wasLost)
-        reportLoss(QStringLiteral("The sound server stopped. Reconnecting…"));
+        reportLoss(QStringLiteral("the sound server hung up; reconnecting"));
     scheduleReconnect();
 }
 
@@ -116,12 +116,12 @@ void PipeWireAudioHardware::Impl::restoreTargets()
         setMetadata(defaultMetadata.get(), stream, "target.object", nullptr, sink.c_str());
 }
 
-void PipeWireAudioHardware::Impl::reportLoss(const QString& userText)
+void PipeWireAudioHardware::Impl::reportLoss(const QString& why)
 {
-    qCWarning(lcPipeWire).noquote() << userText;
-    MainQueue::post([weak = weak_from_this(), userText] {
+    qCWarning(lcPipeWire).noquote() << why;
+    MainQueue::post([weak = weak_from_this()] {
         if (const std::shared_ptr<Impl> impl = weak.lock(); impl && impl->options.serverLost)
-            impl->options.serverLost(userText);
+            impl->options.serverLost();
     });
 }
 

@@ -257,8 +257,8 @@ struct PipeWireAudioHardware::Impl : std::enable_shared_from_this<Impl> {
     // Loop thread: a new default metadata appeared (the session manager started again); the
     // streams we moved are sent to our sinks again.
     void restoreTargets();
-    // Tells the program, on the main thread, that the sound server is gone for now.
-    void reportLoss(const QString& userText);
+    // Logs why, and tells the program on the main thread that the sound server is gone for now.
+    void reportLoss(const QString& why);
 
     // Loop thread: graph events.
     void onGlobal(std::uint32_t id, const char* type, const spa_dict* props);

@@ -14,6 +14,8 @@ QString TapErrorText::key(const TapError& error)
         return QStringLiteral("error.noOutputDevice");
     case TapError::Kind::aggregateNotReady:
         return QStringLiteral("error.outputsNotReady");
+    case TapError::Kind::audioSystemStopped:
+        return QStringLiteral("error.serverStopped");
     case TapError::Kind::tapCreationFailed:
     case TapError::Kind::aggregateCreationFailed:
     case TapError::Kind::ioProcCreationFailed:
@@ -24,6 +26,8 @@ QString TapErrorText::key(const TapError& error)
     // not come back, a stream or a sink that is no longer in the graph, or a request the server
     // (or our own checks of it) turned down.
     switch (error.status()) {
+    case coreaudio::kAudioHardwareNotRunningError:
+        return QStringLiteral("error.serverStopped");
     case coreaudio::kAudioHardwareUnspecifiedError:
         return QStringLiteral("error.serverUnfinished");
     case coreaudio::kAudioHardwareBadObjectError:

@@ -245,7 +245,7 @@ TEST_F(AudioEngineDevicesTest, ReloadThatFindsNothingNewNotifiesNobody)
 
 } // namespace
 
-TEST_F(AudioEngineDevicesTest, AFailedAudioSystemShowsItsTextAndWhatItListsNowAtOnce)
+TEST_F(AudioEngineDevicesTest, AStoppedAudioSystemIsTheLastErrorAndWhatItListsNowShowsAtOnce)
 {
     AudioEngine& e = startEngine();
     ASSERT_TRUE(e.controllers().count(player));
@@ -253,9 +253,9 @@ TEST_F(AudioEngineDevicesTest, AFailedAudioSystemShowsItsTextAndWhatItListsNowAt
     hardware->setDevicePresent(QStringLiteral("usb"), false);
     hardware->removeProcess(501);
 
-    e.reportAudioSystemFailure(QStringLiteral("The sound server stopped."));
+    e.reportAudioSystemStopped();
 
-    EXPECT_EQ(e.lastErrorMessage(), QStringLiteral("The sound server stopped."));
+    EXPECT_EQ(e.lastTapError(), TapError::audioSystemStopped());
     for (const AudioDevice& device : e.outputDevices())
         EXPECT_NE(device.uid, QStringLiteral("usb"));
     EXPECT_TRUE(e.apps().isEmpty());

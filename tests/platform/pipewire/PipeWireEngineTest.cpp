@@ -41,9 +41,9 @@ protected:
     void SetUp() override
     {
         // Wired as the program wires it.
-        options.serverLost = [this](const QString& userText) {
+        options.serverLost = [this] {
             if (engine)
-                engine->reportAudioSystemFailure(userText);
+                engine->reportAudioSystemStopped();
         };
         PipeWireFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
@@ -551,6 +551,9 @@ protected:
                 << app.id.toStdString();
     }
 
+    // The footer's error: the server stopped.
+    bool stoppedShown() const { return engine->lastTapError() == TapError::audioSystemStopped(); }
+
     void startTapped()
     {
         playStoredApps();
@@ -568,7 +571,7 @@ TEST_F(PipeWireRestartTest, AKilledDaemonEmptiesTheListsAndItsReturnTapsTheAppli
 
     daemon().killDaemon();
     EXPECT_TRUE(eventually([&] { return engine->apps().isEmpty() && engine->outputDevices().isEmpty(); }));
-    EXPECT_TRUE(engine->lastErrorMessage().value_or(QString()).contains(QStringLiteral("sound server")));
+    EXPECT_TRUE(stoppedShown());
     // The applications went with their daemon, as the recorder did.
     clients.clear();
     recorder.reset();
@@ -587,9 +590,7 @@ TEST_F(PipeWireRestartTest, ARestartedSessionManagerFindsEveryTappedStreamSentTo
     startTapped();
 
     daemon().stopSessionManager();
-    EXPECT_TRUE(eventually([&] {
-        return engine->lastErrorMessage().value_or(QString()).contains(QStringLiteral("session manager"));
-    }));
+    EXPECT_TRUE(eventually([&] { return stoppedShown(); }));
 
     QString error;
     ASSERT_TRUE(daemon().startSessionManager(&error)) << error.toStdString();

@@ -30,6 +30,9 @@ TEST_F(TapErrorTextTest, SaysWhatWentWrongInWordsWithTheStatusInBrackets)
         {TapError::noProcesses(), "Tap failed: the app has no audio stream left"},
         {TapError::noOutputDevice(), "Tap failed: no output device is available"},
         {TapError::aggregateNotReady(), "Tap failed: the outputs were not ready in time"},
+        {TapError::audioSystemStopped(), "The sound server stopped; reconnecting…"},
+        {TapError::tapCreationFailed(kAudioHardwareNotRunningError),
+         "The sound server stopped; reconnecting…"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.english);
@@ -45,7 +48,8 @@ TEST_F(TapErrorTextTest, EveryLanguageSaysItWithoutThePlatformsStatusName)
                                TapError::startFailed(coreaudio::kAudioHardwareBadDeviceError),
                                TapError::noProcesses(),
                                TapError::noOutputDevice(),
-                               TapError::aggregateNotReady()};
+                               TapError::aggregateNotReady(),
+                               TapError::audioSystemStopped()};
     for (AppLanguage language : allAppLanguages) {
         localization->setLanguage(language);
         for (const TapError& error : errors) {
