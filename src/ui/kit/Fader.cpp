@@ -21,10 +21,10 @@ constexpr qreal tickHeight = 9.0;
 
 } // namespace
 
-Fader::Fader(FloatBinding value, float lowerBound, float upperBound, std::optional<QColor> accent, float step,
-             qreal height, QWidget* parent)
-    : QWidget(parent), m_value(std::move(value)), m_lower(lowerBound), m_upper(upperBound),
-      m_accent(std::move(accent)), m_step(step), m_dragLook(this)
+Fader::Fader(FloatBinding value, float lowerBound, float upperBound, Role accent, float step, qreal height,
+             QWidget* parent)
+    : QWidget(parent), m_value(std::move(value)), m_lower(lowerBound), m_upper(upperBound), m_accent(accent),
+      m_step(step), m_dragLook(this)
 {
     setFixedHeight(int(std::ceil(height)));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -38,9 +38,11 @@ void Fader::setRange(float lowerBound, float upperBound)
     update();
 }
 
-void Fader::setAccent(std::optional<QColor> accent)
+void Fader::setAccent(Role accent)
 {
-    m_accent = std::move(accent);
+    if (accent == m_accent)
+        return;
+    m_accent = accent;
     update();
 }
 
@@ -57,7 +59,7 @@ void Fader::paintEvent(QPaintEvent*)
     const qreal usable = std::max(w - knobWidth, 1.0);
     const float span = m_upper - m_lower;
     const qreal frac = span > 0.0f ? qreal((m_value.get() - m_lower) / span) : 0.0;
-    const QColor colour = m_accent.value_or(palette.accent);
+    const QColor colour = palette.*m_accent;
     const qreal trackTop = (h - trackHeight) / 2.0;
 
     QPainter painter(this);

@@ -12,22 +12,24 @@
 
 #include "DragLook.h"
 #include "FloatBinding.h"
+#include "Palette.h"
 
-#include <QColor>
 #include <QWidget>
 
 #include <functional>
-#include <optional>
 
 class Fader : public QWidget {
     Q_OBJECT
 public:
-    // `accent` none draws the fill in the palette's accent.
-    Fader(FloatBinding value, float lowerBound, float upperBound, std::optional<QColor> accent, float step,
-          qreal height, QWidget* parent = nullptr);
+    using Role = QColor Palette::*;
+
+    // `accent` is the role the fill is drawn in, read at paint time like every colour of the kit.
+    Fader(FloatBinding value, float lowerBound, float upperBound, Role accent, float step, qreal height,
+          QWidget* parent = nullptr);
 
     void setRange(float lowerBound, float upperBound);
-    void setAccent(std::optional<QColor> accent);
+    void setAccent(Role accent);
+    Role accent() const { return m_accent; }
     void setStep(float step) { m_step = step; }
     // Called with true when a drag starts and false when it ends.
     void setOnEditingChanged(std::function<void(bool)> callback) { m_onEditingChanged = std::move(callback); }
@@ -57,7 +59,7 @@ private:
     FloatBinding m_value;
     float m_lower;
     float m_upper;
-    std::optional<QColor> m_accent;
+    Role m_accent;
     float m_step;
     std::function<void(bool)> m_onEditingChanged;
     bool m_dragging = false;

@@ -9,10 +9,10 @@
 
 #include <cmath>
 
-GlyphButton::GlyphButton(QString systemName, qreal size, bool isActive, std::optional<QColor> activeColor,
+GlyphButton::GlyphButton(QString systemName, qreal size, bool isActive, Role activeRole,
                          std::optional<QString> help, std::function<void()> action, QWidget* parent)
     : QAbstractButton(parent), m_systemName(std::move(systemName)), m_size(size), m_active(isActive),
-      m_activeColor(std::move(activeColor))
+      m_activeRole(activeRole)
 {
     setFocusPolicy(Qt::NoFocus);
     setFixedSize(sizeHint());
@@ -37,12 +37,6 @@ void GlyphButton::setActive(bool active)
     update();
 }
 
-void GlyphButton::setActiveColor(std::optional<QColor> colour)
-{
-    m_activeColor = std::move(colour);
-    update();
-}
-
 void GlyphButton::setHelp(std::optional<QString> help)
 {
     setToolTip(help.value_or(QString()));
@@ -56,7 +50,7 @@ QSize GlyphButton::sizeHint() const
 void GlyphButton::paintEvent(QPaintEvent*)
 {
     const Palette& palette = Palette::of(this);
-    const QColor activeColour = m_activeColor.value_or(palette.accent);
+    const QColor activeColour = palette.*m_activeRole;
     const QColor glyphColour = m_active     ? activeColour
                                : m_hovering ? palette.textPrimary
                                             : palette.textSecondary;

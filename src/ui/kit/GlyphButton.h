@@ -2,11 +2,12 @@
 #pragma once
 
 // A borderless icon button: one symbol glyph in a frame 12 wider and 10 taller than the glyph, a
-// rounded hover fill, and an on state drawn in the accent (or a colour of the owner's choosing).
-// Clicking calls the owner's action; the button changes nothing by itself.
+// rounded hover fill, and an on state drawn in the accent (or a palette role of the owner's
+// choosing). Clicking calls the owner's action; the button changes nothing by itself.
+
+#include "Palette.h"
 
 #include <QAbstractButton>
-#include <QColor>
 
 #include <functional>
 #include <optional>
@@ -14,17 +15,17 @@
 class GlyphButton : public QAbstractButton {
     Q_OBJECT
 public:
-    // `size` is the glyph's size; `activeColor` none means the palette's accent; `help` none
-    // means no tooltip.
-    GlyphButton(QString systemName, qreal size, bool isActive, std::optional<QColor> activeColor,
-                std::optional<QString> help, std::function<void()> action, QWidget* parent = nullptr);
+    using Role = QColor Palette::*;
+
+    // `size` is the glyph's size; `activeRole` the on state's colour; `help` none means no tooltip.
+    GlyphButton(QString systemName, qreal size, bool isActive, Role activeRole, std::optional<QString> help,
+                std::function<void()> action, QWidget* parent = nullptr);
 
     // Another glyph in the same frame (a toggle's two looks).
     void setSystemName(const QString& systemName);
     const QString& systemName() const { return m_systemName; }
     void setActive(bool active);
     bool isActive() const { return m_active; }
-    void setActiveColor(std::optional<QColor> colour);
     void setHelp(std::optional<QString> help);
     bool isHovering() const { return m_hovering; }
 
@@ -39,6 +40,6 @@ private:
     QString m_systemName;
     qreal m_size;
     bool m_active;
-    std::optional<QColor> m_activeColor;
+    Role m_activeRole;
     bool m_hovering = false;
 };

@@ -76,11 +76,8 @@ const Palette& Palette::light()
 
 const Palette& Palette::of(const QWidget* widget)
 {
-    for (const QWidget* w = widget; w; w = w->parentWidget()) {
-        if (const auto* root = qobject_cast<const ThemedRoot*>(w))
-            return root->themePalette();
-    }
-    return dark();
+    const ThemedRoot* root = ThemedRoot::enclosing(widget);
+    return root ? root->themePalette() : dark();
 }
 
 QColor Palette::withOpacity(QColor colour, qreal opacity)

@@ -12,7 +12,7 @@ SettingsGlyphLink::OpenSettings& openSettingsHook()
 } // namespace
 
 SettingsGlyphLink::SettingsGlyphLink(qreal size, QWidget* parent)
-    : GlyphButton(QStringLiteral("gearshape.fill"), size, false, std::nullopt, std::nullopt,
+    : GlyphButton(QStringLiteral("gearshape.fill"), size, false, &Palette::accent, std::nullopt,
                   &SettingsGlyphLink::open, parent)
 {
 }

@@ -34,6 +34,15 @@ void ThemedRoot::setColorScheme(ColorScheme scheme)
     Q_EMIT colorSchemeChanged(m_scheme);
 }
 
+ThemedRoot* ThemedRoot::enclosing(const QWidget* widget)
+{
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        if (const auto* root = qobject_cast<const ThemedRoot*>(w))
+            return const_cast<ThemedRoot*>(root);
+    }
+    return nullptr;
+}
+
 const Palette& ThemedRoot::themePalette() const
 {
     return m_scheme == ColorScheme::Light ? Palette::light() : Palette::dark();

@@ -27,6 +27,9 @@ public:
     // Light exactly when the scheme is light, dark for every other scheme.
     const Palette& themePalette() const;
 
+    // The themed tree `widget` sits in: the nearest ThemedRoot at or above it, or null.
+    static ThemedRoot* enclosing(const QWidget* widget);
+
 Q_SIGNALS:
     void colorSchemeChanged(ThemedRoot::ColorScheme scheme);
 

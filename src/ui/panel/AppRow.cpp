@@ -75,10 +75,10 @@ AppRow::AppRow(AudioEngine& engine, LocalizationManager& localization, std::shar
     m_boostChip = new BoostChip(m_mainRow);
     m_routePill = new RoutePill(m_mainRow);
     m_muteButton = new GlyphButton(
-        QStringLiteral("speaker.wave.2.fill"), 10, false, std::nullopt, std::nullopt,
+        QStringLiteral("speaker.wave.2.fill"), 10, false, &Palette::warm, std::nullopt,
         [this] { m_engine.setMuted(!m_look.state.isMuted, m_appID); }, m_mainRow);
     m_eqButton = new GlyphButton(
-        QStringLiteral("slider.vertical.3"), 10, false, std::nullopt, std::nullopt,
+        QStringLiteral("slider.vertical.3"), 10, false, &Palette::accent, std::nullopt,
         [this] { toggleExpanded(); }, m_mainRow);
     nameLine->addWidget(m_name);
     nameLine->addWidget(m_pin);
@@ -93,7 +93,7 @@ AppRow::AppRow(AudioEngine& engine, LocalizationManager& localization, std::shar
     levelLine->setSpacing(8);
     m_fader = new Fader(FloatBinding{[this] { return m_engine.appState(m_appID).volume; },
                                      [this](float value) { m_engine.setVolume(value, m_appID); }},
-                        0.0f, 1.0f, std::nullopt, 0.01f, 14, m_mainRow);
+                        0.0f, 1.0f, &Palette::accent, 0.01f, 14, m_mainRow);
     m_readout = new PaletteText(KitFont::monospaced(9, QFont::Medium), &Palette::textSecondary, m_mainRow);
     m_readout->setFixedWidth(38);
     m_readout->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -225,7 +225,7 @@ void AppRow::showLook(const Look& look, bool force)
     m_readout->setText(Format::shortDecibels(readoutDecibels(state.volume, state.boost)));
     m_readout->setRole(state.isMuted ? &Palette::textTertiary : &Palette::textSecondary);
     m_meter->setFaded(state.isMuted);
-    matchColours();
+    m_fader->setAccent(state.isMuted ? &Palette::textTertiary : &Palette::accent);
     if (volumeChanged)
         m_fader->update();
     applyTexts();
@@ -253,23 +253,6 @@ void AppRow::showEvent(QShowEvent* event)
 {
     showLevel(false);
     QWidget::showEvent(event);
-}
-
-void AppRow::matchColours()
-{
-    // The kit's fader and glyph button take colours, not roles, so they are matched to the
-    // palette in force whenever the row is shown or painted (a change of theme repaints the row).
-    const Palette& palette = Palette::of(this);
-    const std::optional<QColor> accent =
-        m_look.state.isMuted ? std::optional<QColor>(palette.textTertiary) : std::nullopt;
-    if (accent != m_faderAccent) {
-        m_faderAccent = accent;
-        m_fader->setAccent(accent);
-    }
-    if (palette.warm != m_muteColour) {
-        m_muteColour = palette.warm;
-        m_muteButton->setActiveColor(palette.warm);
-    }
 }
 
 void AppRow::setHovering(bool hovering)
@@ -414,7 +397,6 @@ void AppRow::resetSettings()
 void AppRow::paintEvent(QPaintEvent*)
 {
     const Palette& palette = Palette::of(this);
-    matchColours();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const RoundedShape shape = RoundedShape::continuous(QRectF(rect()), cornerRadius);

@@ -109,7 +109,6 @@ private:
     void showLevel(bool animated = true);
     void setHovering(bool hovering);
     void updateBoostChipVisibility();
-    void matchColours();
 
     void toggleExpanded();
     void openRouting();
@@ -128,9 +127,6 @@ private:
     // 0 collapsed … 1 expanded; drives the editor's slide, the fill and the border.
     qreal m_expansion = 0.0;
     QVariantAnimation* m_expansionAnimation = nullptr;
-    // The colours last handed to the fader and the mute button.
-    std::optional<QColor> m_faderAccent;
-    QColor m_muteColour;
 
     QWidget* m_mainRow = nullptr;
     AppIconView* m_icon = nullptr;

@@ -62,7 +62,7 @@ DeviceCard::DeviceCard(AudioEngine& engine, LocalizationManager& localization, c
     m_fader =
         new Fader(FloatBinding{[this] { return m_look.volume; },
                                [this](float value) { m_engine.setDeviceVolume(value, m_look.device.uid); }},
-                  0.0f, 1.0f, std::nullopt, 0.01f, 12, this);
+                  0.0f, 1.0f, &Palette::accent, 0.01f, 12, this);
     m_readout = new PaletteText(KitFont::monospaced(8, QFont::Medium), &Palette::textTertiary, this);
     m_readout->setFixedWidth(28);
     m_readout->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -132,7 +132,7 @@ void DeviceCard::showLook(const Look& look, bool force)
                                             : QStringLiteral("speaker.fill"));
     m_muteGlyph->setRole(look.isMuted ? &Palette::warm : &Palette::textTertiary);
     m_fader->setEnabled(look.hasVolume);
-    matchFaderAccent();
+    m_fader->setAccent(look.isMuted ? &Palette::textTertiary : &Palette::accent);
     if (volumeChanged)
         m_fader->update();
     m_readout->setText(look.hasVolume ? Format::percent(look.volume) : QStringLiteral("—"));
@@ -148,18 +148,6 @@ void DeviceCard::applyTexts()
     m_defaultLabel->setText(m_look.isDefault ? m_localization.t(QStringLiteral("device.default")).toUpper()
                                              : m_localization.t(QStringLiteral("device.setDefault")));
     setToolTip(m_look.hasVolume ? QString() : m_localization.t(QStringLiteral("device.volumeUnsupported")));
-}
-
-void DeviceCard::matchFaderAccent()
-{
-    // The fader takes a colour, not a role, so a muted card's grey is matched to the palette in
-    // force each time the card is shown or painted (a change of theme repaints every card).
-    const std::optional<QColor> accent =
-        m_look.isMuted ? std::optional<QColor>(Palette::of(this).textTertiary) : std::nullopt;
-    if (accent != m_faderAccent) {
-        m_faderAccent = accent;
-        m_fader->setAccent(accent);
-    }
 }
 
 std::unique_ptr<QMenu> DeviceCard::contextMenu()
@@ -178,7 +166,6 @@ std::unique_ptr<QMenu> DeviceCard::contextMenu()
 void DeviceCard::paintEvent(QPaintEvent*)
 {
     const Palette& palette = Palette::of(this);
-    matchFaderAccent();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const RoundedShape shape = RoundedShape::continuous(QRectF(rect()), cornerRadius);

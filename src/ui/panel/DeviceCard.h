@@ -70,15 +70,12 @@ private:
     void refresh();
     void applyTexts();
     void showLook(const Look& look, bool force);
-    void matchFaderAccent();
 
     AudioEngine& m_engine;
     LocalizationManager& m_localization;
     Look m_look;
     bool m_hovering = false;
     bool m_pressed = false;
-    // The colour last handed to the fader.
-    std::optional<QColor> m_faderAccent;
 
     SymbolView* m_transport = nullptr;
     PaletteText* m_name = nullptr;

@@ -16,7 +16,6 @@
 #include "ui/kit/KitFont.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/RoundedShape.h"
-#include "ui/kit/ThemedRoot.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -85,7 +84,6 @@ EQPanel::EQPanel(AudioEngine& engine, LocalizationManager& localization, const Q
     showEnabled(current.eq.isEnabled);
     showPreamp(current.eq.preampDB);
     retranslate();
-    applyThemeColours();
 }
 
 QWidget* EQPanel::buildHeader()
@@ -119,7 +117,7 @@ QWidget* EQPanel::buildHeader()
 
     // A flat, enabled curve stored under the flat preset's key: flattening also ends a bypass.
     m_flattenButton = new GlyphButton(
-        QStringLiteral("arrow.counterclockwise"), 10, false, std::nullopt, std::nullopt,
+        QStringLiteral("arrow.counterclockwise"), 10, false, &Palette::accent, std::nullopt,
         [this] { m_engine.setEQ(EQSettings::flat(), m_appID, QStringLiteral("preset.flat")); });
     m_flattenButton->setObjectName(QStringLiteral("flattenButton"));
     row->addWidget(m_flattenButton, 0, Qt::AlignVCenter);
@@ -163,7 +161,7 @@ QWidget* EQPanel::buildFooter()
     // The fader offers less than the engine accepts (−24…+12 dB).
     m_headroomFader = new Fader(FloatBinding{[this] { return m_engine.appState(m_appID).eq.preampDB; },
                                              [this](float value) { m_engine.setEQPreamp(value, m_appID); }},
-                                headroomLowest, headroomHighest, std::nullopt, 0.01f, 14);
+                                headroomLowest, headroomHighest, &Palette::warm, 0.01f, 14);
     m_headroomFader->setObjectName(QStringLiteral("headroomFader"));
     row->addWidget(m_headroomFader, 1, Qt::AlignVCenter);
 
@@ -246,7 +244,6 @@ void EQPanel::paintEvent(QPaintEvent*)
 
 void EQPanel::showEvent(QShowEvent*)
 {
-    followTheme();
     takeSpectrumFrame();
     m_frameTimer->start();
 }
@@ -254,25 +251,4 @@ void EQPanel::showEvent(QShowEvent*)
 void EQPanel::hideEvent(QHideEvent*)
 {
     m_frameTimer->stop();
-}
-
-void EQPanel::followTheme()
-{
-    ThemedRoot* root = nullptr;
-    for (QWidget* w = this; w && !root; w = w->parentWidget())
-        root = qobject_cast<ThemedRoot*>(w);
-    if (root == m_themeRoot)
-        return;
-    if (m_themeRoot)
-        disconnect(m_themeRoot, nullptr, this, nullptr);
-    m_themeRoot = root;
-    if (root)
-        connect(root, &ThemedRoot::colorSchemeChanged, this, &EQPanel::applyThemeColours);
-    applyThemeColours();
-}
-
-void EQPanel::applyThemeColours()
-{
-    // The fader takes a fixed colour, so the palette's warm is handed to it on every change of scheme.
-    m_headroomFader->setAccent(Palette::of(this).warm);
 }

@@ -13,7 +13,6 @@
 
 #include "audio/engine/AppAudioState.h"
 
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -30,7 +29,6 @@ class LocalizationManager;
 class PaletteText;
 class PresetMenu;
 class QTimer;
-class ThemedRoot;
 
 class EQPanel : public QWidget {
     Q_OBJECT
@@ -60,8 +58,6 @@ private:
     void showPreamp(float preampDB);
     void retranslate();
     void takeSpectrumFrame();
-    void followTheme();
-    void applyThemeColours();
 
     AudioEngine& m_engine;
     LocalizationManager& m_localization;
@@ -84,5 +80,4 @@ private:
 
     QTimer* m_frameTimer = nullptr;
     // The theme root above the editor, whose scheme decides the headroom fader's warm colour.
-    QPointer<ThemedRoot> m_themeRoot;
 };

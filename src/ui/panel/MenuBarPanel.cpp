@@ -156,11 +156,7 @@ void MenuBarPanel::applyTheme()
 
 ThemedRoot* MenuBarPanel::hostRoot() const
 {
-    for (QWidget* ancestor = parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
-        if (auto* root = qobject_cast<ThemedRoot*>(ancestor))
-            return root;
-    }
-    return nullptr;
+    return ThemedRoot::enclosing(parentWidget());
 }
 
 void MenuBarPanel::followHostRoot()

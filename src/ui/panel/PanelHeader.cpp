@@ -32,7 +32,7 @@ PanelHeader::PanelHeader(LocalizationManager& localization, QWidget* parent)
     m_settings = new SettingsGlyphLink(11, this);
     // The program's orderly quit (engine stopped, taps released) runs once the event loop returns.
     m_quit = new GlyphButton(
-        QStringLiteral("power"), 11, false, std::nullopt, std::nullopt, [] { QCoreApplication::quit(); },
+        QStringLiteral("power"), 11, false, &Palette::accent, std::nullopt, [] { QCoreApplication::quit(); },
         this);
     row->addWidget(m_settings, 0, Qt::AlignVCenter);
     row->addWidget(m_quit, 0, Qt::AlignVCenter);

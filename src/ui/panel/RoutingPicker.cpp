@@ -41,16 +41,6 @@ QList<AudioDevice> visibleDevices(const AudioEngine& engine)
     return visible;
 }
 
-// The scheme of the themed tree `widget` sits in; dark outside any.
-ThemedRoot* themeRootOf(QWidget* widget)
-{
-    for (QWidget* w = widget; w; w = w->parentWidget()) {
-        if (auto* root = qobject_cast<ThemedRoot*>(w))
-            return root;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 RoutingPicker::RoutingPicker(AudioEngine& engine, LocalizationManager& localization, const QString& appID,
@@ -222,7 +212,7 @@ RoutingPicker* RoutingPicker::popUpUnder(AudioEngine& engine, LocalizationManage
     popup->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
     popup->setAttribute(Qt::WA_DeleteOnClose);
     connect(picker, &RoutingPicker::closeRequested, popup, &QWidget::close);
-    if (ThemedRoot* anchorRoot = themeRootOf(anchor)) {
+    if (ThemedRoot* anchorRoot = ThemedRoot::enclosing(anchor)) {
         popup->setColorScheme(anchorRoot->colorScheme());
         connect(anchorRoot, &ThemedRoot::colorSchemeChanged, popup, &ThemedRoot::setColorScheme);
     }

@@ -139,7 +139,7 @@ QWidget* DevicesSettingsView::deviceRow(const AudioDevice& device, bool isDefaul
             [this, uid = device.uid] { m_engine.setDefaultOutput(uid); });
     layout->addWidget(makeDefault);
 
-    auto* hide = new GlyphButton(QStringLiteral("eye.slash"), 9, false, std::nullopt,
+    auto* hide = new GlyphButton(QStringLiteral("eye.slash"), 9, false, &Palette::accent,
                                  m_localization.t(QStringLiteral("action.hideDevice")),
                                  [this, uid = device.uid] { m_engine.hideDevice(uid); });
     hide->setObjectName(QStringLiteral("hideButton"));

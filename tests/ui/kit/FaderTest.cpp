@@ -4,11 +4,13 @@
 #include "KitWidgetTesting.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/ScrollRouter.h"
+#include "ui/kit/ThemedRoot.h"
 
 #include <gtest/gtest.h>
 
 #include <QVBoxLayout>
 
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -18,7 +20,7 @@ class FaderTest : public testing::Test {
 protected:
     void TearDown() override { ScrollRouter::shared().setHandler(nullptr); }
 
-    std::unique_ptr<Fader> make(float lower, float upper, std::optional<QColor> accent = std::nullopt,
+    std::unique_ptr<Fader> make(float lower, float upper, Fader::Role accent = &Palette::accent,
                                 float step = 0.01f)
     {
         auto fader = std::make_unique<Fader>(FloatBinding{[this] { return value; },
@@ -161,14 +163,26 @@ TEST_F(FaderTest, ADisabledFaderChangesNothingButStillSwallowsTheWheel)
     EXPECT_EQ(disabledLook.pixelColor(78, 10), enabledLook.pixelColor(78, 10));
 }
 
-TEST_F(FaderTest, TheFillRunsToTheThumbInTheGivenAccentOrThePalettes)
+TEST_F(FaderTest, TheFillRunsToTheThumbInTheRoleOfTheSchemeInForce)
 {
     value = 0.5f;
-    const Palette& palette = Palette::dark();
-    const QColor red(255, 0, 0);
-    for (const auto& [accent, expected] :
-         {std::pair{std::optional<QColor>{}, palette.accent}, std::pair{std::optional<QColor>{red}, red}}) {
-        auto fader = make(0.0f, 1.0f, accent);
+    struct Case {
+        Fader::Role accent;
+        ThemedRoot::ColorScheme scheme;
+    };
+    const Case cases[] = {
+        {&Palette::accent, ThemedRoot::ColorScheme::Dark},
+        {&Palette::warm, ThemedRoot::ColorScheme::Dark},
+        // The role is read at paint time: the owner hands nothing over when the scheme changes.
+        {&Palette::warm, ThemedRoot::ColorScheme::Light},
+    };
+    for (const Case& c : cases) {
+        ThemedRoot root;
+        root.setColorScheme(c.scheme);
+        Fader* fader = make(0.0f, 1.0f, c.accent).release();
+        fader->setParent(&root);
+        const Palette& palette = root.themePalette();
+        const QColor expected = palette.*c.accent;
         const QImage image = kittest::render(*fader);
         // Near the start the gradient is the colour at 0.75 over the track.
         EXPECT_TRUE(
@@ -177,8 +191,8 @@ TEST_F(FaderTest, TheFillRunsToTheThumbInTheGivenAccentOrThePalettes)
             << image.pixelColor(1, 10).name(QColor::HexArgb).toStdString();
         // Past the thumb the track is empty.
         EXPECT_TRUE(kittest::near(image.pixelColor(78, 10), palette.canvasDeep));
-        // The thumb (x 50 to 61) is drawn in the light thumb gradient.
-        EXPECT_GT(image.pixelColor(55, 10).lightness(), 150);
+        // The thumb (x 50 to 61) stands out from the track: light on the dark scheme, dark on the light.
+        EXPECT_GT(std::abs(image.pixelColor(55, 10).lightness() - palette.canvasDeep.lightness()), 80);
     }
 }
 

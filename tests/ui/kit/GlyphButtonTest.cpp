@@ -18,14 +18,14 @@ const QRect glyphArea(6, 5, 11, 11);
 
 TEST(GlyphButton, TheFrameIsTwelveWiderAndTenTallerThanTheGlyph)
 {
-    EXPECT_EQ(GlyphButton(glyph, 11, false, {}, {}, {}).size(), QSize(23, 21));
-    EXPECT_EQ(GlyphButton(glyph, 14, false, {}, {}, {}).size(), QSize(26, 24));
+    EXPECT_EQ(GlyphButton(glyph, 11, false, &Palette::accent, {}, {}).size(), QSize(23, 21));
+    EXPECT_EQ(GlyphButton(glyph, 14, false, &Palette::accent, {}, {}).size(), QSize(26, 24));
 }
 
 struct LookCase {
     const char* name;
     bool active;
-    std::optional<QColor> activeColor;
+    GlyphButton::Role activeRole;
     bool hovered;
     QColor glyph;
     QColor background;
@@ -34,16 +34,15 @@ struct LookCase {
 TEST(GlyphButton, LooksByStateAndHover)
 {
     const Palette& p = Palette::dark();
-    const QColor red(230, 40, 40);
     const LookCase cases[] = {
-        {"rest", false, {}, false, p.textSecondary, QColor(0, 0, 0, 0)},
-        {"hovered", false, {}, true, p.textPrimary, p.surfaceHover},
-        {"active", true, {}, false, p.accent, Palette::withOpacity(p.accent, 0.14)},
-        {"active hovered", true, {}, true, p.accent, Palette::withOpacity(p.accent, 0.14)},
-        {"active in red", true, red, true, red, Palette::withOpacity(red, 0.14)},
+        {"rest", false, &Palette::accent, false, p.textSecondary, QColor(0, 0, 0, 0)},
+        {"hovered", false, &Palette::accent, true, p.textPrimary, p.surfaceHover},
+        {"active", true, &Palette::accent, false, p.accent, Palette::withOpacity(p.accent, 0.14)},
+        {"active hovered", true, &Palette::accent, true, p.accent, Palette::withOpacity(p.accent, 0.14)},
+        {"active in warm", true, &Palette::warm, true, p.warm, Palette::withOpacity(p.warm, 0.14)},
     };
     for (const LookCase& c : cases) {
-        GlyphButton button(glyph, 11, c.active, c.activeColor, {}, {});
+        GlyphButton button(glyph, 11, c.active, c.activeRole, {}, {});
         if (c.hovered)
             kittest::enter(button, {10, 10});
         const QImage image = kittest::render(button);
@@ -55,7 +54,7 @@ TEST(GlyphButton, LooksByStateAndHover)
 
 TEST(GlyphButton, LeavingEndsTheHoverLook)
 {
-    GlyphButton button(glyph, 11, false, {}, {}, {});
+    GlyphButton button(glyph, 11, false, &Palette::accent, {}, {});
     kittest::enter(button, {10, 10});
     EXPECT_TRUE(button.isHovering());
     kittest::leave(button);
@@ -66,12 +65,12 @@ TEST(GlyphButton, LeavingEndsTheHoverLook)
 TEST(GlyphButton, ClickCallsTheActionAndHelpIsTheTooltip)
 {
     int clicks = 0;
-    GlyphButton plain(glyph, 11, false, {}, {}, [&clicks] { ++clicks; });
+    GlyphButton plain(glyph, 11, false, &Palette::accent, {}, [&clicks] { ++clicks; });
     kittest::click(plain, {10, 10});
     EXPECT_EQ(clicks, 1);
     EXPECT_TRUE(plain.toolTip().isEmpty());
 
-    GlyphButton helped(glyph, 11, false, {}, QStringLiteral("Mute"), {});
+    GlyphButton helped(glyph, 11, false, &Palette::accent, QStringLiteral("Mute"), {});
     EXPECT_EQ(helped.toolTip(), QStringLiteral("Mute"));
 }
 

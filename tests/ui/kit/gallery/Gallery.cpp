@@ -119,11 +119,11 @@ QWidget* row(std::vector<QWidget*> widgets)
 
 QWidget* faders()
 {
-    auto* volumeFader = new Fader(bound(volume), 0.0f, 1.0f, std::nullopt, 0.01f, 16);
-    auto* boostFader = new Fader(bound(boost), 1.0f, 4.0f, QColor(255, 179, 92), 0.01f, 16);
-    auto* disabled = new Fader(bound(volume), 0.0f, 1.0f, std::nullopt, 0.01f, 16);
+    auto* volumeFader = new Fader(bound(volume), 0.0f, 1.0f, &Palette::accent, 0.01f, 16);
+    auto* boostFader = new Fader(bound(boost), 1.0f, 4.0f, &Palette::warm, 0.01f, 16);
+    auto* disabled = new Fader(bound(volume), 0.0f, 1.0f, &Palette::accent, 0.01f, 16);
     disabled->setEnabled(false);
-    auto* fullFader = new Fader(bound(full), 0.0f, 1.0f, std::nullopt, 0.01f, 22);
+    auto* fullFader = new Fader(bound(full), 0.0f, 1.0f, &Palette::accent, 0.01f, 22);
     auto* holder = new QWidget;
     auto* layout = new QVBoxLayout(holder);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -153,16 +153,18 @@ QWidget* meters()
 
 QWidget* glyphButtons()
 {
-    auto* hovered = new GlyphButton(QStringLiteral("speaker.wave.2.fill"), 11, false, {}, {}, {});
+    auto* hovered =
+        new GlyphButton(QStringLiteral("speaker.wave.2.fill"), 11, false, &Palette::accent, {}, {});
     hover(hovered);
-    auto* activeHovered = new GlyphButton(QStringLiteral("slider.vertical.3"), 11, true, {}, {}, {});
+    auto* activeHovered =
+        new GlyphButton(QStringLiteral("slider.vertical.3"), 11, true, &Palette::accent, {}, {});
     hover(activeHovered);
     auto* link = new SettingsGlyphLink(13);
     return row(
-        {new GlyphButton(QStringLiteral("speaker.wave.2.fill"), 11, false, {}, {}, {}), hovered,
-         new GlyphButton(QStringLiteral("speaker.slash.fill"), 11, true, QColor(255, 107, 107), {}, {}),
-         new GlyphButton(QStringLiteral("slider.vertical.3"), 11, true, {}, {}, {}), activeHovered,
-         new GlyphButton(QStringLiteral("power"), 14, false, {}, {}, {}), link});
+        {new GlyphButton(QStringLiteral("speaker.wave.2.fill"), 11, false, &Palette::accent, {}, {}), hovered,
+         new GlyphButton(QStringLiteral("speaker.slash.fill"), 11, true, &Palette::meterHigh, {}, {}),
+         new GlyphButton(QStringLiteral("slider.vertical.3"), 11, true, &Palette::accent, {}, {}),
+         activeHovered, new GlyphButton(QStringLiteral("power"), 14, false, &Palette::accent, {}, {}), link});
 }
 
 QWidget* pills()
@@ -195,8 +197,9 @@ QWidget* sectionHeaders()
     auto* layout = new QVBoxLayout(holder);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new SectionHeader(QStringLiteral("Devices")));
-    layout->addWidget(new SectionHeader(QStringLiteral("Applications"),
-                                        new GlyphButton(QStringLiteral("eye.slash"), 10, false, {}, {}, {})));
+    layout->addWidget(
+        new SectionHeader(QStringLiteral("Applications"),
+                          new GlyphButton(QStringLiteral("eye.slash"), 10, false, &Palette::accent, {}, {})));
     return holder;
 }
 
