@@ -29,6 +29,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -233,6 +235,17 @@ GALLERY_SUBJECT("panel-routing", MenuBarPanel::panelWidth, [](GalleryContext& co
         AppRow* row = view->content()->appsSection()->row(appID(0));
         row->routePill()->click();
     });
+    return static_cast<QWidget*>(view);
+});
+
+// Six applications and an open editor, scrolled down so the device cards straddle the top of the
+// scrolling area: none of their texts may show above it.
+GALLERY_SUBJECT("panel-scrolled", MenuBarPanel::panelWidth, [](GalleryContext& context) {
+    MenuBarPanel* view = makePanel(context, 6, [](PanelWorld& world) {
+                             sixApplications(world);
+                             world.engine->setExpandedApp(appID(5));
+                         }).panel;
+    QTimer::singleShot(0, view, [view] { view->scrollArea()->verticalScrollBar()->setValue(50); });
     return static_cast<QWidget*>(view);
 });
 
