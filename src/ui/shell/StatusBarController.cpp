@@ -7,6 +7,8 @@
 #include "ui/kit/BrandIcon.h"
 #include "ui/kit/QtPalette.h"
 #include "ui/onboarding/OnboardingView.h"
+#include "ui/shell/TrayColors.h"
+#include "ui/shell/TrayIconImage.h"
 #include "ui/shell/WidgetsApplicationServices.h"
 
 #include <QApplication>
@@ -18,24 +20,6 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
-
-namespace {
-
-// The template image in a colour that reads on the desktop's panel: light on a dark desktop,
-// dark on a light one. Linux trays show icons as they are, without tinting templates.
-QIcon tintedIcon(const QImage& image, ThemedRoot::ColorScheme desktop)
-{
-    QImage tinted = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    {
-        QPainter painter(&tinted);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        painter.fillRect(tinted.rect(), desktop == ThemedRoot::ColorScheme::Dark ? QColor(243, 245, 248)
-                                                                                 : QColor(17, 21, 26));
-    }
-    return QIcon(QPixmap::fromImage(tinted));
-}
-
-} // namespace
 
 StatusBarController::StatusBarController(AppSettings& settings, LocalizationManager& localization,
                                          WidgetsApplicationServices& services, PanelFactory makePanel,
@@ -316,5 +300,6 @@ void StatusBarController::applyIconStyle(MenuBarIconStyle style)
     m_shownStyle = style;
     m_shownImage = BrandIcon::statusImage(style);
     if (m_tray)
-        m_tray->setIcon(tintedIcon(m_shownImage, m_services.desktopColorScheme()));
+        m_tray->setIcon(QIcon(QPixmap::fromImage(
+            TrayIconImage::make(m_shownImage, TrayColors::foreground(), m_services.desktopColorScheme()))));
 }
