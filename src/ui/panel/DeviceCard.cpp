@@ -2,7 +2,6 @@
 #include "DeviceCard.h"
 
 #include "PaletteText.h"
-#include "StatusDot.h"
 #include "SymbolView.h"
 
 #include "audio/engine/AudioEngine.h"
@@ -12,6 +11,7 @@
 #include "ui/kit/KitFont.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/RoundedShape.h"
+#include "ui/kit/StatusDot.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>

@@ -2,9 +2,9 @@
 #include "DeviceStrip.h"
 
 #include "DeviceCard.h"
-#include "StripFade.h"
 
 #include "audio/engine/AudioEngine.h"
+#include "ui/kit/StripFade.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>

@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "MasterMeter.h"
 
-#include "PanelBackground.h"
-
 #include "audio/engine/AudioEngine.h"
 #include "ui/kit/MeterFrames.h"
 #include "ui/kit/Palette.h"
+#include "ui/kit/PanelBackground.h"
 
 #include <QLinearGradient>
 #include <QPainter>

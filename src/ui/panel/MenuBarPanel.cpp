@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "MenuBarPanel.h"
 
-#include "Hairline.h"
 #include "MasterMeter.h"
-#include "PanelBackground.h"
 #include "PanelContent.h"
 #include "PanelFooter.h"
 #include "PanelHeader.h"
@@ -12,7 +10,9 @@
 #include "audio/engine/AudioEngine.h"
 #include "shell/AppSettings.h"
 #include "shell/LocalizationManager.h"
+#include "ui/kit/Hairline.h"
 #include "ui/kit/Motion.h"
+#include "ui/kit/PanelBackground.h"
 #include "ui/kit/ThemedRoot.h"
 
 #include <QGuiApplication>

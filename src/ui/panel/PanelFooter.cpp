@@ -3,12 +3,12 @@
 
 #include "PaletteText.h"
 #include "RoutePill.h"
-#include "StatusDot.h"
 #include "TapErrorText.h"
 
 #include "audio/engine/AudioEngine.h"
 #include "shell/LocalizationManager.h"
 #include "ui/kit/KitFont.h"
+#include "ui/kit/StatusDot.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>

@@ -9,6 +9,7 @@
 #include "ui/kit/LevelMeter.h"
 #include "ui/kit/MeterFrames.h"
 #include "ui/kit/SettingsGlyphLink.h"
+#include "ui/kit/StatusDot.h"
 #include "ui/kit/ThemedRoot.h"
 #include "ui/panel/AppRow.h"
 #include "ui/panel/AppsSection.h"
@@ -20,7 +21,6 @@
 #include "ui/panel/PanelHeader.h"
 #include "ui/panel/PermissionBanner.h"
 #include "ui/panel/RowLevelMeter.h"
-#include "ui/panel/StatusDot.h"
 #include "ui/panel/TextButton.h"
 
 #include "../kit/KitWidgetTesting.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Hairline.h"
 
-#include "ui/kit/Palette.h"
+#include "Palette.h"
 
 #include <QPainter>
 

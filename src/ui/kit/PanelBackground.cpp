@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PanelBackground.h"
 
-#include "ui/kit/Palette.h"
+#include "Palette.h"
 
 #include <QLinearGradient>
 #include <QPaintEvent>

@@ -3,7 +3,7 @@
 
 // A small filled circle in a palette role: the footer's activity dot, a card's default mark.
 
-#include "ui/kit/Palette.h"
+#include "Palette.h"
 
 #include <QWidget>
 
