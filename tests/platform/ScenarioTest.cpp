@@ -4,7 +4,6 @@
 #include "platform/sim/SimulatedWorkspace.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -184,10 +183,7 @@ TEST(Scenario, LoadingIsAllOrNothing)
 
 TEST(Scenario, TheDemoLoadsAndCoversWhatItShowsOff)
 {
-    // Under CTest the source folder comes from the environment; run by hand, from this file's place.
-    const QString sourceDir = qEnvironmentVariable(
-        "QUILLMERE_SOURCE_DIR", QFileInfo(QStringLiteral(__FILE__)).dir().filePath("../.."));
-    const QString path = QDir(sourceDir).filePath("scenarios/demo.json");
+    const QString path = QDir(QStringLiteral(QUILLMERE_SOURCE_DIR)).filePath("scenarios/demo.json");
     QString error;
     const std::optional<Scenario> s = Scenario::fromFile(path, &error);
     ASSERT_TRUE(s) << error.toStdString();
