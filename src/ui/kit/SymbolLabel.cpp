@@ -3,23 +3,42 @@
 
 #include "Symbols.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 
-SymbolLabel::SymbolLabel(const QString& systemName, int glyphSize, Role role, QSize frame, QWidget* parent)
-    : QWidget(parent), m_systemName(systemName), m_glyphSize(glyphSize), m_role(role)
+SymbolLabel::SymbolLabel(QString systemName, int glyphSize, Role role, QWidget* parent)
+    : SymbolLabel(std::move(systemName), glyphSize, role, QSize(glyphSize, glyphSize), parent)
+{
+}
+
+SymbolLabel::SymbolLabel(QString systemName, int glyphSize, Role role, QSize frame, QWidget* parent)
+    : QWidget(parent), m_systemName(std::move(systemName)), m_glyphSize(glyphSize), m_role(role),
+      m_frame(frame)
 {
     setFixedSize(frame);
 }
 
-void SymbolLabel::setSymbol(const QString& systemName)
+void SymbolLabel::setSystemName(const QString& systemName)
 {
+    if (systemName == m_systemName)
+        return;
     m_systemName = systemName;
     update();
 }
 
 void SymbolLabel::setRole(Role role)
 {
+    if (role == m_role)
+        return;
     m_role = role;
+    update();
+}
+
+void SymbolLabel::setOpacity(qreal opacity)
+{
+    if (opacity == m_opacity)
+        return;
+    m_opacity = opacity;
     update();
 }
 
@@ -35,5 +54,25 @@ void SymbolLabel::paintEvent(QPaintEvent*)
         Symbols::image(m_systemName, m_glyphSize, glyphColor(), painter.device()->devicePixelRatioF());
     if (glyph.isNull())
         return;
+    painter.setOpacity(m_opacity);
     painter.drawImage(QPointF((width() - m_glyphSize) / 2.0, (height() - m_glyphSize) / 2.0), glyph);
+}
+
+void SymbolLabel::mousePressEvent(QMouseEvent* event)
+{
+    if (m_tap && event->button() == Qt::LeftButton)
+        event->accept();
+    else
+        event->ignore();
+}
+
+void SymbolLabel::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!m_tap || event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    if (rect().contains(event->position().toPoint()))
+        m_tap();
 }

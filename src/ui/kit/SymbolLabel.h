@@ -1,31 +1,47 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// One symbol glyph in a palette role, centred in a frame of its own size. The colour is read at
-// paint time, so the glyph follows its ThemedRoot's colour scheme.
+// One symbol glyph in a palette role, centred in its frame, as a plain image: no hover look, no
+// focus. The colour is read at paint time, so the glyph follows its ThemedRoot's colour scheme.
+// With a tap action it takes the click for itself, so the card or row around it never sees it.
 
 #include "Palette.h"
 
 #include <QWidget>
+
+#include <functional>
 
 class SymbolLabel : public QWidget {
     Q_OBJECT
 public:
     using Role = QColor Palette::*;
 
-    // `glyphSize` is the glyph's side; `frame` the widget's fixed size (the glyph centred in it).
-    SymbolLabel(const QString& systemName, int glyphSize, Role role, QSize frame, QWidget* parent = nullptr);
+    // `glyphSize` is the glyph's side, and the frame is the glyph's own square.
+    SymbolLabel(QString systemName, int glyphSize, Role role, QWidget* parent = nullptr);
+    // `frame` is the widget's fixed size, the glyph centred in it.
+    SymbolLabel(QString systemName, int glyphSize, Role role, QSize frame, QWidget* parent = nullptr);
 
-    void setSymbol(const QString& systemName);
+    const QString& systemName() const { return m_systemName; }
+    void setSystemName(const QString& systemName);
+    Role role() const { return m_role; }
     void setRole(Role role);
-    QString symbol() const { return m_systemName; }
+    void setOpacity(qreal opacity);
+    void setTapAction(std::function<void()> action) { m_tap = std::move(action); }
+    // The colour the glyph is drawn in now.
     QColor glyphColor() const;
+
+    QSize sizeHint() const override { return m_frame; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     QString m_systemName;
     int m_glyphSize;
     Role m_role;
+    QSize m_frame;
+    qreal m_opacity = 1.0;
+    std::function<void()> m_tap;
 };

@@ -7,7 +7,6 @@
 #include "PaletteText.h"
 #include "RoutingPicker.h"
 #include "RowLevelMeter.h"
-#include "SymbolView.h"
 
 #include "audio/apps/AudioApp.h"
 #include "audio/engine/AudioEngine.h"
@@ -21,6 +20,7 @@
 #include "ui/kit/Palette.h"
 #include "ui/kit/RoundedShape.h"
 #include "ui/kit/StackSpacer.h"
+#include "ui/kit/SymbolLabel.h"
 
 #include <QContextMenuEvent>
 #include <QGraphicsOpacityEffect>
@@ -71,7 +71,7 @@ AppRow::AppRow(AudioEngine& engine, LocalizationManager& localization, std::shar
     auto* nameLine = new QHBoxLayout;
     nameLine->setSpacing(5);
     m_name = new PaletteText(KitFont::system(12, QFont::DemiBold), &Palette::textPrimary, m_mainRow);
-    m_pin = new SymbolView(QStringLiteral("pin.fill"), 7, &Palette::textTertiary, m_mainRow);
+    m_pin = new SymbolLabel(QStringLiteral("pin.fill"), 7, &Palette::textTertiary, m_mainRow);
     m_boostChip = new BoostChip(m_mainRow);
     m_routePill = new RoutePill(m_mainRow);
     m_muteButton = new GlyphButton(

@@ -33,7 +33,7 @@ class QMenu;
 class QVariantAnimation;
 class RoutingPicker;
 class RowLevelMeter;
-class SymbolView;
+class SymbolLabel;
 
 class AppRow : public QWidget {
     Q_OBJECT
@@ -88,7 +88,7 @@ public:
     RowLevelMeter* meter() const { return m_meter; }
     PaletteText* readout() const { return m_readout; }
     PaletteText* nameLabel() const { return m_name; }
-    SymbolView* pinMark() const { return m_pin; }
+    SymbolLabel* pinMark() const { return m_pin; }
     AppIconView* iconView() const { return m_icon; }
     QWidget* mainRow() const { return m_mainRow; }
     // The equaliser editor while the row is expanded (or collapsing), else null.
@@ -131,7 +131,7 @@ private:
     QWidget* m_mainRow = nullptr;
     AppIconView* m_icon = nullptr;
     PaletteText* m_name = nullptr;
-    SymbolView* m_pin = nullptr;
+    SymbolLabel* m_pin = nullptr;
     BoostChip* m_boostChip = nullptr;
     RoutePill* m_routePill = nullptr;
     GlyphButton* m_muteButton = nullptr;

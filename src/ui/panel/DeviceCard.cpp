@@ -2,7 +2,6 @@
 #include "DeviceCard.h"
 
 #include "PaletteText.h"
-#include "SymbolView.h"
 
 #include "audio/engine/AudioEngine.h"
 #include "shell/LocalizationManager.h"
@@ -12,6 +11,7 @@
 #include "ui/kit/Palette.h"
 #include "ui/kit/RoundedShape.h"
 #include "ui/kit/StatusDot.h"
+#include "ui/kit/SymbolLabel.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
@@ -45,7 +45,7 @@ DeviceCard::DeviceCard(AudioEngine& engine, LocalizationManager& localization, c
 
     auto* top = new QHBoxLayout;
     top->setSpacing(5);
-    m_transport = new SymbolView(device.transport.symbolName(), 10, &Palette::textSecondary, this);
+    m_transport = new SymbolLabel(device.transport.symbolName(), 10, &Palette::textSecondary, this);
     m_name = new PaletteText(KitFont::system(10.5, QFont::DemiBold), &Palette::textPrimary, this);
     m_name->setMinimumScale(0.85);
     m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -57,7 +57,7 @@ DeviceCard::DeviceCard(AudioEngine& engine, LocalizationManager& localization, c
 
     auto* control = new QHBoxLayout;
     control->setSpacing(5);
-    m_muteGlyph = new SymbolView(QStringLiteral("speaker.fill"), 8, &Palette::textTertiary, this);
+    m_muteGlyph = new SymbolLabel(QStringLiteral("speaker.fill"), 8, &Palette::textTertiary, this);
     m_muteGlyph->setTapAction([this] { m_engine.toggleDeviceMute(m_look.device.uid); });
     m_fader =
         new Fader(FloatBinding{[this] { return m_look.volume; },

@@ -20,7 +20,7 @@ class LocalizationManager;
 class PaletteText;
 class QMenu;
 class StatusDot;
-class SymbolView;
+class SymbolLabel;
 
 class DeviceCard : public QWidget {
     Q_OBJECT
@@ -55,7 +55,7 @@ public:
 
     // The parts a test presses.
     Fader* fader() const { return m_fader; }
-    SymbolView* muteGlyph() const { return m_muteGlyph; }
+    SymbolLabel* muteGlyph() const { return m_muteGlyph; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -77,10 +77,10 @@ private:
     bool m_hovering = false;
     bool m_pressed = false;
 
-    SymbolView* m_transport = nullptr;
+    SymbolLabel* m_transport = nullptr;
     PaletteText* m_name = nullptr;
     StatusDot* m_defaultDot = nullptr;
-    SymbolView* m_muteGlyph = nullptr;
+    SymbolLabel* m_muteGlyph = nullptr;
     Fader* m_fader = nullptr;
     PaletteText* m_readout = nullptr;
     PaletteText* m_rate = nullptr;

@@ -2,12 +2,12 @@
 #include "EmptyState.h"
 
 #include "PaletteText.h"
-#include "SymbolView.h"
 
 #include "shell/LocalizationManager.h"
 #include "ui/kit/KitFont.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/RoundedShape.h"
+#include "ui/kit/SymbolLabel.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -19,7 +19,7 @@ EmptyState::EmptyState(LocalizationManager& localization, QWidget* parent)
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(18, 26, 18, 26);
     stack->setSpacing(8);
-    auto* glyph = new SymbolView(QStringLiteral("waveform.slash"), 22, &Palette::textTertiary, this);
+    auto* glyph = new SymbolLabel(QStringLiteral("waveform.slash"), 22, &Palette::textTertiary, this);
     m_title = new PaletteText(KitFont::system(12, QFont::DemiBold), &Palette::textSecondary, this);
     m_title->setAlignment(Qt::AlignCenter);
     m_body = new PaletteText(KitFont::system(10, QFont::Medium), &Palette::textTertiary, this);

@@ -2,7 +2,6 @@
 #include "HiddenDeviceRow.h"
 
 #include "PaletteText.h"
-#include "SymbolView.h"
 #include "TextButton.h"
 
 #include "audio/engine/AudioEngine.h"
@@ -10,6 +9,7 @@
 #include "ui/kit/KitFont.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/RoundedShape.h"
+#include "ui/kit/SymbolLabel.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -21,7 +21,7 @@ HiddenDeviceRow::HiddenDeviceRow(AudioEngine& engine, LocalizationManager& local
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 5, 8, 5);
     row->setSpacing(6);
-    auto* symbol = new SymbolView(device.transport.symbolName(), 9, &Palette::textTertiary, this);
+    auto* symbol = new SymbolLabel(device.transport.symbolName(), 9, &Palette::textTertiary, this);
     auto* name = new PaletteText(KitFont::system(10, QFont::Medium), &Palette::textSecondary, this);
     name->setWordWrap(true);
     name->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);

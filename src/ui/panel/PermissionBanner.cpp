@@ -2,7 +2,6 @@
 #include "PermissionBanner.h"
 
 #include "PaletteText.h"
-#include "SymbolView.h"
 #include "TextButton.h"
 
 #include "audio/engine/AudioEngine.h"
@@ -11,6 +10,7 @@
 #include "ui/kit/KitFont.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/RoundedShape.h"
+#include "ui/kit/SymbolLabel.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -34,7 +34,7 @@ PermissionBanner::PermissionBanner(AudioEngine& engine, LocalizationManager& loc
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(5);
     titleRow->addWidget(
-        new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), 9, &Palette::warm, this));
+        new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), 9, &Palette::warm, this));
     m_title = new PaletteText(KitFont::system(10.5, QFont::DemiBold), &Palette::textPrimary, this);
     titleRow->addWidget(m_title, 1);
     stack->addLayout(titleRow);

@@ -9,6 +9,7 @@
 #include "ui/kit/Fader.h"
 #include "ui/kit/Format.h"
 #include "ui/kit/GlyphButton.h"
+#include "ui/kit/SymbolLabel.h"
 #include "ui/panel/AppIconView.h"
 #include "ui/panel/AppRow.h"
 #include "ui/panel/AppsSection.h"
@@ -19,7 +20,6 @@
 #include "ui/panel/RoutingPicker.h"
 #include "ui/panel/RoutingRow.h"
 #include "ui/panel/RowLevelMeter.h"
-#include "ui/panel/SymbolView.h"
 
 #include "../kit/KitWidgetTesting.h"
 
