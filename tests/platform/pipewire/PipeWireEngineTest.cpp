@@ -344,13 +344,14 @@ TEST_F(PipeWireEngineTest, ATappedApplicationsNewStreamsPlayAtItsLevelWithoutARe
     const MonitorRecorder::Recording speakers = recorder->kept("speakers");
     // The new streams were heard, at the level set.
     EXPECT_GE(loudest(toneLevels(speakers.left, 1000)), 0.9 * kSetLevel);
-    // No dropout longer than one quantum: no silence longer than 1024 samples, and the long
-    // stream's tone never missing from more than the two windows a quantum can touch.
+    // No dropout longer than one quantum: no silence longer than 1024 samples (and the sample or
+    // two a tone's zero crossing adds), and the long stream's tone never missing from more than
+    // the two windows a quantum can touch.
     const std::size_t silence = longestSilence(speakers.left);
     const std::size_t missing = longestRunBelow(toneLevels(speakers.left, 450), 0.5 * kSetLevel);
     std::printf("new streams: longest silence %zu samples, tone missing from %zu windows\n", silence,
                 missing);
-    EXPECT_LE(silence, 1024u);
+    EXPECT_LE(silence, 1024u + 2);
     EXPECT_LE(missing, 2u);
 }
 
