@@ -21,11 +21,13 @@ DesktopShell::DesktopShell(AudioEngine& engine, AppSettings& settings, Localizat
                            WidgetsApplicationServices& services)
     : m_engine(engine), m_settings(settings), m_localization(localization), m_services(services)
 {
-    StatusBarController::PanelFactory makePanel = [this] {
-        auto* panel = new MenuBarPanel(m_engine, m_settings, m_localization);
-        QObject::connect(panel, &MenuBarPanel::settingsRequested, [this] { openSettings(); });
-        return panel;
-    };
+    StatusBarController::PanelFactory makePanel =
+        [this](const StatusBarController::FollowHeight& followHeight) {
+            auto* panel = new MenuBarPanel(m_engine, m_settings, m_localization);
+            QObject::connect(panel, &MenuBarPanel::heightChanged, panel, followHeight);
+            QObject::connect(panel, &MenuBarPanel::settingsRequested, [this] { openSettings(); });
+            return panel;
+        };
     m_controller =
         std::make_unique<StatusBarController>(m_settings, m_localization, m_services, std::move(makePanel),
                                               [] { DesktopSettings::openSoundSettings(); });

@@ -65,8 +65,8 @@ protected:
         m_desktop->localization = std::make_unique<LocalizationManager>(
             *defaults, QStringList{QStringLiteral("en")}, L10nTables::raw());
         m_desktop->controller = std::make_unique<StatusBarController>(
-            *m_desktop->settings, *m_desktop->localization, m_desktop->services, [] { return new QWidget; },
-            [] {});
+            *m_desktop->settings, *m_desktop->localization, m_desktop->services,
+            [](const StatusBarController::FollowHeight&) { return new QWidget; }, [] {});
         return *m_desktop;
     }
 

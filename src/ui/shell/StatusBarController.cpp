@@ -127,18 +127,15 @@ void StatusBarController::replaceContent(Content content)
         });
         widget = onboarding;
     } else {
-        widget = m_makePanel ? m_makePanel() : new QWidget;
-        const int signal = widget->metaObject()->indexOfSignal("heightChanged(int)");
-        if (signal >= 0) {
-            connect(widget, widget->metaObject()->method(signal), this,
-                    metaObject()->method(metaObject()->indexOfSlot("onContentHeightChanged(int)")));
-            // The panel told its first height while it was being made, before anyone listened:
-            // the popup opens at its own size and takes the panel's in the next turn.
-            QTimer::singleShot(0, widget, [this, widget] {
-                if (widget == contentWidget())
-                    onContentHeightChanged(widget->sizeHint().height());
-            });
-        }
+        widget =
+            m_makePanel ? m_makePanel([this](int height) { onContentHeightChanged(height); }) : new QWidget;
+        // The panel told its first height while it was being made, before anyone listened: the
+        // popup opens at its own size and takes the panel's in the next turn. A panel without a
+        // height of its own has no size hint, which changes nothing.
+        QTimer::singleShot(0, widget, [this, widget] {
+            if (widget == contentWidget())
+                onContentHeightChanged(widget->sizeHint().height());
+        });
     }
     auto* root = new ThemedRoot(widget);
     root->setColorScheme(popupScheme());

@@ -33,9 +33,11 @@ class StatusBarController : public QObject {
     Q_OBJECT
 public:
     enum class Content { panel, onboarding };
-    // Builds the panel the popup hosts. A panel with a heightChanged(int) signal resizes the popup
-    // to each height it asks for.
-    using PanelFactory = std::function<QWidget*()>;
+    // Resizes the popup to a height its panel asks for.
+    using FollowHeight = std::function<void(int height)>;
+    // Builds the panel the popup hosts. The factory knows the panel's type, so it connects the
+    // panel's height signal to `followHeight` when the panel has one.
+    using PanelFactory = std::function<QWidget*(const FollowHeight& followHeight)>;
 
     static constexpr QSize panelSize{408, 420};
     static constexpr QSize onboardingSize{408, 500};
@@ -93,11 +95,8 @@ protected:
     // Watches mouse presses only while the press that closed the popup may still be handed on.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private Q_SLOTS:
-    // Connected by name to a hosted panel's heightChanged(int).
-    void onContentHeightChanged(int height);
-
 private:
+    void onContentHeightChanged(int height);
     void applyAppearance();
     void applyIconStyle(MenuBarIconStyle style);
     void relabelMenu();

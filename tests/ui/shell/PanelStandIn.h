@@ -2,7 +2,8 @@
 #pragma once
 
 // What the controller tests host as the panel: a scrolling list (so a kept panel shows by its
-// scroll position) that asks for its height through heightChanged(int), as the real panel does.
+// scroll position) that asks for its height through heightChanged(int), as the real panel does; the
+// factory that makes it connects that signal to the popup.
 
 #include <QLabel>
 #include <QScrollArea>

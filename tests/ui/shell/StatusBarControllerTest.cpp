@@ -45,9 +45,10 @@ protected:
                                                              L10nTables::raw());
         controller = std::make_unique<StatusBarController>(
             *settings, *localization, services,
-            [this] {
+            [this](const StatusBarController::FollowHeight& followHeight) {
                 ++panelsMade;
                 auto* panel = new PanelStandIn;
+                QObject::connect(panel, &PanelStandIn::heightChanged, panel, followHeight);
                 lastPanel = panel;
                 return panel;
             },
