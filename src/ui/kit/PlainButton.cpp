@@ -4,8 +4,10 @@
 #include "KitFont.h"
 #include "RoundedShape.h"
 
-#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPainter>
+
+#include <cmath>
 
 PlainButton::PlainButton(const QString& text, qreal pixelSize, QFont::Weight weight, Role textRole,
                          QWidget* parent)
@@ -36,6 +38,12 @@ void PlainButton::setBorder(Role role, qreal opacity)
     update();
 }
 
+void PlainButton::setCapsule()
+{
+    m_capsule = true;
+    update();
+}
+
 void PlainButton::setPadding(const QMargins& padding)
 {
     m_padding = padding;
@@ -49,8 +57,10 @@ QColor PlainButton::textColor() const
 
 QSize PlainButton::sizeHint() const
 {
-    const QFontMetrics metrics(font());
-    return QSize(metrics.horizontalAdvance(text()) + 1, metrics.height()).grownBy(m_padding);
+    // Rounded up from the exact metrics, so the whole text always fits.
+    const QFontMetricsF metrics(font());
+    return QSize(int(std::ceil(metrics.horizontalAdvance(text()))) + 1, int(std::ceil(metrics.height())))
+        .grownBy(m_padding);
 }
 
 QSize PlainButton::minimumSizeHint() const
@@ -63,7 +73,8 @@ void PlainButton::paintEvent(QPaintEvent*)
     const Palette& palette = Palette::of(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const RoundedShape shape = RoundedShape::continuous(QRectF(rect()), m_radius);
+    const RoundedShape shape = m_capsule ? RoundedShape::capsule(QRectF(rect()))
+                                         : RoundedShape::continuous(QRectF(rect()), m_radius);
     if (m_fill)
         shape.fill(painter, Palette::withOpacity(palette.*(m_fill->role), m_fill->opacity));
     QColor colour = palette.*m_textRole;

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// A plain-style button whose face is a text in one palette role, optionally on a rounded fill with
-// an inside border (each a role at an opacity). Colours are read at paint time, so the button
-// follows its ThemedRoot's colour scheme.
+// A plain-style button whose face is a text in one palette role, optionally on a rounded or capsule
+// fill with an inside border (each a role at an opacity). Colours are read at paint time, so the
+// button follows its ThemedRoot's colour scheme.
 
 #include "Palette.h"
 
@@ -24,6 +24,8 @@ public:
     // A rounded rectangle behind the text, and a 1-pixel border inside it.
     void setFill(Role role, qreal opacity, qreal radius);
     void setBorder(Role role, qreal opacity);
+    // The fill and the border round the ends fully, whatever the button's height.
+    void setCapsule();
     void setPadding(const QMargins& padding);
 
     QColor textColor() const;
@@ -43,5 +45,6 @@ private:
     std::optional<Layer> m_fill;
     std::optional<Layer> m_border;
     qreal m_radius = 0;
+    bool m_capsule = false;
     QMargins m_padding;
 };

@@ -2,12 +2,12 @@
 #include "HiddenDeviceRow.h"
 
 #include "PaletteText.h"
-#include "TextButton.h"
 
 #include "audio/engine/AudioEngine.h"
 #include "shell/LocalizationManager.h"
 #include "ui/kit/KitFont.h"
 #include "ui/kit/Palette.h"
+#include "ui/kit/PlainButton.h"
 #include "ui/kit/RoundedShape.h"
 #include "ui/kit/SymbolLabel.h"
 
@@ -26,8 +26,7 @@ HiddenDeviceRow::HiddenDeviceRow(AudioEngine& engine, LocalizationManager& local
     name->setWordWrap(true);
     name->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     name->setText(device.name);
-    m_unhide = new TextButton(
-        {KitFont::system(9, QFont::Medium), &Palette::accent, std::nullopt, std::nullopt, {}}, this);
+    m_unhide = new PlainButton(QString(), 9, QFont::Medium, &Palette::accent, this);
     row->addWidget(symbol, 0, Qt::AlignVCenter);
     row->addWidget(name, 1);
     row->addSpacing(8);
@@ -41,7 +40,7 @@ HiddenDeviceRow::HiddenDeviceRow(AudioEngine& engine, LocalizationManager& local
 
 void HiddenDeviceRow::applyTexts()
 {
-    m_unhide->setLabel(m_localization.t(QStringLiteral("action.unhideDevice")));
+    m_unhide->setText(m_localization.t(QStringLiteral("action.unhideDevice")));
 }
 
 void HiddenDeviceRow::paintEvent(QPaintEvent*)

@@ -11,7 +11,7 @@
 class AudioEngine;
 class LocalizationManager;
 class PaletteText;
-class TextButton;
+class PlainButton;
 
 class HiddenDeviceRow : public QWidget {
     Q_OBJECT
@@ -20,7 +20,7 @@ public:
                     QWidget* parent = nullptr);
 
     const AudioDevice& device() const { return m_device; }
-    TextButton* unhideButton() const { return m_unhide; }
+    PlainButton* unhideButton() const { return m_unhide; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -30,5 +30,5 @@ private:
 
     LocalizationManager& m_localization;
     AudioDevice m_device;
-    TextButton* m_unhide = nullptr;
+    PlainButton* m_unhide = nullptr;
 };

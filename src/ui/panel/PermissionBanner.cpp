@@ -2,13 +2,13 @@
 #include "PermissionBanner.h"
 
 #include "PaletteText.h"
-#include "TextButton.h"
 
 #include "audio/engine/AudioEngine.h"
 #include "platform/system/DesktopSettings.h"
 #include "shell/LocalizationManager.h"
 #include "ui/kit/KitFont.h"
 #include "ui/kit/Palette.h"
+#include "ui/kit/PlainButton.h"
 #include "ui/kit/RoundedShape.h"
 #include "ui/kit/SymbolLabel.h"
 
@@ -46,12 +46,15 @@ PermissionBanner::PermissionBanner(AudioEngine& engine, LocalizationManager& loc
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    const QFont buttonFont = KitFont::system(9, QFont::Medium);
     const QMargins buttonPadding(8, 4, 8, 4);
-    m_settings =
-        new TextButton({buttonFont, &Palette::canvasDeep, &Palette::warm, std::nullopt, buttonPadding}, this);
-    m_retry = new TextButton(
-        {buttonFont, &Palette::textSecondary, std::nullopt, &Palette::stroke, buttonPadding}, this);
+    m_settings = new PlainButton(QString(), 9, QFont::Medium, &Palette::canvasDeep, this);
+    m_settings->setFill(&Palette::warm, 1.0, 0);
+    m_retry = new PlainButton(QString(), 9, QFont::Medium, &Palette::textSecondary, this);
+    m_retry->setBorder(&Palette::stroke, 1.0);
+    for (PlainButton* button : {m_settings, m_retry}) {
+        button->setCapsule();
+        button->setPadding(buttonPadding);
+    }
     buttons->addWidget(m_settings);
     buttons->addWidget(m_retry);
     buttons->addStretch(1);
@@ -69,8 +72,8 @@ void PermissionBanner::applyTexts()
 {
     m_title->setText(m_localization.t(QStringLiteral("permission.title")));
     m_body->setText(m_localization.t(QStringLiteral("permission.body")));
-    m_settings->setLabel(m_localization.t(QStringLiteral("permission.action")));
-    m_retry->setLabel(m_localization.t(QStringLiteral("common.reset")));
+    m_settings->setText(m_localization.t(QStringLiteral("permission.action")));
+    m_retry->setText(m_localization.t(QStringLiteral("common.reset")));
 }
 
 void PermissionBanner::paintEvent(QPaintEvent*)

@@ -11,15 +11,15 @@
 class AudioEngine;
 class LocalizationManager;
 class PaletteText;
-class TextButton;
+class PlainButton;
 
 class PermissionBanner : public QWidget {
     Q_OBJECT
 public:
     PermissionBanner(AudioEngine& engine, LocalizationManager& localization, QWidget* parent = nullptr);
 
-    TextButton* settingsButton() const { return m_settings; }
-    TextButton* retryButton() const { return m_retry; }
+    PlainButton* settingsButton() const { return m_settings; }
+    PlainButton* retryButton() const { return m_retry; }
     PaletteText* body() const { return m_body; }
 
 protected:
@@ -31,6 +31,6 @@ private:
     LocalizationManager& m_localization;
     PaletteText* m_title = nullptr;
     PaletteText* m_body = nullptr;
-    TextButton* m_settings = nullptr;
-    TextButton* m_retry = nullptr;
+    PlainButton* m_settings = nullptr;
+    PlainButton* m_retry = nullptr;
 };

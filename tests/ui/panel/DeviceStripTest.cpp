@@ -5,13 +5,13 @@
 #include "PanelTesting.h"
 
 #include "ui/kit/Fader.h"
+#include "ui/kit/PlainButton.h"
 #include "ui/kit/SymbolLabel.h"
 #include "ui/panel/DeviceCard.h"
 #include "ui/panel/DeviceStrip.h"
 #include "ui/panel/HiddenDeviceRow.h"
 #include "ui/panel/HiddenDevicesSection.h"
 #include "ui/panel/PanelContent.h"
-#include "ui/panel/TextButton.h"
 
 #include "../kit/KitWidgetTesting.h"
 

@@ -8,6 +8,7 @@
 #include "ui/kit/GlyphButton.h"
 #include "ui/kit/LevelMeter.h"
 #include "ui/kit/MeterFrames.h"
+#include "ui/kit/PlainButton.h"
 #include "ui/kit/SettingsGlyphLink.h"
 #include "ui/kit/StatusDot.h"
 #include "ui/kit/ThemedRoot.h"
@@ -21,7 +22,6 @@
 #include "ui/panel/PanelHeader.h"
 #include "ui/panel/PermissionBanner.h"
 #include "ui/panel/RowLevelMeter.h"
-#include "ui/panel/TextButton.h"
 
 #include "../kit/KitWidgetTesting.h"
 
@@ -198,7 +198,7 @@ TEST_F(MenuBarPanelTest, ANewLanguageOrThemeShowsAtOnce)
     localization->setLanguage(AppLanguage::german);
     EXPECT_EQ(p.header()->subtitle()->text(), localization->t(QStringLiteral("app.subtitle")));
     EXPECT_EQ(p.footer()->status()->text(), QStringLiteral("3 Geräte"));
-    EXPECT_EQ(p.permissionBanner()->retryButton()->label(), localization->t(QStringLiteral("common.reset")));
+    EXPECT_EQ(p.permissionBanner()->retryButton()->text(), localization->t(QStringLiteral("common.reset")));
 
     settings->setTheme(AppTheme::light);
     EXPECT_EQ(p.themedRoot()->colorScheme(), ThemedRoot::ColorScheme::Light);
