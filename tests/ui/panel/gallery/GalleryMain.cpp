@@ -17,6 +17,7 @@
 #include "shell/L10nTables.h"
 #include "shell/LocalizationManager.h"
 #include "ui/kit/Palette.h"
+#include "ui/kit/PopupTheme.h"
 #include "ui/kit/ThemedRoot.h"
 
 #include <QApplication>
@@ -63,6 +64,8 @@ bool writeImage(GalleryContext& context, const GallerySubject& subject, ThemedRo
     context.engine.resetAllAppStates();
     context.engine.setExpandedApp(std::nullopt);
     context.localization.setLanguage(language);
+    // The popups a subject opens take the scheme's colours as the program gives them.
+    PopupTheme::apply(scheme == ThemedRoot::ColorScheme::Light ? Palette::light() : Palette::dark());
 
     auto* page = new Canvas;
     auto* layout = new QVBoxLayout(page);
