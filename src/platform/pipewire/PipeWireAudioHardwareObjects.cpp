@@ -2,6 +2,7 @@
 // Process taps (private null sinks the tapped streams are moved onto), aggregate devices (one
 // filter fanning a tap out to every sub-device) and their IO procs, on the PipeWire graph.
 #include "PipeWireAudioHardware_p.h"
+#include "StereoChannelMap.h"
 #include "platform/coreaudio/AggregateDescription.h"
 #include "platform/system/MainQueue.h"
 
@@ -440,16 +441,11 @@ OSStatus PipeWireAudioHardware::createAggregateDevice(const QVariantMap& descrip
             if (uid != mainUID)
                 aggregate->subDeviceNames.push_back(uid.toStdString());
         }
-        // One output port per channel of the main sub-device, in its playback ports' order.
+        // One output port per channel of the main sub-device, the left and right carriers first:
+        // the IO block writes the left signal to its first buffer and the right to its second.
         if (const NodeRecord* main =
                 mainUID.isEmpty() ? nullptr : d->nodeByName(mainUID.toStdString(), NodeKind::Sink)) {
-            std::vector<const PortRecord*> playback;
-            for (const auto& [id, port] : d->ports) {
-                if (port.nodeID == main->globalID && !port.isOutput && !port.isMonitor)
-                    playback.push_back(&port);
-            }
-            for (const PortRecord* port : playback)
-                aggregate->positions.push_back(port->channel.empty() ? port->name : port->channel);
+            aggregate->positions = StereoChannelMap::bufferOrder(d->playbackPositions(*main));
             if (aggregate->positions.empty())
                 aggregate->positions = {"FL", "FR"};
         }
@@ -533,16 +529,23 @@ OSStatus PipeWireAudioHardware::createAggregateDevice(const QVariantMap& descrip
                         pairs.push_back({port, *in});
                 }
             }
+            // Each device's channels play the side of the stereo signal its layout gives them.
+            const std::string& left = aggregate->positions.front();
+            const std::string& right = aggregate->positions.size() > 1 ? aggregate->positions[1] : left;
             for (const std::string& subName : aggregate->subDeviceNames) {
                 const NodeRecord* sub = d->nodeByName(subName, NodeKind::Sink);
                 if (!sub)
                     continue;
+                const std::vector<std::string> subPositions = d->playbackPositions(*sub);
                 for (const auto& [id, port] : d->ports) {
                     if (port.nodeID != sub->globalID || port.isOutput || port.isMonitor)
                         continue;
-                    // A mono device takes the left channel; others take what matches their position.
-                    const std::string channel = port.channel == "MONO" ? std::string("FL") : port.channel;
-                    if (const PortRecord* out = filterPort("out_" + channel))
+                    const StereoChannelMap::Side side =
+                        StereoChannelMap::sideOf(PipeWireAudioHardware::Impl::positionOf(port), subPositions);
+                    if (side == StereoChannelMap::Side::none)
+                        continue;
+                    if (const PortRecord* out =
+                            filterPort("out_" + (side == StereoChannelMap::Side::left ? left : right)))
                         pairs.push_back({*out, port});
                 }
             }
@@ -713,6 +716,21 @@ void PipeWireAudioHardware::shutdown()
         d->procs.clear();
     }
     pw_thread_loop_unlock(d->loop);
+}
+
+std::string PipeWireAudioHardware::Impl::positionOf(const PortRecord& port)
+{
+    return port.channel.empty() ? port.name : port.channel;
+}
+
+std::vector<std::string> PipeWireAudioHardware::Impl::playbackPositions(const NodeRecord& sink) const
+{
+    std::vector<std::string> positions;
+    for (const auto& [id, port] : ports) {
+        if (port.nodeID == sink.globalID && !port.isOutput && !port.isMonitor)
+            positions.push_back(positionOf(port));
+    }
+    return positions;
 }
 
 } // namespace pipewire

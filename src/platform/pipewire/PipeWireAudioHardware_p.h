@@ -294,6 +294,10 @@ struct PipeWireAudioHardware::Impl : std::enable_shared_from_this<Impl> {
     bool streamDescribed(const NodeRecord& stream) const;
     const Properties* deviceOf(const NodeRecord& node) const;
     TapRecord* tapByUUID(const QUuid& uuid) const;
+    // A port's channel position (FL, FR, MONO…), or its name when it has none.
+    static std::string positionOf(const PortRecord& port);
+    // The positions of a sink's playback ports.
+    std::vector<std::string> playbackPositions(const NodeRecord& sink) const;
     bool objectExists(AudioObjectID id) const;
     std::optional<std::string> defaultSinkName() const;
     double graphRate() const;

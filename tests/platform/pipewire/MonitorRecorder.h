@@ -59,13 +59,30 @@ public:
     // Starts recording a sink's monitor; recording goes on until the recorder goes.
     void record(const std::string& sink)
     {
+        record(sink, sink, {SPA_AUDIO_CHANNEL_FL, SPA_AUDIO_CHANNEL_FR}, 0);
+    }
+
+    // Records one channel of a sink with this layout, taken in that layout so nothing is mixed,
+    // under the name "SINK@INDEX".
+    void recordChannel(const std::string& sink, const std::vector<spa_audio_channel>& layout,
+                       std::uint32_t index)
+    {
+        record(sink + "@" + std::to_string(index), sink, layout, index);
+    }
+
+    // Starts recording a sink's monitor; recording goes on until the recorder goes.
+    void record(const std::string& name, const std::string& sink,
+                const std::vector<spa_audio_channel>& layout, std::uint32_t index)
+    {
         auto capture = std::make_unique<Capture>();
+        capture->stride = std::uint32_t(layout.size());
+        capture->channel = index;
         pw_thread_loop_lock(m_loop);
         pw_properties* props =
             pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Capture", PW_KEY_MEDIA_ROLE,
                               "Music", PW_KEY_STREAM_CAPTURE_SINK, "true", PW_KEY_TARGET_OBJECT, sink.c_str(),
                               PW_KEY_NODE_DONT_RECONNECT, "true", "state.restore-target", "false",
-                              PW_KEY_NODE_NAME, ("test-recorder-" + sink).c_str(), nullptr);
+                              PW_KEY_NODE_NAME, ("test-recorder-" + name).c_str(), nullptr);
         static const pw_stream_events events = [] {
             pw_stream_events e{};
             e.version = PW_VERSION_STREAM_EVENTS;
@@ -77,12 +94,17 @@ public:
         std::uint8_t buffer[1024];
         spa_pod_builder builder{};
         spa_pod_builder_init(&builder, buffer, sizeof(buffer));
-        const spa_pod* params[1] = {pwtest::stereoFloatFormat(&builder, kRate)};
+        spa_audio_info_raw info{};
+        info.format = SPA_AUDIO_FORMAT_F32;
+        info.rate = kRate;
+        info.channels = std::uint32_t(layout.size());
+        std::copy(layout.begin(), layout.end(), info.position);
+        const spa_pod* params[1] = {spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &info)};
         pw_stream_connect(capture->stream, PW_DIRECTION_INPUT, PW_ID_ANY,
                           pw_stream_flags(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS |
                                           PW_STREAM_FLAG_RT_PROCESS),
                           params, 1);
-        m_captures[sink] = std::move(capture);
+        m_captures[name] = std::move(capture);
         pw_thread_loop_unlock(m_loop);
     }
 
@@ -201,7 +223,9 @@ private:
         pw_stream* stream = nullptr;
         spa_hook listener{};
         mutable std::mutex mutex;
-        std::deque<float> left;
+        std::deque<float> left; // the channel recorded
+        std::uint32_t stride = 2;
+        std::uint32_t channel = 0;
         std::atomic<float> onsetLevel{0}; // watching while above zero
         std::optional<Onset> onset;
         bool keeping = false;
@@ -216,18 +240,18 @@ private:
             if (data.data && data.chunk) {
                 const auto* samples =
                     static_cast<const float*>(SPA_PTROFF(data.data, data.chunk->offset, void));
-                const std::uint32_t frames = data.chunk->size / (2 * sizeof(float));
+                const std::uint32_t frames = data.chunk->size / (stride * sizeof(float));
                 if (const float level = onsetLevel.load(); level > 0)
                     watch(samples, frames, level);
                 std::lock_guard lock(mutex);
                 for (std::uint32_t i = 0; i < frames; ++i)
-                    left.push_back(samples[2 * i]);
+                    left.push_back(samples[stride * i + channel]);
                 while (left.size() > 2 * kWindow)
                     left.pop_front();
                 if (keeping) {
                     kept.arrivals.push_back({kept.left.size(), std::chrono::steady_clock::now()});
                     for (std::uint32_t i = 0; i < frames; ++i)
-                        kept.left.push_back(samples[2 * i]);
+                        kept.left.push_back(samples[stride * i + channel]);
                 }
             }
             pw_stream_queue_buffer(stream, buffer);
@@ -237,7 +261,7 @@ private:
         {
             const auto arrival = std::chrono::steady_clock::now();
             for (std::uint32_t i = 0; i < frames; ++i) {
-                if (std::abs(samples[2 * i]) <= level)
+                if (std::abs(samples[stride * i + channel]) <= level)
                     continue;
                 pw_time time{};
                 pw_stream_get_time_n(stream, &time, sizeof(time));

@@ -530,6 +530,48 @@ TEST_F(PipeWireEngineTest, ShortSilentStreamsComingAndGoingAreNotTakenForDeniedC
     EXPECT_TRUE(tapped(kRadio));
 }
 
+TEST_F(PipeWireEngineTest, AStereoApplicationOnASixChannelDefaultPlaysOnTheFrontPairOnly)
+{
+    engine->start();
+    // Created by a tool that leaves it behind, as a device is; its channels recorded one by one.
+    // A sink made and removed first leaves free ids the new one's ports take in another order
+    // than their channels', as the ids a busy graph hands out are.
+    daemon().run(
+        QStringLiteral("pw-cli"),
+        {QStringLiteral("create-node"), QStringLiteral("adapter"),
+         QStringLiteral("{ factory.name = support.null-audio-sink node.name = scratch media.class = "
+                        "Audio/Sink audio.position = [ FL FR FC LFE RL RR ] object.linger = true }")});
+    ASSERT_TRUE(eventually([&] { return device(QStringLiteral("scratch")) != nullptr; }));
+    daemon().run(QStringLiteral("pw-cli"),
+                 {QStringLiteral("destroy"),
+                  QString::number(hardware->nodeID(device(QStringLiteral("scratch"))->id))});
+    ASSERT_TRUE(eventually([&] { return device(QStringLiteral("scratch")) == nullptr; }));
+    daemon().run(
+        QStringLiteral("pw-cli"),
+        {QStringLiteral("create-node"), QStringLiteral("adapter"),
+         QStringLiteral("{ factory.name = support.null-audio-sink node.name = surround media.class = "
+                        "Audio/Sink audio.position = [ FL FR FC LFE RL RR ] object.linger = true }")});
+    const std::vector<spa_audio_channel> layout = {SPA_AUDIO_CHANNEL_FL, SPA_AUDIO_CHANNEL_FR,
+                                                   SPA_AUDIO_CHANNEL_FC, SPA_AUDIO_CHANNEL_LFE,
+                                                   SPA_AUDIO_CHANNEL_RL, SPA_AUDIO_CHANNEL_RR};
+    for (std::uint32_t channel = 0; channel < layout.size(); ++channel)
+        recorder->recordChannel("surround", layout, channel);
+    ASSERT_TRUE(eventually([&] { return device(QStringLiteral("surround")) != nullptr; }));
+    engine->setDefaultOutput(QStringLiteral("surround"));
+    playApp(kPlayer, 1000);
+    ASSERT_TRUE(eventually([&] { return tapped(kPlayer); }));
+
+    const double expected[] = {0.5, 0.5, 0, 0, 0, 0}; // FL FR FC LFE RL RR
+    for (std::uint32_t channel = 0; channel < layout.size(); ++channel) {
+        const std::string name = "surround@" + std::to_string(channel);
+        EXPECT_TRUE(plays(name.c_str(), 1000, expected[channel], expected[channel] > 0 ? 0.03 : 0.002))
+            << "channel " << channel;
+    }
+    daemon().run(QStringLiteral("pw-cli"),
+                 {QStringLiteral("destroy"),
+                  QString::number(hardware->nodeID(device(QStringLiteral("surround"))->id))});
+}
+
 class PipeWireRestartTest : public PipeWireEngineTest {
 protected:
     void playStoredApps()
