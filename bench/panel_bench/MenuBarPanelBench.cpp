@@ -122,7 +122,7 @@ struct SixApps {
 
     MenuBarPanel& showPanel()
     {
-        panel = std::make_unique<MenuBarPanel>(*engine, *settings, *localization);
+        panel = std::make_unique<MenuBarPanel>(*engine, *localization);
         panel->show();
         QCoreApplication::processEvents();
         return *panel;

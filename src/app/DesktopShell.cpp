@@ -23,7 +23,7 @@ DesktopShell::DesktopShell(AudioEngine& engine, AppSettings& settings, Localizat
 {
     StatusBarController::PanelFactory makePanel =
         [this](const StatusBarController::FollowHeight& followHeight) {
-            auto* panel = new MenuBarPanel(m_engine, m_settings, m_localization);
+            auto* panel = new MenuBarPanel(m_engine, m_localization);
             QObject::connect(panel, &MenuBarPanel::heightChanged, panel, followHeight);
             QObject::connect(panel, &MenuBarPanel::settingsRequested, [this] { openSettings(); });
             return panel;

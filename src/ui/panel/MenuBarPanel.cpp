@@ -8,31 +8,25 @@
 #include "PermissionBanner.h"
 
 #include "audio/engine/AudioEngine.h"
-#include "shell/AppSettings.h"
 #include "shell/LocalizationManager.h"
 #include "ui/kit/Hairline.h"
 #include "ui/kit/Motion.h"
 #include "ui/kit/PanelBackground.h"
-#include "ui/kit/ThemedRoot.h"
 
-#include <QGuiApplication>
-#include <QPalette>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
 #include <algorithm>
 
-MenuBarPanel::MenuBarPanel(AudioEngine& engine, AppSettings& settings, LocalizationManager& localization,
-                           QWidget* parent)
-    : QWidget(parent), m_engine(engine), m_settings(settings)
+MenuBarPanel::MenuBarPanel(AudioEngine& engine, LocalizationManager& localization, QWidget* parent)
+    : QWidget(parent), m_engine(engine)
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    auto* body = new PanelBackground;
-    m_root = new ThemedRoot(body, this);
-    outer->addWidget(m_root);
+    auto* body = new PanelBackground(this);
+    outer->addWidget(body);
 
     auto* stack = new QVBoxLayout(body);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -74,9 +68,6 @@ MenuBarPanel::MenuBarPanel(AudioEngine& engine, AppSettings& settings, Localizat
         showBanner();
         followHeight();
     });
-    connect(&settings, &AppSettings::themeChanged, this, &MenuBarPanel::applyTheme);
-
-    applyTheme();
     showBanner();
     m_targetHeight = panelHeight();
     setFixedWidth(panelWidth);
@@ -126,63 +117,4 @@ void MenuBarPanel::setShownHeight(int height)
 void MenuBarPanel::showBanner()
 {
     m_banner->setVisible(m_engine.audioCaptureBlocked());
-}
-
-void MenuBarPanel::applyTheme()
-{
-    ThemedRoot::ColorScheme scheme = ThemedRoot::ColorScheme::Dark;
-    switch (m_settings.theme()) {
-    case AppTheme::dark:
-        scheme = ThemedRoot::ColorScheme::Dark;
-        break;
-    case AppTheme::light:
-        scheme = ThemedRoot::ColorScheme::Light;
-        break;
-    case AppTheme::system: {
-        // The appearance of the window the panel is shown in, else the desktop's, whose window
-        // colour says whether it is light or dark.
-        if (const ThemedRoot* host = hostRoot()) {
-            scheme = host->colorScheme();
-        } else {
-            const QColor window = QGuiApplication::palette().color(QPalette::Window);
-            scheme =
-                window.lightnessF() < 0.5 ? ThemedRoot::ColorScheme::Dark : ThemedRoot::ColorScheme::Light;
-        }
-        break;
-    }
-    }
-    m_root->setColorScheme(scheme);
-}
-
-ThemedRoot* MenuBarPanel::hostRoot() const
-{
-    return ThemedRoot::enclosing(parentWidget());
-}
-
-void MenuBarPanel::followHostRoot()
-{
-    disconnect(m_hostConnection);
-    if (ThemedRoot* host = hostRoot())
-        m_hostConnection = connect(host, &ThemedRoot::colorSchemeChanged, this, [this] {
-            if (m_settings.theme() == AppTheme::system)
-                applyTheme();
-        });
-    applyTheme();
-}
-
-void MenuBarPanel::showEvent(QShowEvent* event)
-{
-    // The host is known once the panel is placed in it, at the latest when it is shown.
-    followHostRoot();
-    QWidget::showEvent(event);
-}
-
-void MenuBarPanel::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::ParentChange)
-        followHostRoot();
-    else if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) &&
-             m_settings.theme() == AppTheme::system)
-        applyTheme();
-    QWidget::changeEvent(event);
 }

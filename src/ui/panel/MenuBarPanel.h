@@ -3,17 +3,15 @@
 
 // The tray popup's main panel: the header, the master level bar, the permission banner while
 // capture is blocked, the scrolling sections (output devices, applications, hidden devices) and
-// the status footer, on the panel's backdrop in the colour scheme the theme setting chooses.
+// the status footer, on the panel's backdrop in the colour scheme of the window hosting it.
 //
 // The panel sizes itself: it is 408 points wide and as tall as the number of listed applications,
 // an open editor and the banner ask (panelHeight), and it moves to a new height with a 0.16 s
 // ease-in-out, announcing each step through heightChanged so the window hosting it can follow.
 // Every part observes only the engine fields it shows.
 
-#include <QMetaObject>
 #include <QWidget>
 
-class AppSettings;
 class AudioEngine;
 class LocalizationManager;
 class MasterMeter;
@@ -23,7 +21,6 @@ class PanelHeader;
 class PermissionBanner;
 class QScrollArea;
 class QVariantAnimation;
-class ThemedRoot;
 
 class MenuBarPanel : public QWidget {
     Q_OBJECT
@@ -31,8 +28,7 @@ public:
     static constexpr int panelWidth = 408;
     static constexpr int heightMilliseconds = 160;
 
-    MenuBarPanel(AudioEngine& engine, AppSettings& settings, LocalizationManager& localization,
-                 QWidget* parent = nullptr);
+    MenuBarPanel(AudioEngine& engine, LocalizationManager& localization, QWidget* parent = nullptr);
 
     // The target height for the engine's state now.
     int panelHeight() const;
@@ -43,7 +39,6 @@ public:
     QSize sizeHint() const override;
 
     // The parts, for the hosting window and tests.
-    ThemedRoot* themedRoot() const { return m_root; }
     PanelHeader* header() const { return m_header; }
     MasterMeter* masterMeter() const { return m_meter; }
     PermissionBanner* permissionBanner() const { return m_banner; }
@@ -57,22 +52,12 @@ Q_SIGNALS:
     // The header's settings link was clicked.
     void settingsRequested();
 
-protected:
-    void changeEvent(QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-
 private:
-    void applyTheme();
-    // The themed tree the panel is shown in (the popup's), if any: the system theme follows it.
-    ThemedRoot* hostRoot() const;
-    void followHostRoot();
     void followHeight();
     void setShownHeight(int height);
     void showBanner();
 
     AudioEngine& m_engine;
-    AppSettings& m_settings;
-    ThemedRoot* m_root = nullptr;
     PanelHeader* m_header = nullptr;
     MasterMeter* m_meter = nullptr;
     PermissionBanner* m_banner = nullptr;
@@ -80,7 +65,6 @@ private:
     PanelContent* m_content = nullptr;
     PanelFooter* m_footer = nullptr;
     QVariantAnimation* m_heightAnimation = nullptr;
-    QMetaObject::Connection m_hostConnection;
     int m_targetHeight = 0;
     int m_shownHeight = 0;
 };

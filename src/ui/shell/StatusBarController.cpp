@@ -69,12 +69,10 @@ void StatusBarController::install(bool trayAvailable)
     // once the change is complete; `this` as the context drops jobs left after the controller.
     connect(&m_settings, &AppSettings::menuBarStyleChanged, this,
             [this] { QTimer::singleShot(0, this, [this] { applyIconStyle(m_settings.menuBarStyle()); }); });
-    connect(&m_settings, &AppSettings::themeChanged, this,
-            [this] { QTimer::singleShot(0, this, &StatusBarController::applyAppearance); });
-    connect(&m_services, &WidgetsApplicationServices::desktopColorSchemeChanged, this, [this] {
-        applyAppearance();
-        applyIconStyle(m_settings.menuBarStyle());
-    });
+    connect(&m_services, &WidgetsApplicationServices::colorSchemeChanged, this,
+            &StatusBarController::applyAppearance);
+    connect(&m_services, &WidgetsApplicationServices::desktopColorSchemeChanged, this,
+            [this] { applyIconStyle(m_settings.menuBarStyle()); });
 }
 
 void StatusBarController::buildTrayMenu()
@@ -138,7 +136,7 @@ void StatusBarController::replaceContent(Content content)
         });
     }
     auto* root = new ThemedRoot(widget);
-    root->setColorScheme(popupScheme());
+    root->setColorScheme(m_services.colorScheme());
     m_popup->setRoot(root);
     resizePopup(content == Content::panel ? panelSize : onboardingSize);
 }
@@ -268,24 +266,11 @@ void StatusBarController::onContentHeightChanged(int height)
     resizePopup(QSize(panelSize.width(), height));
 }
 
-ThemedRoot::ColorScheme StatusBarController::popupScheme() const
-{
-    switch (m_settings.theme()) {
-    case AppTheme::dark:
-        return ThemedRoot::ColorScheme::Dark;
-    case AppTheme::light:
-        return ThemedRoot::ColorScheme::Light;
-    case AppTheme::system:
-        break;
-    }
-    return m_services.desktopColorScheme();
-}
-
 void StatusBarController::applyAppearance()
 {
     if (!m_popup)
         return;
-    const ThemedRoot::ColorScheme scheme = popupScheme();
+    const ThemedRoot::ColorScheme scheme = m_services.colorScheme();
     m_popup->setPalette(
         QtPalette::from(scheme == ThemedRoot::ColorScheme::Light ? Palette::light() : Palette::dark()));
     if (m_popup->root())

@@ -107,7 +107,6 @@ private:
     // Gives the popup a new size and, while it is shown, places it again by the same anchor.
     void resizePopup(QSize size);
     void placePopup();
-    ThemedRoot::ColorScheme popupScheme() const;
 
     AppSettings& m_settings;
     LocalizationManager& m_localization;

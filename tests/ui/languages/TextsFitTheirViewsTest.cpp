@@ -109,7 +109,7 @@ protected:
             engine->setExpandedApp(state.apps > 0 ? appID(0) : QStringLiteral("org.example.Gone"));
 
         settings = std::make_unique<AppSettings>(*defaults, services);
-        panel = std::make_unique<MenuBarPanel>(*engine, *settings, *localization);
+        panel = std::make_unique<MenuBarPanel>(*engine, *localization);
         panel->show();
         settleAnimations();
         EXPECT_EQ(panel->height(), MenuBarPanel::heightFor(state.apps, state.expanded, state.blocked));

@@ -52,7 +52,7 @@ protected:
 
     MenuBarPanel& showPanel()
     {
-        panel = std::make_unique<MenuBarPanel>(*engine, *settings, *localization);
+        panel = std::make_unique<MenuBarPanel>(*engine, *localization);
         panel->show();
         QCoreApplication::processEvents();
         return *panel;
@@ -190,20 +190,14 @@ TEST_F(MenuBarPanelTest, BannerShowsWhileCaptureIsBlockedAndRetryClearsIt)
     EXPECT_FALSE(p.permissionBanner()->isVisible());
 }
 
-TEST_F(MenuBarPanelTest, ANewLanguageOrThemeShowsAtOnce)
+TEST_F(MenuBarPanelTest, ANewLanguageShowsAtOnce)
 {
     startEngine();
     MenuBarPanel& p = showPanel();
-    EXPECT_EQ(p.themedRoot()->colorScheme(), ThemedRoot::ColorScheme::Dark);
     localization->setLanguage(AppLanguage::german);
     EXPECT_EQ(p.header()->subtitle()->text(), localization->t(QStringLiteral("app.subtitle")));
     EXPECT_EQ(p.footer()->status()->text(), QStringLiteral("3 Geräte"));
     EXPECT_EQ(p.permissionBanner()->retryButton()->text(), localization->t(QStringLiteral("common.reset")));
-
-    settings->setTheme(AppTheme::light);
-    EXPECT_EQ(p.themedRoot()->colorScheme(), ThemedRoot::ColorScheme::Light);
-    settings->setTheme(AppTheme::dark);
-    EXPECT_EQ(p.themedRoot()->colorScheme(), ThemedRoot::ColorScheme::Dark);
 }
 
 TEST_F(MenuBarPanelTest, TheSettingsLinkAsksForTheSettings)
@@ -216,19 +210,29 @@ TEST_F(MenuBarPanelTest, TheSettingsLinkAsksForTheSettings)
     EXPECT_EQ(p.header()->quitButton()->toolTip(), QStringLiteral("Quit Quillmere"));
 }
 
-TEST_F(MenuBarPanelTest, TheSystemThemeFollowsTheWindowThePanelIsShownIn)
+TEST_F(MenuBarPanelTest, ThePanelDrawsInTheSchemeOfTheWindowItIsShownIn)
 {
     startEngine();
-    settings->setTheme(AppTheme::system);
-    MenuBarPanel* shown = host(new MenuBarPanel(*engine, *settings, *localization), MenuBarPanel::panelWidth);
-    root->setColorScheme(ThemedRoot::ColorScheme::Light);
-    EXPECT_EQ(shown->themedRoot()->colorScheme(), ThemedRoot::ColorScheme::Light);
-    root->setColorScheme(ThemedRoot::ColorScheme::Dark);
-    EXPECT_EQ(shown->themedRoot()->colorScheme(), ThemedRoot::ColorScheme::Dark);
-    // A theme of its own wins over the window's.
-    settings->setTheme(AppTheme::light);
-    root->setColorScheme(ThemedRoot::ColorScheme::Dark);
-    EXPECT_EQ(shown->themedRoot()->colorScheme(), ThemedRoot::ColorScheme::Light);
+    MenuBarPanel* shown = host(new MenuBarPanel(*engine, *localization), MenuBarPanel::panelWidth);
+    struct Case {
+        ThemedRoot::ColorScheme window;
+        AppTheme theme;
+        const Palette* drawn;
+    };
+    // The window's scheme is decided in one place, from the theme and the desktop; the panel holds
+    // no scheme of its own that could disagree with it.
+    const Case cases[] = {
+        {ThemedRoot::ColorScheme::Light, AppTheme::system, &Palette::light()},
+        {ThemedRoot::ColorScheme::Dark, AppTheme::system, &Palette::dark()},
+        {ThemedRoot::ColorScheme::Dark, AppTheme::light, &Palette::dark()},
+    };
+    for (const Case& c : cases) {
+        settings->setTheme(c.theme);
+        root->setColorScheme(c.window);
+        for (const QWidget* part : std::initializer_list<const QWidget*>{
+                 shown->header(), shown->masterMeter(), shown->content(), shown->footer()})
+            EXPECT_EQ(&Palette::of(part), c.drawn) << part->metaObject()->className();
+    }
 }
 
 TEST_F(MenuBarPanelTest, AMeterTickRepaintsTheMetersAndNothingElse)

@@ -172,7 +172,7 @@ PanelView makePanel(
 {
     auto* world = new PanelWorld(context, apps, beforeStart);
     prepare(*world);
-    auto* view = new MenuBarPanel(*world->engine, *world->settings, context.localization);
+    auto* view = new MenuBarPanel(*world->engine, context.localization);
     world->setParent(view);
     world->tick(2);
     settle(200);
