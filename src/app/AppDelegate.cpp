@@ -4,7 +4,7 @@
 #include "audio/engine/AudioEngine.h"
 #include "platform/system/ApplicationServices.h"
 #include "platform/system/UserDefaults.h"
-#include "shell/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "ui/shell/StatusBarController.h"
 
 #include <QCoreApplication>

@@ -3,8 +3,8 @@
 
 #include "audio/engine/AudioEngine.h"
 #include "platform/system/DesktopSettings.h"
-#include "shell/AppSettings.h"
-#include "shell/LocalizationManager.h"
+#include "settings/AppSettings.h"
+#include "settings/LocalizationManager.h"
 #include "ui/panel/MenuBarPanel.h"
 #include "ui/settings/SettingsWindow.h"
 #include "ui/shell/WidgetsApplicationServices.h"

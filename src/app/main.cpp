@@ -12,8 +12,8 @@
 #include "platform/system/Log.h"
 #include "platform/system/MainQueue.h"
 #include "platform/system/UserDefaults.h"
-#include "shell/AppSettings.h"
-#include "shell/LocalizationManager.h"
+#include "settings/AppSettings.h"
+#include "settings/LocalizationManager.h"
 #include "ui/shell/WidgetsApplicationServices.h"
 
 #include <QCoreApplication>

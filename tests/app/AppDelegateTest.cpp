@@ -5,9 +5,9 @@
 #include "audio/fixtures/EngineFixture.h"
 #include "platform/system/UserDefaults.h"
 #include "platform/system/UserDefaultsFile.h"
-#include "shell/AppSettings.h"
-#include "shell/L10nTables.h"
-#include "shell/LocalizationManager.h"
+#include "settings/AppSettings.h"
+#include "settings/L10nTables.h"
+#include "settings/LocalizationManager.h"
 #include "ui/shell/StatusBarController.h"
 #include "ui/shell/WidgetsApplicationServices.h"
 

@@ -5,7 +5,7 @@
 #include "ToneScenario.h"
 
 #include "platform/coreaudio/Backend.h"
-#include "shell/ScopedEnvironmentVariable.h"
+#include "settings/ScopedEnvironmentVariable.h"
 
 #include <QTemporaryDir>
 

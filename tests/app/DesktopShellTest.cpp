@@ -6,9 +6,9 @@
 #include "DesktopShell.h"
 
 #include "audio/fixtures/EngineFixture.h"
-#include "shell/AppSettings.h"
-#include "shell/L10nTables.h"
-#include "shell/LocalizationManager.h"
+#include "settings/AppSettings.h"
+#include "settings/L10nTables.h"
+#include "settings/LocalizationManager.h"
 #include "ui/kit/SettingsGlyphLink.h"
 #include "ui/panel/MenuBarPanel.h"
 #include "ui/panel/PanelHeader.h"

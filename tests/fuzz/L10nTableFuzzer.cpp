@@ -3,7 +3,7 @@
 
 #include "QuietQtMessages.h"
 
-#include "shell/L10nTables.h"
+#include "settings/L10nTables.h"
 
 #include <cstdint>
 #include <cstdlib>

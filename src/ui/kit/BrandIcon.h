@@ -6,7 +6,7 @@
 // drawn at twice its point size and tagged with a device pixel ratio of 2. Every call draws a
 // new image; nothing is cached.
 
-#include "shell/MenuBarIconStyle.h"
+#include "settings/MenuBarIconStyle.h"
 
 #include <QImage>
 #include <QString>

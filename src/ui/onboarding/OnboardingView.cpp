@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "OnboardingView.h"
 
-#include "shell/AppSettings.h"
-#include "shell/LocalizationManager.h"
+#include "settings/AppSettings.h"
+#include "settings/LocalizationManager.h"
 #include "ui/kit/LogoMark.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/PlainButton.h"

@@ -11,7 +11,7 @@
 #include "audio/apps/AudioApp.h"
 #include "audio/engine/AudioEngine.h"
 #include "audio/eq/EQSettings.h"
-#include "shell/LocalizationManager.h"
+#include "settings/LocalizationManager.h"
 #include "ui/kit/Fader.h"
 #include "ui/kit/Format.h"
 #include "ui/kit/GlyphButton.h"

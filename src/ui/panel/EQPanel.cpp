@@ -8,7 +8,7 @@
 #include "PresetMenu.h"
 #include "audio/engine/AudioEngine.h"
 #include "audio/eq/EQBands.h"
-#include "shell/LocalizationManager.h"
+#include "settings/LocalizationManager.h"
 #include "ui/kit/BandFader.h"
 #include "ui/kit/Fader.h"
 #include "ui/kit/Format.h"

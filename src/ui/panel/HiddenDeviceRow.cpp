@@ -4,7 +4,7 @@
 #include "PaletteText.h"
 
 #include "audio/engine/AudioEngine.h"
-#include "shell/LocalizationManager.h"
+#include "settings/LocalizationManager.h"
 #include "ui/kit/KitFont.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/PlainButton.h"

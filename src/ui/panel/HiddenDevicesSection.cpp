@@ -4,7 +4,7 @@
 #include "HiddenDeviceRow.h"
 
 #include "audio/engine/AudioEngine.h"
-#include "shell/LocalizationManager.h"
+#include "settings/LocalizationManager.h"
 #include "ui/kit/SectionHeader.h"
 
 #include <QVBoxLayout>

@@ -8,7 +8,7 @@
 #include "PermissionBanner.h"
 
 #include "audio/engine/AudioEngine.h"
-#include "shell/LocalizationManager.h"
+#include "settings/LocalizationManager.h"
 #include "ui/kit/Hairline.h"
 #include "ui/kit/Motion.h"
 #include "ui/kit/PanelBackground.h"

@@ -5,7 +5,7 @@
 #include "DeviceStrip.h"
 #include "HiddenDevicesSection.h"
 
-#include "shell/LocalizationManager.h"
+#include "settings/LocalizationManager.h"
 #include "ui/kit/SectionHeader.h"
 
 #include <QVBoxLayout>

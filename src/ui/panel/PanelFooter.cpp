@@ -6,7 +6,7 @@
 #include "TapErrorText.h"
 
 #include "audio/engine/AudioEngine.h"
-#include "shell/LocalizationManager.h"
+#include "settings/LocalizationManager.h"
 #include "ui/kit/KitFont.h"
 #include "ui/kit/StatusDot.h"
 

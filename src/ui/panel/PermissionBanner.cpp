@@ -5,7 +5,7 @@
 
 #include "audio/engine/AudioEngine.h"
 #include "platform/system/DesktopSettings.h"
-#include "shell/LocalizationManager.h"
+#include "settings/LocalizationManager.h"
 #include "ui/kit/KitFont.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/PlainButton.h"

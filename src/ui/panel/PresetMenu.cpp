@@ -2,7 +2,7 @@
 #include "PresetMenu.h"
 
 #include "audio/eq/EQPresetLibrary.h"
-#include "shell/LocalizationManager.h"
+#include "settings/LocalizationManager.h"
 #include "ui/kit/KitFont.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/RoundedShape.h"

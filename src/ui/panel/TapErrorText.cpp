@@ -3,7 +3,7 @@
 
 #include "audio/tap/TapError.h"
 #include "platform/coreaudio/CoreAudioTypes.h"
-#include "shell/LocalizationManager.h"
+#include "settings/LocalizationManager.h"
 
 QString TapErrorText::key(const TapError& error)
 {

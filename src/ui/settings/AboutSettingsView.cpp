@@ -3,7 +3,7 @@
 
 #include "SurfacePanel.h"
 
-#include "shell/LocalizationManager.h"
+#include "settings/LocalizationManager.h"
 #include "ui/kit/LogoMark.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/PillLabel.h"

@@ -4,7 +4,7 @@
 #include "SurfacePanel.h"
 
 #include "audio/engine/AudioEngine.h"
-#include "shell/LocalizationManager.h"
+#include "settings/LocalizationManager.h"
 #include "ui/kit/Format.h"
 #include "ui/kit/GlyphButton.h"
 #include "ui/kit/Palette.h"

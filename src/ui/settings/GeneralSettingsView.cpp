@@ -5,8 +5,8 @@
 #include "SwitchToggle.h"
 
 #include "audio/engine/AudioEngine.h"
-#include "shell/AppSettings.h"
-#include "shell/LocalizationManager.h"
+#include "settings/AppSettings.h"
+#include "settings/LocalizationManager.h"
 #include "ui/kit/BrandIcon.h"
 #include "ui/kit/LogoMark.h"
 #include "ui/kit/Palette.h"

@@ -6,9 +6,9 @@
 // audio settings behind a confirmation dialog. Every control stores and applies its change at
 // once; the page keeps no state beyond the open dialog.
 
-#include "shell/AppLanguage.h"
-#include "shell/AppTheme.h"
-#include "shell/MenuBarIconStyle.h"
+#include "settings/AppLanguage.h"
+#include "settings/AppTheme.h"
+#include "settings/MenuBarIconStyle.h"
 
 #include <QMessageBox>
 #include <QPointer>

@@ -5,7 +5,7 @@
 #include "DevicesSettingsView.h"
 #include "GeneralSettingsView.h"
 
-#include "shell/LocalizationManager.h"
+#include "settings/LocalizationManager.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/Symbols.h"
 

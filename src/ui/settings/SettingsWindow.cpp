@@ -3,7 +3,7 @@
 
 #include "SettingsView.h"
 
-#include "shell/LocalizationManager.h"
+#include "settings/LocalizationManager.h"
 #include "ui/kit/ThemedRoot.h"
 #include "ui/shell/WidgetsApplicationServices.h"
 

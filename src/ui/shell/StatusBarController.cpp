@@ -2,8 +2,8 @@
 #include "StatusBarController.h"
 
 #include "platform/system/Log.h"
-#include "shell/AppSettings.h"
-#include "shell/LocalizationManager.h"
+#include "settings/AppSettings.h"
+#include "settings/LocalizationManager.h"
 #include "ui/kit/BrandIcon.h"
 #include "ui/kit/QtPalette.h"
 #include "ui/onboarding/OnboardingView.h"

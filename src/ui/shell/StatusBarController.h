@@ -11,7 +11,7 @@
 // program is never left invisible. Some trays deliver only menus: the icon's context menu opens the
 // panel, the settings window, and quits.
 
-#include "shell/MenuBarIconStyle.h"
+#include "settings/MenuBarIconStyle.h"
 #include "ui/kit/ThemedRoot.h"
 #include "ui/shell/StatusPopover.h"
 

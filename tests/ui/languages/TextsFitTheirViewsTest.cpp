@@ -13,7 +13,7 @@
 #include "audio/tap/TapError.h"
 #include "platform/coreaudio/CoreAudioTypes.h"
 #include "platform/system/ApplicationServices.h"
-#include "shell/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "ui/kit/KitWidgetTesting.h"
 #include "ui/onboarding/OnboardingView.h"
 #include "ui/panel/MenuBarPanel.h"

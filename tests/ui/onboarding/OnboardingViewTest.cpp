@@ -2,9 +2,9 @@
 #include "ui/onboarding/OnboardingView.h"
 #include "platform/system/ApplicationServices.h"
 #include "platform/system/UserDefaults.h"
-#include "shell/AppSettings.h"
-#include "shell/L10nTables.h"
-#include "shell/LocalizationManager.h"
+#include "settings/AppSettings.h"
+#include "settings/L10nTables.h"
+#include "settings/LocalizationManager.h"
 #include "ui/kit/PlainButton.h"
 
 #include <gtest/gtest.h>

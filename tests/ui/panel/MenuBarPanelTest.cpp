@@ -26,7 +26,7 @@
 #include "../kit/KitWidgetTesting.h"
 
 #include "platform/system/ApplicationServices.h"
-#include "shell/AppSettings.h"
+#include "settings/AppSettings.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -6,8 +6,8 @@
 // the built-in tables, and a themed window that hosts the view under test, shown offscreen.
 
 #include "audio/fixtures/EngineFixture.h"
-#include "shell/L10nTables.h"
-#include "shell/LocalizationManager.h"
+#include "settings/L10nTables.h"
+#include "settings/LocalizationManager.h"
 #include "ui/kit/ThemedRoot.h"
 
 #include <QCoreApplication>

@@ -5,9 +5,9 @@
 // and localization manager on the same temporary user defaults, and the Qt Widgets services.
 
 #include "audio/fixtures/EngineFixture.h"
-#include "shell/AppSettings.h"
-#include "shell/L10nTables.h"
-#include "shell/LocalizationManager.h"
+#include "settings/AppSettings.h"
+#include "settings/L10nTables.h"
+#include "settings/LocalizationManager.h"
 #include "ui/settings/SettingsWindow.h"
 #include "ui/shell/WidgetsApplicationServices.h"
 

@@ -2,9 +2,9 @@
 #include "PanelStandIn.h"
 
 #include "platform/system/UserDefaults.h"
-#include "shell/AppSettings.h"
-#include "shell/L10nTables.h"
-#include "shell/LocalizationManager.h"
+#include "settings/AppSettings.h"
+#include "settings/L10nTables.h"
+#include "settings/LocalizationManager.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/PlainButton.h"
 #include "ui/onboarding/OnboardingView.h"

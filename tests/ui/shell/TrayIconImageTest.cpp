@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/shell/TrayIconImage.h"
 
-#include "shell/MenuBarIconStyle.h"
+#include "settings/MenuBarIconStyle.h"
 #include "ui/kit/BrandIcon.h"
 
 #include <gtest/gtest.h>

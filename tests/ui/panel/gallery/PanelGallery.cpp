@@ -15,7 +15,7 @@
 #include "platform/system/ApplicationServices.h"
 #include "platform/system/Clock.h"
 #include "platform/system/UserDefaults.h"
-#include "shell/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "ui/panel/AppRow.h"
 #include "ui/panel/AppsSection.h"
 #include "ui/panel/MenuBarPanel.h"

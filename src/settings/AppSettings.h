@@ -5,8 +5,8 @@
 // is created, and every assignment, even of the value already set, publishes it, stores it and
 // applies its effect at once; there is no separate save step. Main thread only.
 
-#include "shell/AppTheme.h"
-#include "shell/MenuBarIconStyle.h"
+#include "settings/AppTheme.h"
+#include "settings/MenuBarIconStyle.h"
 
 #include <QObject>
 

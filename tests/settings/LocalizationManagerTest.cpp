@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/LocalizationManager.h"
+#include "settings/LocalizationManager.h"
 #include "platform/system/NameCollation.h"
 #include "platform/system/UserDefaults.h"
-#include "shell/L10nTables.h"
+#include "settings/L10nTables.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/AppLanguage.h"
+#include "settings/AppLanguage.h"
 
-#include "shell/RawValueEnum.h"
+#include "settings/RawValueEnum.h"
 
 #include <QLocale>
 

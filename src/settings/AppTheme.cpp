@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/AppTheme.h"
+#include "settings/AppTheme.h"
 
-#include "shell/RawValueEnum.h"
+#include "settings/RawValueEnum.h"
 
 QString rawValue(AppTheme theme)
 {

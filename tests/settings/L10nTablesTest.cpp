@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/L10nTables.h"
+#include "settings/L10nTables.h"
 
 #include <gtest/gtest.h>
 

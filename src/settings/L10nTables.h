@@ -9,7 +9,7 @@
 // without "="; splits at the first "=" (the text may hold more); skips an empty key; and lets a
 // later line replace an earlier one with the same key.
 
-#include "shell/AppLanguage.h"
+#include "settings/AppLanguage.h"
 
 #include <QHash>
 #include <QString>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/AppSettings.h"
+#include "settings/AppSettings.h"
 
 #include "platform/system/ApplicationServices.h"
 #include "platform/system/Log.h"

@@ -6,7 +6,7 @@
 // The language is the one the user picked (stored in the user defaults), else the one the
 // system's preferred languages suggest, else English. Main thread only.
 
-#include "shell/AppLanguage.h"
+#include "settings/AppLanguage.h"
 
 #include <QHash>
 #include <QObject>

@@ -4,7 +4,7 @@
 
 #include "platform/system/ApplicationServices.h"
 #include "platform/system/UserDefaults.h"
-#include "shell/AppSettings.h"
+#include "settings/AppSettings.h"
 
 #include <gtest/gtest.h>
 

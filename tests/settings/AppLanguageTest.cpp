@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/AppLanguage.h"
-#include "shell/AppTheme.h"
-#include "shell/MenuBarIconStyle.h"
+#include "settings/AppLanguage.h"
+#include "settings/AppTheme.h"
+#include "settings/MenuBarIconStyle.h"
 
 #include <gtest/gtest.h>
 
