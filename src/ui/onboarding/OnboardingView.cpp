@@ -89,6 +89,7 @@ OnboardingView::OnboardingView(AppSettings& settings, LocalizationManager& local
     setFixedSize(pageSize);
     auto labelFor = [this](const char* key, qreal size, QFont::Weight weight, RoleLabel::Role role) {
         auto* label = new RoleLabel(QString(), size, weight, role);
+        label->setHeightFollowsText(true);
         m_relabel.push_back(
             [this, label, key = QString::fromLatin1(key)] { label->setText(m_localization.t(key)); });
         return label;

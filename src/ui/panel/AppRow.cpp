@@ -4,7 +4,6 @@
 #include "AppIconView.h"
 #include "BoostChip.h"
 #include "EQPanel.h"
-#include "PaletteText.h"
 #include "RoutingPicker.h"
 #include "RowLevelMeter.h"
 
@@ -18,6 +17,7 @@
 #include "ui/kit/KitFont.h"
 #include "ui/kit/Motion.h"
 #include "ui/kit/Palette.h"
+#include "ui/kit/RoleLabel.h"
 #include "ui/kit/RoundedShape.h"
 #include "ui/kit/StackSpacer.h"
 #include "ui/kit/SymbolLabel.h"
@@ -70,7 +70,7 @@ AppRow::AppRow(AudioEngine& engine, LocalizationManager& localization, std::shar
     column->setSpacing(6);
     auto* nameLine = new QHBoxLayout;
     nameLine->setSpacing(5);
-    m_name = new PaletteText(KitFont::system(12, QFont::DemiBold), &Palette::textPrimary, m_mainRow);
+    m_name = new RoleLabel(KitFont::system(12, QFont::DemiBold), &Palette::textPrimary, m_mainRow);
     m_pin = new SymbolLabel(QStringLiteral("pin.fill"), 7, &Palette::textTertiary, m_mainRow);
     m_boostChip = new BoostChip(m_mainRow);
     m_routePill = new RoutePill(m_mainRow);
@@ -94,7 +94,7 @@ AppRow::AppRow(AudioEngine& engine, LocalizationManager& localization, std::shar
     m_fader = new Fader(FloatBinding{[this] { return m_engine.appState(m_appID).volume; },
                                      [this](float value) { m_engine.setVolume(value, m_appID); }},
                         0.0f, 1.0f, &Palette::accent, 0.01f, 14, m_mainRow);
-    m_readout = new PaletteText(KitFont::monospaced(9, QFont::Medium), &Palette::textSecondary, m_mainRow);
+    m_readout = new RoleLabel(KitFont::monospaced(9, QFont::Medium), &Palette::textSecondary, m_mainRow);
     m_readout->setFixedWidth(38);
     m_readout->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     levelLine->addWidget(m_fader, 1);

@@ -28,7 +28,7 @@ class BoostChip;
 class Fader;
 class GlyphButton;
 class LocalizationManager;
-class PaletteText;
+class RoleLabel;
 class QMenu;
 class QVariantAnimation;
 class RoutingPicker;
@@ -86,8 +86,8 @@ public:
     BoostChip* boostChip() const { return m_boostChip; }
     RoutePill* routePill() const { return m_routePill; }
     RowLevelMeter* meter() const { return m_meter; }
-    PaletteText* readout() const { return m_readout; }
-    PaletteText* nameLabel() const { return m_name; }
+    RoleLabel* readout() const { return m_readout; }
+    RoleLabel* nameLabel() const { return m_name; }
     SymbolLabel* pinMark() const { return m_pin; }
     AppIconView* iconView() const { return m_icon; }
     QWidget* mainRow() const { return m_mainRow; }
@@ -130,14 +130,14 @@ private:
 
     QWidget* m_mainRow = nullptr;
     AppIconView* m_icon = nullptr;
-    PaletteText* m_name = nullptr;
+    RoleLabel* m_name = nullptr;
     SymbolLabel* m_pin = nullptr;
     BoostChip* m_boostChip = nullptr;
     RoutePill* m_routePill = nullptr;
     GlyphButton* m_muteButton = nullptr;
     GlyphButton* m_eqButton = nullptr;
     Fader* m_fader = nullptr;
-    PaletteText* m_readout = nullptr;
+    RoleLabel* m_readout = nullptr;
     RowLevelMeter* m_meter = nullptr;
     // Clips the editor while it slides in and out.
     QWidget* m_editorClip = nullptr;

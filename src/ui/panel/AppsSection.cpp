@@ -3,11 +3,11 @@
 
 #include "AppRow.h"
 #include "EmptyState.h"
-#include "PaletteText.h"
 
 #include "audio/engine/AudioEngine.h"
 #include "settings/LocalizationManager.h"
 #include "ui/kit/KitFont.h"
+#include "ui/kit/RoleLabel.h"
 #include "ui/kit/SectionHeader.h"
 
 #include <QVBoxLayout>
@@ -19,7 +19,7 @@ AppsSection::AppsSection(AudioEngine& engine, LocalizationManager& localization,
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(7);
 
-    m_count = new PaletteText(KitFont::monospaced(9, QFont::Medium), &Palette::textTertiary);
+    m_count = new RoleLabel(KitFont::monospaced(9, QFont::Medium), &Palette::textTertiary);
     m_count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_header = new SectionHeader(localization.t(QStringLiteral("menu.sectionApps")), m_count, this);
     stack->addWidget(m_header);

@@ -15,7 +15,7 @@ class AppRow;
 class AudioEngine;
 class EmptyState;
 class LocalizationManager;
-class PaletteText;
+class RoleLabel;
 class QVBoxLayout;
 class SectionHeader;
 
@@ -28,7 +28,7 @@ public:
     const QList<AppRow*>& rows() const { return m_order; }
     AppRow* row(const QString& appID) const { return m_rows.value(appID); }
     EmptyState* emptyState() const { return m_empty; }
-    PaletteText* playingCount() const { return m_count; }
+    RoleLabel* playingCount() const { return m_count; }
 
 private:
     void reconcile();
@@ -37,7 +37,7 @@ private:
     AudioEngine& m_engine;
     LocalizationManager& m_localization;
     SectionHeader* m_header = nullptr;
-    PaletteText* m_count = nullptr;
+    RoleLabel* m_count = nullptr;
     QWidget* m_rowsBox = nullptr;
     QVBoxLayout* m_rowsLayout = nullptr;
     EmptyState* m_empty = nullptr;

@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "DeviceCard.h"
 
-#include "PaletteText.h"
-
 #include "audio/engine/AudioEngine.h"
 #include "settings/LocalizationManager.h"
 #include "ui/kit/Fader.h"
 #include "ui/kit/Format.h"
 #include "ui/kit/KitFont.h"
 #include "ui/kit/Palette.h"
+#include "ui/kit/RoleLabel.h"
 #include "ui/kit/RoundedShape.h"
 #include "ui/kit/StatusDot.h"
 #include "ui/kit/SymbolLabel.h"
@@ -46,7 +45,7 @@ DeviceCard::DeviceCard(AudioEngine& engine, LocalizationManager& localization, c
     auto* top = new QHBoxLayout;
     top->setSpacing(5);
     m_transport = new SymbolLabel(device.transport.symbolName(), 10, &Palette::textSecondary, this);
-    m_name = new PaletteText(KitFont::system(10.5, QFont::DemiBold), &Palette::textPrimary, this);
+    m_name = new RoleLabel(KitFont::system(10.5, QFont::DemiBold), &Palette::textPrimary, this);
     m_name->setMinimumScale(0.85);
     m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     m_defaultDot = new StatusDot(4, &Palette::accent, this);
@@ -63,7 +62,7 @@ DeviceCard::DeviceCard(AudioEngine& engine, LocalizationManager& localization, c
         new Fader(FloatBinding{[this] { return m_look.volume; },
                                [this](float value) { m_engine.setDeviceVolume(value, m_look.device.uid); }},
                   0.0f, 1.0f, &Palette::accent, 0.01f, 12, this);
-    m_readout = new PaletteText(KitFont::monospaced(8, QFont::Medium), &Palette::textTertiary, this);
+    m_readout = new RoleLabel(KitFont::monospaced(8, QFont::Medium), &Palette::textTertiary, this);
     m_readout->setFixedWidth(28);
     m_readout->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     control->addWidget(m_muteGlyph);
@@ -73,10 +72,10 @@ DeviceCard::DeviceCard(AudioEngine& engine, LocalizationManager& localization, c
 
     auto* info = new QHBoxLayout;
     info->setSpacing(4);
-    m_rate = new PaletteText(KitFont::monospaced(8, QFont::DemiBold), &Palette::textTertiary, this);
+    m_rate = new RoleLabel(KitFont::monospaced(8, QFont::DemiBold), &Palette::textTertiary, this);
     // The rate stays whole; a long default label gives way.
     m_rate->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    m_defaultLabel = new PaletteText(defaultLabelFont(), &Palette::textTertiary, this);
+    m_defaultLabel = new RoleLabel(defaultLabelFont(), &Palette::textTertiary, this);
     m_defaultLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     info->addWidget(m_rate);
     info->addStretch(1);

@@ -17,7 +17,7 @@
 class AudioEngine;
 class Fader;
 class LocalizationManager;
-class PaletteText;
+class RoleLabel;
 class QMenu;
 class StatusDot;
 class SymbolLabel;
@@ -78,11 +78,11 @@ private:
     bool m_pressed = false;
 
     SymbolLabel* m_transport = nullptr;
-    PaletteText* m_name = nullptr;
+    RoleLabel* m_name = nullptr;
     StatusDot* m_defaultDot = nullptr;
     SymbolLabel* m_muteGlyph = nullptr;
     Fader* m_fader = nullptr;
-    PaletteText* m_readout = nullptr;
-    PaletteText* m_rate = nullptr;
-    PaletteText* m_defaultLabel = nullptr;
+    RoleLabel* m_readout = nullptr;
+    RoleLabel* m_rate = nullptr;
+    RoleLabel* m_defaultLabel = nullptr;
 };

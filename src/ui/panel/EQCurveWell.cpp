@@ -2,10 +2,10 @@
 #include "EQCurveWell.h"
 
 #include "EQCurveCanvas.h"
-#include "PaletteText.h"
 #include "ui/kit/InsetWell.h"
 #include "ui/kit/KitFont.h"
 #include "ui/kit/Palette.h"
+#include "ui/kit/RoleLabel.h"
 #include "ui/kit/RoundedShape.h"
 
 #include <QEvent>
@@ -116,6 +116,6 @@ void EQCurveWell::drawOverlay(QPainter& painter)
     const QRectF capsule = hintRect();
     RoundedShape::capsule(capsule).fill(painter, Palette::withOpacity(palette.canvasDeep, 0.82));
     painter.setPen(palette.textTertiary);
-    PaletteText::paintFitted(painter, capsule.adjusted(hintPaddingX, 0.0, -hintPaddingX, 0.0), m_hint,
-                             hintFont(), Qt::AlignLeft | Qt::AlignVCenter, hintMinimumScale);
+    RoleLabel::paintFitted(painter, capsule.adjusted(hintPaddingX, 0.0, -hintPaddingX, 0.0), m_hint,
+                           hintFont(), Qt::AlignLeft | Qt::AlignVCenter, hintMinimumScale);
 }

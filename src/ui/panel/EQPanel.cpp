@@ -4,7 +4,6 @@
 #include "BypassChip.h"
 #include "EQCurveCanvas.h"
 #include "EQCurveWell.h"
-#include "PaletteText.h"
 #include "PresetMenu.h"
 #include "audio/engine/AudioEngine.h"
 #include "audio/eq/EQBands.h"
@@ -15,6 +14,7 @@
 #include "ui/kit/GlyphButton.h"
 #include "ui/kit/KitFont.h"
 #include "ui/kit/Palette.h"
+#include "ui/kit/RoleLabel.h"
 #include "ui/kit/RoundedShape.h"
 
 #include <QHBoxLayout>
@@ -93,7 +93,7 @@ QWidget* EQPanel::buildHeader()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
 
-    m_title = new PaletteText(titleFont(), &Palette::textTertiary);
+    m_title = new RoleLabel(titleFont(), &Palette::textTertiary);
     m_title->setObjectName(QStringLiteral("title"));
     // The title gives way first when a long language fills the row: it shrinks a little, then is
     // cut, so the editor's height never depends on the language.
@@ -152,7 +152,7 @@ QWidget* EQPanel::buildFooter()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(sectionSpacing);
 
-    m_headroomLabel = new PaletteText(KitFont::system(9.0, QFont::Medium), &Palette::textTertiary);
+    m_headroomLabel = new RoleLabel(KitFont::system(9.0, QFont::Medium), &Palette::textTertiary);
     m_headroomLabel->setObjectName(QStringLiteral("headroomLabel"));
     m_headroomLabel->setMinimumScale(0.7);
     m_headroomLabel->setFixedWidth(headroomTextWidth);
@@ -165,7 +165,7 @@ QWidget* EQPanel::buildFooter()
     m_headroomFader->setObjectName(QStringLiteral("headroomFader"));
     row->addWidget(m_headroomFader, 1, Qt::AlignVCenter);
 
-    m_headroomReadout = new PaletteText(KitFont::monospaced(9.0, QFont::Medium), &Palette::textTertiary);
+    m_headroomReadout = new RoleLabel(KitFont::monospaced(9.0, QFont::Medium), &Palette::textTertiary);
     m_headroomReadout->setObjectName(QStringLiteral("headroomReadout"));
     m_headroomReadout->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_headroomReadout->setFixedWidth(headroomTextWidth);

@@ -26,7 +26,7 @@ class EQCurveWell;
 class Fader;
 class GlyphButton;
 class LocalizationManager;
-class PaletteText;
+class RoleLabel;
 class PresetMenu;
 class QTimer;
 
@@ -63,16 +63,16 @@ private:
     LocalizationManager& m_localization;
     const QString m_appID;
 
-    PaletteText* m_title = nullptr;
+    RoleLabel* m_title = nullptr;
     PresetMenu* m_presetMenu = nullptr;
     BypassChip* m_bypassChip = nullptr;
     GlyphButton* m_flattenButton = nullptr;
     EQCurveCanvas* m_canvas = nullptr;
     EQCurveWell* m_well = nullptr;
     QList<BandFader*> m_bandFaders;
-    PaletteText* m_headroomLabel = nullptr;
+    RoleLabel* m_headroomLabel = nullptr;
     Fader* m_headroomFader = nullptr;
-    PaletteText* m_headroomReadout = nullptr;
+    RoleLabel* m_headroomReadout = nullptr;
 
     // What the controls show now; only used to find what changed.
     EQSettings m_shownEQ;

@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "EmptyState.h"
 
-#include "PaletteText.h"
-
 #include "settings/LocalizationManager.h"
 #include "ui/kit/KitFont.h"
 #include "ui/kit/Palette.h"
+#include "ui/kit/RoleLabel.h"
 #include "ui/kit/RoundedShape.h"
 #include "ui/kit/SymbolLabel.h"
 
@@ -20,9 +19,9 @@ EmptyState::EmptyState(LocalizationManager& localization, QWidget* parent)
     stack->setContentsMargins(18, 26, 18, 26);
     stack->setSpacing(8);
     auto* glyph = new SymbolLabel(QStringLiteral("waveform.slash"), 22, &Palette::textTertiary, this);
-    m_title = new PaletteText(KitFont::system(12, QFont::DemiBold), &Palette::textSecondary, this);
+    m_title = new RoleLabel(KitFont::system(12, QFont::DemiBold), &Palette::textSecondary, this);
     m_title->setAlignment(Qt::AlignCenter);
-    m_body = new PaletteText(KitFont::system(10, QFont::Medium), &Palette::textTertiary, this);
+    m_body = new RoleLabel(KitFont::system(10, QFont::Medium), &Palette::textTertiary, this);
     m_body->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_body->setWordWrap(true);
     stack->addWidget(glyph, 0, Qt::AlignHCenter);

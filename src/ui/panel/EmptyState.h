@@ -7,15 +7,15 @@
 #include <QWidget>
 
 class LocalizationManager;
-class PaletteText;
+class RoleLabel;
 
 class EmptyState : public QWidget {
     Q_OBJECT
 public:
     explicit EmptyState(LocalizationManager& localization, QWidget* parent = nullptr);
 
-    PaletteText* title() const { return m_title; }
-    PaletteText* body() const { return m_body; }
+    RoleLabel* title() const { return m_title; }
+    RoleLabel* body() const { return m_body; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -24,6 +24,6 @@ private:
     void applyTexts();
 
     LocalizationManager& m_localization;
-    PaletteText* m_title = nullptr;
-    PaletteText* m_body = nullptr;
+    RoleLabel* m_title = nullptr;
+    RoleLabel* m_body = nullptr;
 };

@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "HiddenDeviceRow.h"
 
-#include "PaletteText.h"
-
 #include "audio/engine/AudioEngine.h"
 #include "settings/LocalizationManager.h"
 #include "ui/kit/KitFont.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/PlainButton.h"
+#include "ui/kit/RoleLabel.h"
 #include "ui/kit/RoundedShape.h"
 #include "ui/kit/SymbolLabel.h"
 
@@ -22,7 +21,7 @@ HiddenDeviceRow::HiddenDeviceRow(AudioEngine& engine, LocalizationManager& local
     row->setContentsMargins(8, 5, 8, 5);
     row->setSpacing(6);
     auto* symbol = new SymbolLabel(device.transport.symbolName(), 9, &Palette::textTertiary, this);
-    auto* name = new PaletteText(KitFont::system(10, QFont::Medium), &Palette::textSecondary, this);
+    auto* name = new RoleLabel(KitFont::system(10, QFont::Medium), &Palette::textSecondary, this);
     name->setWordWrap(true);
     name->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     name->setText(device.name);

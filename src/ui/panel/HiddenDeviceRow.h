@@ -10,7 +10,7 @@
 
 class AudioEngine;
 class LocalizationManager;
-class PaletteText;
+class RoleLabel;
 class PlainButton;
 
 class HiddenDeviceRow : public QWidget {

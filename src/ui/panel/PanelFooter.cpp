@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PanelFooter.h"
 
-#include "PaletteText.h"
 #include "RoutePill.h"
 #include "TapErrorText.h"
 
 #include "audio/engine/AudioEngine.h"
 #include "settings/LocalizationManager.h"
 #include "ui/kit/KitFont.h"
+#include "ui/kit/RoleLabel.h"
 #include "ui/kit/StatusDot.h"
 
 #include <QCoreApplication>
@@ -22,8 +22,8 @@ PanelFooter::PanelFooter(AudioEngine& engine, LocalizationManager& localization,
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(6);
     m_dot = new StatusDot(5, &Palette::textTertiary, this);
-    m_status = new PaletteText(KitFont::system(9, QFont::Medium), &Palette::textTertiary, this);
-    m_version = new PaletteText(KitFont::monospaced(9, QFont::Medium), &Palette::textTertiary, this);
+    m_status = new RoleLabel(KitFont::system(9, QFont::Medium), &Palette::textTertiary, this);
+    m_version = new RoleLabel(KitFont::monospaced(9, QFont::Medium), &Palette::textTertiary, this);
     m_version->setText(QStringLiteral("v") + shortVersion());
     row->addWidget(m_dot, 0, Qt::AlignVCenter);
     row->addWidget(m_status, 1);

@@ -9,7 +9,7 @@
 
 class AudioEngine;
 class LocalizationManager;
-class PaletteText;
+class RoleLabel;
 class StatusDot;
 
 class PanelFooter : public QWidget {
@@ -24,8 +24,8 @@ public:
     static QString shortVersion();
 
     StatusDot* dot() const { return m_dot; }
-    PaletteText* status() const { return m_status; }
-    PaletteText* version() const { return m_version; }
+    RoleLabel* status() const { return m_status; }
+    RoleLabel* version() const { return m_version; }
 
 private:
     void refresh();
@@ -33,6 +33,6 @@ private:
     AudioEngine& m_engine;
     LocalizationManager& m_localization;
     StatusDot* m_dot = nullptr;
-    PaletteText* m_status = nullptr;
-    PaletteText* m_version = nullptr;
+    RoleLabel* m_status = nullptr;
+    RoleLabel* m_version = nullptr;
 };

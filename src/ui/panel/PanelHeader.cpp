@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PanelHeader.h"
 
-#include "PaletteText.h"
-
 #include "settings/LocalizationManager.h"
 #include "ui/kit/GlyphButton.h"
 #include "ui/kit/KitFont.h"
 #include "ui/kit/LogoMark.h"
+#include "ui/kit/RoleLabel.h"
 #include "ui/kit/SettingsGlyphLink.h"
 
 #include <QCoreApplication>
@@ -23,8 +22,8 @@ PanelHeader::PanelHeader(LocalizationManager& localization, QWidget* parent)
     row->addWidget(new LogoMark(24, this), 0, Qt::AlignVCenter);
     auto* names = new QVBoxLayout;
     names->setSpacing(0);
-    m_title = new PaletteText(KitFont::system(12.5, QFont::DemiBold), &Palette::textPrimary, this);
-    m_subtitle = new PaletteText(KitFont::system(8.5, QFont::Medium), &Palette::textTertiary, this);
+    m_title = new RoleLabel(KitFont::system(12.5, QFont::DemiBold), &Palette::textPrimary, this);
+    m_subtitle = new RoleLabel(KitFont::system(8.5, QFont::Medium), &Palette::textTertiary, this);
     names->addWidget(m_title);
     names->addWidget(m_subtitle);
     row->addLayout(names, 1);

@@ -8,7 +8,7 @@
 
 class GlyphButton;
 class LocalizationManager;
-class PaletteText;
+class RoleLabel;
 class SettingsGlyphLink;
 
 class PanelHeader : public QWidget {
@@ -18,8 +18,8 @@ public:
 
     SettingsGlyphLink* settingsLink() const { return m_settings; }
     GlyphButton* quitButton() const { return m_quit; }
-    PaletteText* title() const { return m_title; }
-    PaletteText* subtitle() const { return m_subtitle; }
+    RoleLabel* title() const { return m_title; }
+    RoleLabel* subtitle() const { return m_subtitle; }
 
 Q_SIGNALS:
     void settingsRequested();
@@ -28,8 +28,8 @@ private:
     void applyTexts();
 
     LocalizationManager& m_localization;
-    PaletteText* m_title = nullptr;
-    PaletteText* m_subtitle = nullptr;
+    RoleLabel* m_title = nullptr;
+    RoleLabel* m_subtitle = nullptr;
     SettingsGlyphLink* m_settings = nullptr;
     GlyphButton* m_quit = nullptr;
 };

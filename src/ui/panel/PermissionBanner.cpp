@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PermissionBanner.h"
 
-#include "PaletteText.h"
-
 #include "audio/engine/AudioEngine.h"
 #include "platform/system/DesktopSettings.h"
 #include "settings/LocalizationManager.h"
 #include "ui/kit/KitFont.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/PlainButton.h"
+#include "ui/kit/RoleLabel.h"
 #include "ui/kit/RoundedShape.h"
 #include "ui/kit/SymbolLabel.h"
 
@@ -35,11 +34,11 @@ PermissionBanner::PermissionBanner(AudioEngine& engine, LocalizationManager& loc
     titleRow->setSpacing(5);
     titleRow->addWidget(
         new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), 9, &Palette::warm, this));
-    m_title = new PaletteText(KitFont::system(10.5, QFont::DemiBold), &Palette::textPrimary, this);
+    m_title = new RoleLabel(KitFont::system(10.5, QFont::DemiBold), &Palette::textPrimary, this);
     titleRow->addWidget(m_title, 1);
     stack->addLayout(titleRow);
 
-    m_body = new PaletteText(KitFont::system(9, QFont::Medium), &Palette::textSecondary, this);
+    m_body = new RoleLabel(KitFont::system(9, QFont::Medium), &Palette::textSecondary, this);
     m_body->setWordWrap(true);
     m_body->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     stack->addWidget(m_body);

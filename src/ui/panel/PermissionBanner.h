@@ -10,7 +10,7 @@
 
 class AudioEngine;
 class LocalizationManager;
-class PaletteText;
+class RoleLabel;
 class PlainButton;
 
 class PermissionBanner : public QWidget {
@@ -20,7 +20,7 @@ public:
 
     PlainButton* settingsButton() const { return m_settings; }
     PlainButton* retryButton() const { return m_retry; }
-    PaletteText* body() const { return m_body; }
+    RoleLabel* body() const { return m_body; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -29,8 +29,8 @@ private:
     void applyTexts();
 
     LocalizationManager& m_localization;
-    PaletteText* m_title = nullptr;
-    PaletteText* m_body = nullptr;
+    RoleLabel* m_title = nullptr;
+    RoleLabel* m_body = nullptr;
     PlainButton* m_settings = nullptr;
     PlainButton* m_retry = nullptr;
 };

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "RoutingPicker.h"
 
-#include "PaletteText.h"
 #include "RoutingRow.h"
 #include "audio/engine/AudioEngine.h"
 #include "settings/LocalizationManager.h"
 #include "ui/kit/KitFont.h"
 #include "ui/kit/Palette.h"
+#include "ui/kit/RoleLabel.h"
 #include "ui/kit/ThemedRoot.h"
 
 #include <QGuiApplication>
@@ -54,7 +54,7 @@ RoutingPicker::RoutingPicker(AudioEngine& engine, LocalizationManager& localizat
     column->setContentsMargins(padding, padding, padding, padding);
     column->setSpacing(0);
 
-    m_header = new PaletteText(headerFont(), &Palette::textTertiary);
+    m_header = new RoleLabel(headerFont(), &Palette::textTertiary);
     m_header->setObjectName(QStringLiteral("header"));
     m_header->setContentsMargins(8, 0, 8, 4);
     column->addWidget(m_header);
@@ -74,7 +74,7 @@ RoutingPicker::RoutingPicker(AudioEngine& engine, LocalizationManager& localizat
     m_deviceColumn->setSpacing(rowSpacing);
     column->addLayout(m_deviceColumn);
 
-    m_footer = new PaletteText(KitFont::system(9.0, QFont::Medium), &Palette::accent);
+    m_footer = new RoleLabel(KitFont::system(9.0, QFont::Medium), &Palette::accent);
     m_footer->setObjectName(QStringLiteral("footer"));
     m_footer->setContentsMargins(8, rowSpacing + 4, 8, 0);
     m_footer->hide();

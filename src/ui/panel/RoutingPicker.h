@@ -22,7 +22,7 @@
 
 class AudioEngine;
 class LocalizationManager;
-class PaletteText;
+class RoleLabel;
 class QVBoxLayout;
 class RoutingRow;
 
@@ -71,11 +71,11 @@ private:
     LocalizationManager& m_localization;
     const QString m_appID;
 
-    PaletteText* m_header = nullptr;
+    RoleLabel* m_header = nullptr;
     RoutingRow* m_systemRow = nullptr;
     QVBoxLayout* m_deviceColumn = nullptr;
     QList<DeviceRow> m_deviceRows;
-    PaletteText* m_footer = nullptr;
+    RoleLabel* m_footer = nullptr;
 
     // What is shown, to find what changed.
     QStringList m_shownSelection;

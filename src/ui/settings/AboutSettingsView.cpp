@@ -30,8 +30,10 @@ QWidget* card(const QString& title, const QString& body)
     QFont font = heading->font();
     font.setLetterSpacing(QFont::AbsoluteSpacing, 1.0);
     heading->setFont(font);
+    heading->setHeightFollowsText(true);
     layout->addWidget(heading);
     auto* text = new RoleLabel(body, 11, QFont::Normal, &Palette::textSecondary);
+    text->setHeightFollowsText(true);
     text->setWordWrap(true);
     layout->addWidget(text);
     return surface;
@@ -105,9 +107,11 @@ void AboutSettingsView::rebuild()
     auto* names = new QVBoxLayout;
     names->setSpacing(3);
     auto* name = new RoleLabel(t("app.name"), 17, QFont::DemiBold, &Palette::textPrimary);
+    name->setHeightFollowsText(true);
     name->setAlignment(Qt::AlignHCenter);
     names->addWidget(name);
     auto* subtitle = new RoleLabel(t("app.subtitle"), 10.5, QFont::Medium, &Palette::textTertiary);
+    subtitle->setHeightFollowsText(true);
     subtitle->setAlignment(Qt::AlignHCenter);
     names->addWidget(subtitle);
     column->addLayout(names);

@@ -103,12 +103,12 @@ QWidget* DevicesSettingsView::deviceRow(const AudioDevice& device, bool isDefaul
     texts->setSpacing(1);
     auto* name = new RoleLabel(device.name, 11.5, QFont::Medium, &Palette::textPrimary);
     name->setObjectName(QStringLiteral("deviceName"));
-    name->setElided(true);
+    name->setHeightFollowsText(true);
     texts->addWidget(name);
     auto* subtitle = new RoleLabel(QString::number(device.outputChannels) + QStringLiteral(" ch · ") +
                                        Format::sampleRate(device.sampleRate),
                                    9, QFont::Medium, &Palette::textTertiary);
-    subtitle->setElided(true);
+    subtitle->setHeightFollowsText(true);
     texts->addWidget(subtitle);
     layout->addLayout(texts);
     StackSpacer::add(*layout, 6);
@@ -157,7 +157,7 @@ QWidget* DevicesSettingsView::hiddenRow(const AudioDevice& device)
         new SymbolLabel(device.transport.symbolName(), 10, &Palette::textTertiary, QSize(12, 12)));
     auto* name = new RoleLabel(device.name, 11, QFont::Medium, &Palette::textSecondary);
     name->setObjectName(QStringLiteral("deviceName"));
-    name->setElided(true);
+    name->setHeightFollowsText(true);
     layout->addWidget(name);
     // The platform's default spacer: at least 8 between the name and the button.
     StackSpacer::add(*layout, 8);

@@ -124,6 +124,7 @@ GeneralSettingsView::GeneralSettingsView(AudioEngine& engine, AppSettings& setti
 
     auto label = [this](const char* key, qreal size, QFont::Weight weight, RoleLabel::Role role) {
         auto* text = new RoleLabel(QString(), size, weight, role);
+        text->setHeightFollowsText(true);
         m_relabel.push_back([this, text, key] { text->setText(m_localization.t(QString::fromLatin1(key))); });
         return text;
     };

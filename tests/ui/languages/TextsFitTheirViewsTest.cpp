@@ -15,9 +15,9 @@
 #include "platform/system/ApplicationServices.h"
 #include "settings/AppSettings.h"
 #include "ui/kit/KitWidgetTesting.h"
+#include "ui/kit/RoleLabel.h"
 #include "ui/onboarding/OnboardingView.h"
 #include "ui/panel/MenuBarPanel.h"
-#include "ui/panel/PaletteText.h"
 #include "ui/panel/PanelContent.h"
 #include "ui/panel/PanelFooter.h"
 #include "ui/panel/PanelHeader.h"
@@ -180,7 +180,7 @@ TEST_F(TextsFitTheirViewsTest, TheOneLineTextsOfThePanelsHeaderAndFooterFitTheir
               TapError::noOutputDevice(), TapError::aggregateNotReady()})
             statuses.append(TapErrorText::text(error, *localization));
         struct Line {
-            const PaletteText* label;
+            const RoleLabel* label;
             QStringList texts;
         };
         const Line lines[] = {
@@ -190,7 +190,7 @@ TEST_F(TextsFitTheirViewsTest, TheOneLineTextsOfThePanelsHeaderAndFooterFitTheir
         };
         for (const Line& line : lines) {
             for (const QString& text : line.texts) {
-                EXPECT_LE(QFontMetricsF(line.label->textFont()).horizontalAdvance(text), line.label->width())
+                EXPECT_LE(QFontMetricsF(line.label->font()).horizontalAdvance(text), line.label->width())
                     << text.toStdString();
             }
         }

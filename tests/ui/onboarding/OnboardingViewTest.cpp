@@ -6,10 +6,10 @@
 #include "settings/L10nTables.h"
 #include "settings/LocalizationManager.h"
 #include "ui/kit/PlainButton.h"
+#include "ui/kit/RoleLabel.h"
 
 #include <gtest/gtest.h>
 
-#include <QLabel>
 #include <QTemporaryDir>
 
 namespace {
@@ -37,7 +37,7 @@ protected:
     QStringList shownTexts() const
     {
         QStringList texts;
-        for (QLabel* label : view->findChildren<QLabel*>())
+        for (const RoleLabel* label : view->findChildren<RoleLabel*>())
             texts.append(label->text());
         for (PlainButton* button : view->findChildren<PlainButton*>())
             texts.append(button->text());

@@ -4,10 +4,10 @@
 
 #include "PanelTesting.h"
 
+#include "ui/kit/RoleLabel.h"
 #include "ui/panel/AppRow.h"
 #include "ui/panel/AppsSection.h"
 #include "ui/panel/EmptyState.h"
-#include "ui/panel/PaletteText.h"
 
 using paneltest::appID;
 

@@ -7,10 +7,10 @@
 #include "ui/kit/Fader.h"
 #include "ui/kit/GlyphButton.h"
 #include "ui/kit/KitWidgetTesting.h"
+#include "ui/kit/RoleLabel.h"
 #include "ui/panel/BypassChip.h"
 #include "ui/panel/EQCurveCanvas.h"
 #include "ui/panel/EQCurveWell.h"
-#include "ui/panel/PaletteText.h"
 #include "ui/panel/PresetMenu.h"
 
 #include <QHash>
@@ -53,7 +53,7 @@ protected:
     PresetMenu* pill() const { return child<PresetMenu>("presetMenu"); }
     BypassChip* chip() const { return child<BypassChip>("bypassChip"); }
     EQCurveCanvas* curve() const { return child<EQCurveCanvas>("curve"); }
-    PaletteText* readout() const { return child<PaletteText>("headroomReadout"); }
+    RoleLabel* readout() const { return child<RoleLabel>("headroomReadout"); }
     BandFader* band(int index) const
     {
         return root->findChild<BandFader*>(QStringLiteral("band%1").arg(index));
@@ -121,7 +121,7 @@ TEST_F(EQPanelTest, AnApplicationWithNoStoredStateShowsAFlatEnabledCustomCurve)
     EXPECT_EQ(readout()->role(), &Palette::textTertiary);
     for (int i = 0; i < 10; ++i)
         EXPECT_TRUE(band(i)->isActive()) << i;
-    EXPECT_EQ(child<PaletteText>("title")->text(), QStringLiteral("10-BAND EQUALISER"));
+    EXPECT_EQ(child<RoleLabel>("title")->text(), QStringLiteral("10-BAND EQUALISER"));
     // Looking is not changing: nothing was stored for it.
     EXPECT_FALSE(engine->appStates().contains(QStringLiteral("org.example.NeverChanged")));
 }
@@ -334,10 +334,10 @@ TEST_F(EQPanelTest, TextsFollowTheLanguage)
     choosePreset(QStringLiteral("Small Speakers"));
     localization->setLanguage(AppLanguage::german);
 
-    EXPECT_EQ(child<PaletteText>("title")->text(), QStringLiteral("10-BAND-EQUALIZER"));
+    EXPECT_EQ(child<RoleLabel>("title")->text(), QStringLiteral("10-BAND-EQUALIZER"));
     EXPECT_EQ(pill()->title(), QStringLiteral("Kleine Lautsprecher"));
     EXPECT_EQ(chip()->text(), QStringLiteral("Bypass"));
-    EXPECT_EQ(child<PaletteText>("headroomLabel")->text(), QStringLiteral("Headroom"));
+    EXPECT_EQ(child<RoleLabel>("headroomLabel")->text(), QStringLiteral("Headroom"));
     EXPECT_EQ(root->findChild<EQCurveWell*>()->hint(), localization->t(QStringLiteral("eq.dragHint")));
     EXPECT_EQ(checkedItem(), QStringLiteral("Kleine Lautsprecher"));
     // The pill grows with its text instead of cutting it.
@@ -360,7 +360,7 @@ TEST_F(EQPanelTest, ALongLanguageKeepsTheEditorsHeightAndThePillWhole)
     // The title gives way; the preset's name does not.
     EXPECT_EQ(pill()->title(), QStringLiteral("Kleine Lautsprecher"));
     EXPECT_GE(pill()->width(), pill()->sizeHint().width());
-    auto* title = child<PaletteText>("title");
+    auto* title = child<RoleLabel>("title");
     EXPECT_LT(title->width(), title->sizeHint().width());
 }
 
@@ -402,7 +402,7 @@ TEST_F(EQPanelTest, OnlyWhatChangedIsRepainted)
     counter.watch(curve(), QStringLiteral("curve"));
     counter.watch(pill(), QStringLiteral("pill"));
     counter.watch(chip(), QStringLiteral("chip"));
-    counter.watch(child<PaletteText>("title"), QStringLiteral("title"));
+    counter.watch(child<RoleLabel>("title"), QStringLiteral("title"));
     counter.watch(child<Fader>("headroomFader"), QStringLiteral("headroom"));
     counter.watch(readout(), QStringLiteral("readout"));
     for (int i = 0; i < 10; ++i)

@@ -9,6 +9,7 @@
 #include "ui/kit/LevelMeter.h"
 #include "ui/kit/MeterFrames.h"
 #include "ui/kit/PlainButton.h"
+#include "ui/kit/RoleLabel.h"
 #include "ui/kit/SettingsGlyphLink.h"
 #include "ui/kit/StatusDot.h"
 #include "ui/kit/ThemedRoot.h"
@@ -16,7 +17,6 @@
 #include "ui/panel/AppsSection.h"
 #include "ui/panel/MasterMeter.h"
 #include "ui/panel/MenuBarPanel.h"
-#include "ui/panel/PaletteText.h"
 #include "ui/panel/PanelContent.h"
 #include "ui/panel/PanelFooter.h"
 #include "ui/panel/PanelHeader.h"
@@ -181,9 +181,9 @@ TEST_F(MenuBarPanelTest, BannerShowsWhileCaptureIsBlockedAndRetryClearsIt)
     // The explanation wraps at its full height, in a long language too.
     localization->setLanguage(AppLanguage::german);
     paneltest::flushPaints();
-    PaletteText* body = p.permissionBanner()->body();
+    RoleLabel* body = p.permissionBanner()->body();
     EXPECT_GE(body->height(), body->heightForWidth(body->width()));
-    EXPECT_GT(body->height(), QFontMetrics(body->textFont()).height());
+    EXPECT_GT(body->height(), QFontMetrics(body->font()).height());
 
     QTest::mouseClick(p.permissionBanner()->retryButton(), Qt::LeftButton);
     EXPECT_FALSE(engine->audioCaptureBlocked());

@@ -3,7 +3,7 @@
 
 #include "PanelFixture.h"
 #include "ui/kit/KitWidgetTesting.h"
-#include "ui/panel/PaletteText.h"
+#include "ui/kit/RoleLabel.h"
 #include "ui/panel/RoutingRow.h"
 
 #include <QGuiApplication>
@@ -68,7 +68,7 @@ protected:
     // The footer's text, or an empty text while it is hidden.
     QString footer() const
     {
-        auto* text = root->findChild<PaletteText*>(QStringLiteral("footer"));
+        auto* text = root->findChild<RoleLabel*>(QStringLiteral("footer"));
         return text && text->isVisibleTo(root.get()) ? text->text() : QString();
     }
 
@@ -160,7 +160,7 @@ TEST_F(RoutingPickerTest, RowsAreTheVisibleDevicesInTheEnginesOrder)
     EXPECT_FALSE(rowTitles().contains(usb));
     EXPECT_EQ(row(buds)->symbolName(), AudioTransport(AudioTransport::bluetooth).symbolName());
     EXPECT_EQ(systemRow()->title(), QStringLiteral("System default"));
-    EXPECT_EQ(root->findChild<PaletteText*>(QStringLiteral("header"))->text(), QStringLiteral("ROUTE TO"));
+    EXPECT_EQ(root->findChild<RoleLabel*>(QStringLiteral("header"))->text(), QStringLiteral("ROUTE TO"));
 }
 
 TEST_F(RoutingPickerTest, DeviceRowsToggleTheRouteButNeverRemoveItsLastDevice)
@@ -310,7 +310,7 @@ TEST_F(RoutingPickerTest, TextsFollowTheLanguage)
     openPicker();
     localization->setLanguage(AppLanguage::german);
 
-    EXPECT_EQ(root->findChild<PaletteText*>(QStringLiteral("header"))->text(), QStringLiteral("AUSGEBEN AN"));
+    EXPECT_EQ(root->findChild<RoleLabel*>(QStringLiteral("header"))->text(), QStringLiteral("AUSGEBEN AN"));
     EXPECT_EQ(systemRow()->title(), QStringLiteral("Systemstandard"));
     EXPECT_EQ(footer(), QStringLiteral("2 Geräte"));
     // Device names are shown as they are.

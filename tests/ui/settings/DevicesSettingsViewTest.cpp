@@ -8,7 +8,6 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
-#include <QLabel>
 
 namespace {
 
@@ -61,7 +60,7 @@ protected:
         QAbstractButton* button = page().defaultButton(uid);
         if (!button)
             return texts;
-        for (QLabel* label : button->parentWidget()->findChildren<QLabel*>())
+        for (const RoleLabel* label : button->parentWidget()->findChildren<RoleLabel*>())
             texts.append(label->text());
         texts.append(button->text());
         return texts;
