@@ -48,8 +48,10 @@ QSize SectionHeader::trailingSize() const
 QSize SectionHeader::minimumSizeHint() const
 {
     const qreal trailing = m_trailing ? spacing + trailingSize().width() : 0.0;
-    const qreal textHeight = QFontMetricsF(titleFont()).height();
-    const qreal height = std::max(textHeight, qreal(trailingSize().height()));
+    // The row is as tall as its title: a trailing count centred on it may reach into the leading
+    // above and below, but must not push the section down, as a taller monospaced face (the
+    // desktop's, or one its language brings) would.
+    const qreal height = QFontMetricsF(titleFont()).height();
     return QSize(int(std::ceil(2 * sideInset + titleWidth() + spacing + trailing)), int(std::ceil(height)));
 }
 
