@@ -15,6 +15,8 @@
 #include "ui/kit/ThemedRoot.h"
 #include "ui/panel/AppRow.h"
 #include "ui/panel/AppsSection.h"
+#include "ui/panel/DeviceCard.h"
+#include "ui/panel/DeviceStrip.h"
 #include "ui/panel/MasterMeter.h"
 #include "ui/panel/MenuBarPanel.h"
 #include "ui/panel/PanelContent.h"
@@ -28,8 +30,12 @@
 #include "platform/system/ApplicationServices.h"
 #include "settings/AppSettings.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <set>
 
 using paneltest::appID;
 
@@ -48,6 +54,17 @@ protected:
         panel.reset();
         settings.reset();
         PanelViewFixture::TearDown();
+    }
+
+    // The whole panel drawn over transparency at `ratio` device pixels per point, as the gallery and
+    // a doubled screen draw it.
+    static QImage render(MenuBarPanel& p, qreal ratio)
+    {
+        QImage image(p.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        p.render(&image);
+        return image;
     }
 
     MenuBarPanel& showPanel()
@@ -232,6 +249,42 @@ TEST_F(MenuBarPanelTest, ThePanelDrawsInTheSchemeOfTheWindowItIsShownIn)
         for (const QWidget* part : std::initializer_list<const QWidget*>{
                  shown->header(), shown->masterMeter(), shown->content(), shown->footer()})
             EXPECT_EQ(&Palette::of(part), c.drawn) << part->metaObject()->className();
+    }
+}
+
+// A device card scrolled half under the top of the scrolling area is cut at that edge: whichever
+// of its texts or controls straddles it, nothing of the card shows over the hairline and the meter
+// above, at one device pixel per point or at two.
+TEST_F(MenuBarPanelTest, ACardScrolledUnderTheTopEdgeIsCutThere)
+{
+    loadScenario(appsScenario(6));
+    startEngine();
+    engine->setExpandedApp(appID(5));
+    MenuBarPanel& p = showPanel();
+    QScrollBar& scroll = *p.scrollArea()->verticalScrollBar();
+    const DeviceCard& card = *p.content()->deviceStrip()->cards().first();
+    const int edge = p.scrollArea()->viewport()->mapTo(&p, QPoint(0, 0)).y();
+
+    // Offsets that put the middle of each of the card's parts on the edge.
+    std::set<int> offsets;
+    for (const QWidget* part : card.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (part->isVisible())
+            offsets.insert(part->mapTo(p.content(), QPoint(0, part->height() / 2)).y());
+    }
+    ASSERT_GE(offsets.size(), 3u);
+    ASSERT_GE(scroll.maximum(), *offsets.rbegin());
+
+    for (const qreal ratio : {1.0, 2.0}) {
+        // Unscrolled, the content starts below the edge: what shows above it is the panel's own.
+        scroll.setValue(0);
+        const int height = int(edge * ratio);
+        const QImage above = render(p, ratio).copy(0, 0, int(p.width() * ratio), height);
+        for (const int offset : offsets) {
+            scroll.setValue(offset);
+            ASSERT_LT(card.mapTo(&p, QPoint(0, 0)).y(), edge);
+            const QImage shown = render(p, ratio).copy(0, 0, int(p.width() * ratio), height);
+            EXPECT_EQ(shown, above) << "scrolled by " << offset << " at " << ratio << " pixels per point";
+        }
     }
 }
 
