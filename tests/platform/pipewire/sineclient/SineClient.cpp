@@ -18,6 +18,7 @@
 #include <pipewire/pipewire.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cinttypes>
 #include <cmath>
 #include <csignal>
@@ -57,6 +58,28 @@ struct Extras {
 };
 
 Player* g_player = nullptr;
+
+void quitOnSignal(void* loop, int)
+{
+    pw_main_loop_quit(static_cast<pw_main_loop*>(loop));
+}
+
+void quitOnLostDaemon(void* loop, std::uint32_t id, int, int res, const char*)
+{
+    if (id == PW_ID_CORE && res == -EPIPE)
+        pw_main_loop_quit(static_cast<pw_main_loop*>(loop));
+}
+
+const pw_core_events& coreEvents()
+{
+    static const pw_core_events events = [] {
+        pw_core_events e{};
+        e.version = PW_VERSION_CORE_EVENTS;
+        e.error = quitOnLostDaemon;
+        return e;
+    }();
+    return events;
+}
 
 // Set by the signal handlers, taken by the data thread at its next quantum.
 std::atomic<bool> g_silenceRequested{false};
@@ -177,8 +200,12 @@ int main(int argc, char** argv)
     player.frequency = std::atof(argv[1]);
     player.amplitude = std::atof(argv[2]);
     player.loop = pw_main_loop_new(nullptr);
-    std::signal(SIGTERM, [](int) { pw_main_loop_quit(g_player->loop); });
-    std::signal(SIGINT, [](int) { pw_main_loop_quit(g_player->loop); });
+    // Through the loop's signal source: a SIGTERM that comes while the client is still connecting
+    // (a test's `timeout` on a loaded machine) then waits for the loop instead of being lost to a
+    // quit that pw_main_loop_run has not begun, which left the client playing for ever.
+    pw_loop* mainLoop = pw_main_loop_get_loop(player.loop);
+    pw_loop_add_signal(mainLoop, SIGTERM, quitOnSignal, player.loop);
+    pw_loop_add_signal(mainLoop, SIGINT, quitOnSignal, player.loop);
     std::signal(SIGUSR1, [](int) { g_silenceRequested.store(true); });
     std::signal(SIGUSR2, [](int) { g_onsetRequested.store(true); });
 
@@ -211,6 +238,9 @@ int main(int argc, char** argv)
         return 1;
     }
     extras.core = core;
+    // A daemon that goes away ends the client too, so no stand-in outlives the test that made it.
+    spa_hook coreListener{};
+    pw_core_add_listener(core, &coreListener, &coreEvents(), player.loop);
     player.stream = pw_stream_new(core, "sine", props);
     if (!player.stream) {
         std::fprintf(stderr, "cannot create the stream\n");
@@ -233,6 +263,7 @@ int main(int argc, char** argv)
     }
     pw_properties_free(extras.props);
     pw_stream_destroy(player.stream);
+    spa_hook_remove(&coreListener);
     pw_core_disconnect(core);
     pw_context_destroy(context);
     pw_main_loop_destroy(player.loop);
