@@ -17,13 +17,6 @@ namespace {
 constexpr qreal barSpacing = 2.0;
 constexpr qreal segmentSpacing = 1.5;
 
-QColor mix(const QColor& from, const QColor& to, qreal t)
-{
-    const auto lerp = [t](float a, float b) { return float(a + (b - a) * t); };
-    return QColor::fromRgbF(lerp(from.redF(), to.redF()), lerp(from.greenF(), to.greenF()),
-                            lerp(from.blueF(), to.blueF()), lerp(from.alphaF(), to.alphaF()));
-}
-
 } // namespace
 
 LevelMeter::LevelMeter(StereoLevel level, qreal barWidth, qreal height, int segments, QWidget* parent)
@@ -103,7 +96,7 @@ QColor LevelMeter::shownColor(const Bar& bar, int index, const Palette& palette)
     // A segment the fade does not change keeps its colour exactly (a mix of two equal colours
     // comes back in another colour spec, which would look like a change).
     const QColor was = segmentColor(position, bar.from, m_segments, palette);
-    return was == shown ? shown : mix(was, shown, bar.progress);
+    return was == shown ? shown : Palette::mix(was, shown, bar.progress);
 }
 
 void LevelMeter::updateChangedSegments()

@@ -85,3 +85,10 @@ QColor Palette::withOpacity(QColor colour, qreal opacity)
     colour.setAlphaF(float(colour.alphaF() * opacity));
     return colour;
 }
+
+QColor Palette::mix(const QColor& from, const QColor& to, qreal t)
+{
+    const auto lerp = [t](float a, float b) { return float(a + (b - a) * t); };
+    return QColor::fromRgbF(lerp(from.redF(), to.redF()), lerp(from.greenF(), to.greenF()),
+                            lerp(from.blueF(), to.blueF()), lerp(from.alphaF(), to.alphaF()));
+}

@@ -38,4 +38,7 @@ struct Palette {
 
     // `colour` with its alpha multiplied by `opacity`, as a role "at opacity" is drawn.
     static QColor withOpacity(QColor colour, qreal opacity);
+    // The colour a fraction `t` of the way from `from` to `to`, alpha included, as a fade between
+    // two roles is drawn.
+    static QColor mix(const QColor& from, const QColor& to, qreal t);
 };

@@ -39,13 +39,6 @@ constexpr qreal cornerRadius = 10.0;
 constexpr int expansionMilliseconds = 180;
 constexpr int editorInset = 8;
 
-QColor mix(const QColor& from, const QColor& to, qreal t)
-{
-    const auto lerp = [t](float a, float b) { return float(a + (b - a) * t); };
-    return QColor::fromRgbF(lerp(from.redF(), to.redF()), lerp(from.greenF(), to.greenF()),
-                            lerp(from.blueF(), to.blueF()), lerp(from.alphaF(), to.alphaF()));
-}
-
 } // namespace
 
 AppRow::AppRow(AudioEngine& engine, LocalizationManager& localization, std::shared_ptr<AudioApp> app,
@@ -194,7 +187,7 @@ QColor AppRow::fillColour() const
     const Palette& palette = Palette::of(this);
     if (m_hovering)
         return palette.surfaceRaised;
-    return mix(palette.surface, palette.surfaceRaised, m_expansion);
+    return Palette::mix(palette.surface, palette.surfaceRaised, m_expansion);
 }
 
 void AppRow::refresh()
@@ -402,7 +395,7 @@ void AppRow::paintEvent(QPaintEvent*)
     const RoundedShape shape = RoundedShape::continuous(QRectF(rect()), cornerRadius);
     shape.fill(painter, fillColour());
     shape.strokeBorder(painter, 1.0,
-                       mix(palette.stroke, Palette::withOpacity(palette.accent, 0.35), m_expansion));
+                       Palette::mix(palette.stroke, Palette::withOpacity(palette.accent, 0.35), m_expansion));
 }
 
 void AppRow::enterEvent(QEnterEvent*)
