@@ -43,7 +43,7 @@ ThemedRoot* ThemedRoot::enclosing(const QWidget* widget)
     return nullptr;
 }
 
-const Palette& ThemedRoot::themePalette() const
+const Palette& ThemedRoot::paletteFor(ColorScheme scheme)
 {
-    return m_scheme == ColorScheme::Light ? Palette::light() : Palette::dark();
+    return scheme == ColorScheme::Light ? Palette::light() : Palette::dark();
 }

@@ -25,7 +25,8 @@ public:
     void setColorScheme(ColorScheme scheme);
 
     // Light exactly when the scheme is light, dark for every other scheme.
-    const Palette& themePalette() const;
+    const Palette& themePalette() const { return paletteFor(m_scheme); }
+    static const Palette& paletteFor(ColorScheme scheme);
 
     // The themed tree `widget` sits in: the nearest ThemedRoot at or above it, or null.
     static ThemedRoot* enclosing(const QWidget* widget);

@@ -271,8 +271,7 @@ void StatusBarController::applyAppearance()
     if (!m_popup)
         return;
     const ThemedRoot::ColorScheme scheme = m_services.colorScheme();
-    m_popup->setPalette(
-        QtPalette::from(scheme == ThemedRoot::ColorScheme::Light ? Palette::light() : Palette::dark()));
+    m_popup->setPalette(QtPalette::from(ThemedRoot::paletteFor(scheme)));
     if (m_popup->root())
         m_popup->root()->setColorScheme(scheme);
 }

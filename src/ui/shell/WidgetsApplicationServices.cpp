@@ -109,7 +109,7 @@ void WidgetsApplicationServices::applyWindowType(QWidget* window) const
 
 const Palette& WidgetsApplicationServices::schemePalette() const
 {
-    return m_scheme == ThemedRoot::ColorScheme::Light ? Palette::light() : Palette::dark();
+    return ThemedRoot::paletteFor(m_scheme);
 }
 
 void WidgetsApplicationServices::applyPalette(QWidget* window) const
