@@ -9,7 +9,6 @@
 #include "ui/kit/PillLabel.h"
 #include "ui/kit/PlainButton.h"
 #include "ui/kit/RoleLabel.h"
-#include "ui/kit/ScrollBarStyle.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -70,13 +69,8 @@ QString AboutSettingsView::shortVersion()
 }
 
 AboutSettingsView::AboutSettingsView(LocalizationManager& localization, QWidget* parent)
-    : QScrollArea(parent), m_localization(localization)
+    : SettingsPage(parent), m_localization(localization)
 {
-    setFrameShape(QFrame::NoFrame);
-    setWidgetResizable(true);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ScrollBarStyle::apply(*verticalScrollBar());
-    viewport()->setAutoFillBackground(false);
     connect(&m_localization, &LocalizationManager::languageChanged, this, &AboutSettingsView::rebuild);
     rebuild();
 }

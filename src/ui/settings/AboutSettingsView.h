@@ -5,13 +5,14 @@
 // sound-server pills, the licence and credits cards, and the link to the source code. It keeps no
 // state; a new language lays it out again.
 
-#include <QScrollArea>
+#include "SettingsPage.h"
+
 #include <QUrl>
 
 class LocalizationManager;
 class PlainButton;
 
-class AboutSettingsView : public QScrollArea {
+class AboutSettingsView : public SettingsPage {
     Q_OBJECT
 public:
     // The licence pill's text, not translated.

@@ -10,7 +10,6 @@
 #include "ui/kit/Palette.h"
 #include "ui/kit/PlainButton.h"
 #include "ui/kit/RoleLabel.h"
-#include "ui/kit/ScrollBarStyle.h"
 #include "ui/kit/SectionHeader.h"
 #include "ui/kit/StackSpacer.h"
 #include "ui/kit/SymbolLabel.h"
@@ -36,13 +35,8 @@ QHBoxLayout* rowLayout(QWidget* row, int spacing)
 
 DevicesSettingsView::DevicesSettingsView(AudioEngine& engine, LocalizationManager& localization,
                                          QWidget* parent)
-    : QScrollArea(parent), m_engine(engine), m_localization(localization)
+    : SettingsPage(parent), m_engine(engine), m_localization(localization)
 {
-    setFrameShape(QFrame::NoFrame);
-    setWidgetResizable(true);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ScrollBarStyle::apply(*verticalScrollBar());
-    viewport()->setAutoFillBackground(false);
     connect(&m_engine, &AudioEngine::outputDevicesChanged, this, &DevicesSettingsView::refresh);
     connect(&m_engine, &AudioEngine::defaultOutputUIDChanged, this, &DevicesSettingsView::refresh);
     connect(&m_localization, &LocalizationManager::languageChanged, this, &DevicesSettingsView::rebuild);

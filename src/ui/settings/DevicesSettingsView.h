@@ -7,10 +7,11 @@
 // that shows it again. It keeps nothing: it lays its rows out again whenever what it shows from
 // the engine (devices, default, hidden set) or the language changes.
 
+#include "SettingsPage.h"
+
 #include "audio/devices/AudioDevice.h"
 
 #include <QList>
-#include <QScrollArea>
 
 #include <optional>
 
@@ -20,7 +21,7 @@ class QAbstractButton;
 class QComboBox;
 class QVBoxLayout;
 
-class DevicesSettingsView : public QScrollArea {
+class DevicesSettingsView : public SettingsPage {
     Q_OBJECT
 public:
     DevicesSettingsView(AudioEngine& engine, LocalizationManager& localization, QWidget* parent = nullptr);

@@ -13,7 +13,6 @@
 #include "ui/kit/PlainButton.h"
 #include "ui/kit/RoleLabel.h"
 #include "ui/kit/RoundedShape.h"
-#include "ui/kit/ScrollBarStyle.h"
 #include "ui/kit/SectionHeader.h"
 #include "ui/kit/SegmentedChips.h"
 #include "ui/kit/Symbols.h"
@@ -109,15 +108,10 @@ QHBoxLayout* row(int spacing)
 GeneralSettingsView::GeneralSettingsView(AudioEngine& engine, AppSettings& settings,
                                          LocalizationManager& localization,
                                          std::function<void()> showWelcomePage, QWidget* parent)
-    : QScrollArea(parent), m_engine(engine), m_settings(settings), m_localization(localization),
+    : SettingsPage(parent), m_engine(engine), m_settings(settings), m_localization(localization),
       m_showWelcomePage(std::move(showWelcomePage))
 {
-    setFrameShape(QFrame::NoFrame);
-    setWidgetResizable(true);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ScrollBarStyle::apply(*verticalScrollBar());
     auto* page = new QWidget;
-    viewport()->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(16);

@@ -6,13 +6,14 @@
 // audio settings behind a confirmation dialog. Every control stores and applies its change at
 // once; the page keeps no state beyond the open dialog.
 
+#include "SettingsPage.h"
+
 #include "settings/AppLanguage.h"
 #include "settings/AppTheme.h"
 #include "settings/MenuBarIconStyle.h"
 
 #include <QMessageBox>
 #include <QPointer>
-#include <QScrollArea>
 
 #include <functional>
 #include <vector>
@@ -26,7 +27,7 @@ class SegmentedChipsBase;
 class SwitchToggle;
 class PlainButton;
 
-class GeneralSettingsView : public QScrollArea {
+class GeneralSettingsView : public SettingsPage {
     Q_OBJECT
 public:
     // `showWelcomePage` brings the welcome page up in the tray popup.
