@@ -15,14 +15,14 @@ namespace {
 constexpr qreal sideInset = 2.0;
 constexpr qreal spacing = 6.0;
 
-QFont titleFont()
+} // namespace
+
+QFont SectionHeader::titleFont()
 {
     QFont font = KitFont::system(9.0, QFont::Bold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 1.1);
     return font;
 }
-
-} // namespace
 
 SectionHeader::SectionHeader(QString title, QWidget* trailing, QWidget* parent)
     : QWidget(parent), m_shownTitle(title.toUpper()), m_trailing(trailing)

@@ -4,6 +4,7 @@
 // A section's title line: the title in small tracked capitals, a hairline rule filling the rest of
 // the row, and an optional trailing widget (a count, a button) at the end.
 
+#include <QFont>
 #include <QString>
 #include <QWidget>
 
@@ -22,6 +23,9 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+    // The title's small tracked capitals, for a title that heads a section without this row.
+    static QFont titleFont();
 
 protected:
     bool event(QEvent* event) override;

@@ -16,6 +16,7 @@
 #include "ui/kit/Palette.h"
 #include "ui/kit/RoleLabel.h"
 #include "ui/kit/RoundedShape.h"
+#include "ui/kit/SectionHeader.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -32,13 +33,6 @@ constexpr qreal bandTrackHeight = 72.0;
 constexpr float headroomLowest = -18.0f;
 constexpr float headroomHighest = 6.0f;
 constexpr int headroomTextWidth = 62;
-
-QFont titleFont()
-{
-    QFont font = KitFont::system(9.0, QFont::Bold);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 1.1);
-    return font;
-}
 
 } // namespace
 
@@ -93,7 +87,7 @@ QWidget* EQPanel::buildHeader()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
 
-    m_title = new RoleLabel(titleFont(), &Palette::textTertiary);
+    m_title = new RoleLabel(SectionHeader::titleFont(), &Palette::textTertiary);
     m_title->setObjectName(QStringLiteral("title"));
     // The title gives way first when a long language fills the row: it shrinks a little, then is
     // cut, so the editor's height never depends on the language.
