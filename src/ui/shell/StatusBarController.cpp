@@ -15,7 +15,6 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMenu>
-#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
