@@ -13,8 +13,10 @@ std::unique_ptr<PipeWireAudioSystem> PipeWireAudioSystem::start(QString* error)
     options.desktopIdForBinary = [workspace](const QString& binary) {
         return workspace->desktopIDForBinary(binary);
     };
-    // A server that goes away is the engine's error to show; the backend reconnects itself.
+    // A server that goes away is the engine's error to show until it is back; the backend
+    // reconnects itself.
     options.serverLost = [] { AudioEngine::shared().reportAudioSystemStopped(); };
+    options.serverBack = [] { AudioEngine::shared().reportAudioSystemRunning(); };
     std::shared_ptr<pipewire::PipeWireAudioHardware> hardware =
         pipewire::PipeWireAudioHardware::connect(options, error);
     if (!hardware)

@@ -71,6 +71,14 @@ void AudioEngine::reportAudioSystemStopped()
     refreshApps();
 }
 
+void AudioEngine::reportAudioSystemRunning()
+{
+    if (m_lastTapError != TapError::audioSystemStopped())
+        return;
+    m_lastTapError.reset();
+    publish(m_lastErrorMessage, std::optional<QString>(), &AudioEngine::lastErrorMessageChanged);
+}
+
 void AudioEngine::releaseTap(const QString& id)
 {
     if (const auto it = m_controllers.find(id); it != m_controllers.end()) {

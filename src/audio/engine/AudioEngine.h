@@ -128,6 +128,9 @@ public:
     // and a running engine reads the devices and applications again at once, so the lists show
     // what is left rather than what was.
     void reportAudioSystemStopped();
+    // The audio system is whole again: a stopped-server error is no longer true, so it goes. Any
+    // other error stays until a later one replaces it.
+    void reportAudioSystemRunning();
 
     // ---- Per-application settings (each stores all states at once) ---------------------------
     void setVolume(float volume, const QString& id);

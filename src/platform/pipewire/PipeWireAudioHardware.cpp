@@ -314,8 +314,10 @@ void PipeWireAudioHardware::Impl::onGlobal(std::uint32_t id, const char* type, c
             *slot = std::move(metadata);
             graphChanged();
         }
-        if (slot == &defaultMetadata)
+        if (slot == &defaultMetadata) {
             restoreTargets();
+            reportBack();
+        }
     }
 }
 

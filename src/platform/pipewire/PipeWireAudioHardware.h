@@ -48,6 +48,9 @@ struct PipeWireOptions {
     // Told on the main thread when the daemon hangs up or its session manager goes away. The
     // backend reconnects by itself; without a daemon it lists nothing meanwhile.
     std::function<void()> serverLost;
+    // Told on the main thread when the graph is whole again: the daemon answers and its session
+    // manager keeps the default metadata (at the first connection too).
+    std::function<void()> serverBack;
 };
 
 class PipeWireAudioHardware final : public coreaudio::Backend {

@@ -125,4 +125,12 @@ void PipeWireAudioHardware::Impl::reportLoss(const QString& why)
     });
 }
 
+void PipeWireAudioHardware::Impl::reportBack()
+{
+    MainQueue::post([weak = weak_from_this()] {
+        if (const std::shared_ptr<Impl> impl = weak.lock(); impl && impl->options.serverBack)
+            impl->options.serverBack();
+    });
+}
+
 } // namespace pipewire

@@ -259,6 +259,8 @@ struct PipeWireAudioHardware::Impl : std::enable_shared_from_this<Impl> {
     void restoreTargets();
     // Logs why, and tells the program on the main thread that the sound server is gone for now.
     void reportLoss(const QString& why);
+    // Tells the program on the main thread that the sound server is whole again.
+    void reportBack();
 
     // Loop thread: graph events.
     void onGlobal(std::uint32_t id, const char* type, const spa_dict* props);

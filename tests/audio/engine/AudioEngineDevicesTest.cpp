@@ -261,3 +261,19 @@ TEST_F(AudioEngineDevicesTest, AStoppedAudioSystemIsTheLastErrorAndWhatItListsNo
     EXPECT_TRUE(e.apps().isEmpty());
     EXPECT_FALSE(e.controllers().count(player));
 }
+
+TEST_F(AudioEngineDevicesTest, TheSystemsReturnClearsOnlyTheStoppedError)
+{
+    AudioEngine& e = startEngine();
+    e.reportAudioSystemStopped();
+    e.reportAudioSystemRunning();
+    EXPECT_FALSE(e.lastTapError());
+    EXPECT_FALSE(e.lastErrorMessage());
+
+    // A failure of the engine's own stays until a later failure replaces it.
+    hardware->setDevicePresent(QStringLiteral("usb"), false);
+    e.setRoute(QStringList{"usb"}, player);
+    ASSERT_EQ(e.lastErrorMessage(), "No output device is available.");
+    e.reportAudioSystemRunning();
+    EXPECT_EQ(e.lastErrorMessage(), "No output device is available.");
+}

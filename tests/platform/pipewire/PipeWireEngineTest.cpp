@@ -45,6 +45,10 @@ protected:
             if (engine)
                 engine->reportAudioSystemStopped();
         };
+        options.serverBack = [this] {
+            if (engine)
+                engine->reportAudioSystemRunning();
+        };
         PipeWireFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
@@ -624,6 +628,7 @@ TEST_F(PipeWireRestartTest, AKilledDaemonEmptiesTheListsAndItsReturnTapsTheAppli
     playStoredApps();
     EXPECT_TRUE(eventually([&] { return allTapped(); }, 3));
     EXPECT_TRUE(eventually([&] { return device(QStringLiteral("speakers")) != nullptr; }));
+    EXPECT_TRUE(eventually([&] { return !engine->lastErrorMessage(); })) << "the footer still says it stopped";
     startRecorder();
     expectStoredLevels(20);
 }
@@ -664,6 +669,7 @@ TEST_F(PipeWireRestartTest, ARestartedSessionManagerFindsEveryTappedStreamSentTo
         3))
         << missing.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(allTapped());
+    EXPECT_TRUE(eventually([&] { return !engine->lastErrorMessage(); })) << "the footer still says it stopped";
 }
 
 } // namespace
