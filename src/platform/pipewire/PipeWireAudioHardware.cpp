@@ -159,14 +159,22 @@ int onMetadataProperty(void* data, std::uint32_t subject, const char* key, const
 {
     auto* metadata = static_cast<MetadataRecord*>(data);
     auto* impl = *static_cast<PipeWireAudioHardware::Impl**>(pw_proxy_get_user_data(metadata->proxy));
-    std::lock_guard lock(impl->mutex);
-    if (!key)
-        metadata->entries.erase(subject);
-    else if (!value)
-        metadata->entries[subject].erase(key);
-    else
-        metadata->entries[subject][key] = value;
-    impl->graphChanged();
+    bool defaultChanged = false;
+    {
+        std::lock_guard lock(impl->mutex);
+        if (!key)
+            metadata->entries.erase(subject);
+        else if (!value)
+            metadata->entries[subject].erase(key);
+        else
+            metadata->entries[subject][key] = value;
+        defaultChanged = metadata == impl->defaultMetadata.get() && subject == PW_ID_CORE &&
+                         (!key || std::strcmp(key, "default.audio.sink") == 0);
+        impl->graphChanged();
+    }
+    // An aggregate whose devices are all gone plays on the default, wherever that goes.
+    if (defaultChanged)
+        impl->relinkSoon();
     return 0;
 }
 
@@ -273,9 +281,16 @@ void PipeWireAudioHardware::Impl::onGlobal(std::uint32_t id, const char* type, c
         port.isMonitor = props[PW_KEY_PORT_MONITOR] == "true";
         port.channel = props[PW_KEY_AUDIO_CHANNEL];
         port.name = props[PW_KEY_PORT_NAME];
-        std::lock_guard lock(mutex);
-        ports[id] = std::move(port);
-        graphChanged();
+        bool toDevice = false;
+        {
+            std::lock_guard lock(mutex);
+            toDevice = isDevicePlayback(port);
+            ports[id] = std::move(port);
+            graphChanged();
+        }
+        // A device that came back (or the default's, while an aggregate has none of its own).
+        if (toDevice)
+            relinkSoon();
     } else if (std::strcmp(type, PW_TYPE_INTERFACE_Client) == 0 ||
                std::strcmp(type, PW_TYPE_INTERFACE_Device) == 0) {
         const bool isClient = std::strcmp(type, PW_TYPE_INTERFACE_Client) == 0;
@@ -326,6 +341,7 @@ void PipeWireAudioHardware::Impl::onGlobalRemove(std::uint32_t id)
     std::unique_ptr<NodeRecord> node;
     std::unique_ptr<BoundRecord> bound;
     std::unique_ptr<MetadataRecord> metadata;
+    bool relink = false;
     {
         std::lock_guard lock(mutex);
         if (auto it = nodes.find(id); it != nodes.end()) {
@@ -333,6 +349,7 @@ void PipeWireAudioHardware::Impl::onGlobalRemove(std::uint32_t id)
             nodes.erase(it);
             if (node->kind == NodeKind::Stream)
                 forgetStream(*node);
+            relink = node->kind == NodeKind::Sink;
         } else if (auto it = clients.find(id); it != clients.end()) {
             bound = std::move(it->second);
             clients.erase(it);
@@ -348,11 +365,17 @@ void PipeWireAudioHardware::Impl::onGlobalRemove(std::uint32_t id)
                 reportLoss(QStringLiteral("the session manager left; waiting for it"));
         } else if (settingsMetadata && settingsMetadata->globalID == id) {
             metadata = std::move(settingsMetadata);
-        } else if (!ports.erase(id)) {
+        } else if (const auto port = ports.find(id); port != ports.end()) {
+            // Its links went with it; an aggregate that played there plays on what is left.
+            relink = isDevicePlayback(port->second);
+            ports.erase(port);
+        } else {
             return;
         }
         graphChanged();
     }
+    if (relink)
+        relinkSoon();
     // Proxies are destroyed outside the cache lock: destroying one runs no event of ours, but
     // there is no reason to hold the main thread's readers while it happens.
     if (node) {
@@ -427,6 +450,9 @@ bool PipeWireAudioHardware::Impl::start(QString* error)
         return false;
     }
     pw_thread_loop_lock(loop);
+    relinkEvent = pw_loop_add_event(
+        pw_thread_loop_get_loop(loop),
+        [](void* data, std::uint64_t) { static_cast<Impl*>(data)->relinkAggregates(); }, this);
     if (!openConnection()) {
         pw_thread_loop_unlock(loop);
         *error = QStringLiteral("no PipeWire daemon answers");
@@ -604,9 +630,10 @@ void PipeWireAudioHardware::Impl::disconnect()
         return;
     pw_thread_loop_lock(loop);
     closeConnection();
-    if (reconnectTimer) {
-        pw_loop_destroy_source(pw_thread_loop_get_loop(loop), reconnectTimer);
-        reconnectTimer = nullptr;
+    for (spa_source** source : {&reconnectTimer, &relinkEvent}) {
+        if (*source)
+            pw_loop_destroy_source(pw_thread_loop_get_loop(loop), *source);
+        *source = nullptr;
     }
     pw_thread_loop_unlock(loop);
     pw_thread_loop_stop(loop);

@@ -9,7 +9,9 @@
 // streams are moved onto through their "target.object" metadata, so the session manager keeps
 // them there (and moves them back once we clear it). An aggregate device is one pw_filter that
 // reads the private sinks' monitors and plays on every sub-device; its IO proc runs inside the
-// filter's process callback, on PipeWire's one data thread, for every tap at once.
+// filter's process callback, on PipeWire's one data thread, for every tap at once. A sub-device
+// that goes away leaves the aggregate playing on the others, or on the default output while none
+// is left, and is linked again when a sink of its name returns.
 //
 // Threads: one pw_thread_loop owns the connection. Registry, info and param events update a cache
 // of the graph under one mutex; the property calls on the main thread only read that cache.

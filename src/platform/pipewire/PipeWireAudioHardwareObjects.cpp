@@ -46,22 +46,6 @@ void buildList(std::vector<std::byte>& storage, std::size_t count)
         list->mBuffers[i].mNumberChannels = 1;
 }
 
-const pw_link_events linkEvents = [] {
-    pw_link_events events{};
-    events.version = PW_VERSION_LINK_EVENTS;
-    events.info = [](void* data, const pw_link_info* info) {
-        auto* link = static_cast<LinkRecord*>(data);
-        auto* impl = *static_cast<PipeWireAudioHardware::Impl**>(pw_proxy_get_user_data(link->proxy));
-        std::lock_guard lock(impl->mutex);
-        link->state = info->state;
-        if (info->state == PW_LINK_STATE_ERROR)
-            qCWarning(lcPipeWire).noquote()
-                << QStringLiteral("link failed: %1").arg(QString::fromUtf8(info->error ? info->error : ""));
-        impl->graphChanged();
-    };
-    return events;
-}();
-
 const pw_filter_events filterEvents = [] {
     pw_filter_events events{};
     events.version = PW_VERSION_FILTER_EVENTS;
@@ -81,28 +65,6 @@ const pw_filter_events filterEvents = [] {
     };
     return events;
 }();
-
-pw_proxy* createLink(PipeWireAudioHardware::Impl& impl, const PortRecord& from, const PortRecord& to,
-                     AggregateRecord& aggregate)
-{
-    pw_properties* props = pw_properties_new(PW_KEY_OBJECT_LINGER, "false", nullptr);
-    pw_properties_setf(props, PW_KEY_LINK_OUTPUT_NODE, "%u", from.nodeID);
-    pw_properties_setf(props, PW_KEY_LINK_OUTPUT_PORT, "%u", from.globalID);
-    pw_properties_setf(props, PW_KEY_LINK_INPUT_NODE, "%u", to.nodeID);
-    pw_properties_setf(props, PW_KEY_LINK_INPUT_PORT, "%u", to.globalID);
-    auto* proxy = static_cast<pw_proxy*>(pw_core_create_object(
-        impl.core, "link-factory", PW_TYPE_INTERFACE_Link, PW_VERSION_LINK, &props->dict, sizeof(void*)));
-    pw_properties_free(props);
-    if (!proxy)
-        return nullptr;
-    *static_cast<PipeWireAudioHardware::Impl**>(pw_proxy_get_user_data(proxy)) = &impl;
-    auto link = std::make_unique<LinkRecord>();
-    link->proxy = proxy;
-    pw_link_add_listener(reinterpret_cast<pw_link*>(proxy), &link->listener, &linkEvents, link.get());
-    std::lock_guard lock(impl.mutex);
-    aggregate.links.push_back(std::move(link));
-    return proxy;
-}
 
 } // namespace
 
@@ -494,7 +456,8 @@ OSStatus PipeWireAudioHardware::createAggregateDevice(const QVariantMap& descrip
     }
     pw_thread_loop_unlock(d->loop);
 
-    // Link once the daemon shows the filter's ports: the taps' monitors in, every sub-device out.
+    // Link once the daemon shows the filter's ports: the taps' monitors in, every sub-device out
+    // (PipeWireAudioHardwareOutputs.cpp keeps the outputs linked as sub-devices come and go).
     const std::size_t portCount = aggregate->inputPorts.size() + aggregate->outputPorts.size();
     const bool portsUp = connected && d->waitFor(
                                           [&] {
@@ -512,46 +475,21 @@ OSStatus PipeWireAudioHardware::createAggregateDevice(const QVariantMap& descrip
         std::vector<std::pair<PortRecord, PortRecord>> pairs;
         {
             std::lock_guard lock(d->mutex);
-            auto filterPort = [&](const std::string& name) -> const PortRecord* {
-                for (const auto& [id, port] : d->ports) {
-                    if (port.nodeID == aggregate->filterNodeID && port.name == name)
-                        return &port;
-                }
-                return nullptr;
-            };
             for (std::size_t k = 0; k < aggregate->taps.size(); ++k) {
                 const TapRecord* tap =
                     d->taps.count(aggregate->taps[k]) ? d->taps[aggregate->taps[k]].get() : nullptr;
                 for (const auto& [id, port] : d->ports) {
                     if (!tap || port.nodeID != tap->sinkGlobalID || !port.isMonitor)
                         continue;
-                    if (const PortRecord* in = filterPort("tap" + std::to_string(k) + "_" + port.channel))
+                    if (const PortRecord* in =
+                            d->filterPort(*aggregate, "tap" + std::to_string(k) + "_" + port.channel))
                         pairs.push_back({port, *in});
-                }
-            }
-            // Each device's channels play the side of the stereo signal its layout gives them.
-            const std::string& left = aggregate->positions.front();
-            const std::string& right = aggregate->positions.size() > 1 ? aggregate->positions[1] : left;
-            for (const std::string& subName : aggregate->subDeviceNames) {
-                const NodeRecord* sub = d->nodeByName(subName, NodeKind::Sink);
-                if (!sub)
-                    continue;
-                const std::vector<std::string> subPositions = d->playbackPositions(*sub);
-                for (const auto& [id, port] : d->ports) {
-                    if (port.nodeID != sub->globalID || port.isOutput || port.isMonitor)
-                        continue;
-                    const StereoChannelMap::Side side =
-                        StereoChannelMap::sideOf(PipeWireAudioHardware::Impl::positionOf(port), subPositions);
-                    if (side == StereoChannelMap::Side::none)
-                        continue;
-                    if (const PortRecord* out =
-                            filterPort("out_" + (side == StereoChannelMap::Side::left ? left : right)))
-                        pairs.push_back({*out, port});
                 }
             }
         }
         for (const auto& [from, to] : pairs)
-            linked = createLink(*d, from, to, *aggregate) && linked;
+            linked = d->linkPorts(from, to, *aggregate, false) && linked;
+        linked = d->linkOutputs(*aggregate) && linked;
         linked = d->roundTrip() && linked;
         pw_thread_loop_unlock(d->loop);
     }

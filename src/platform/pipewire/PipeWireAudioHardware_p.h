@@ -142,6 +142,10 @@ struct LinkRecord {
     pw_proxy* proxy = nullptr;
     spa_hook listener{};
     pw_link_state state = PW_LINK_STATE_INIT;
+    // The ports it joins, and whether it carries an output to a device (else a tap's monitor in).
+    std::uint32_t outputPort = 0;
+    std::uint32_t inputPort = 0;
+    bool toDevice = false;
 };
 
 // An aggregate device: one filter, its inputs fed from the taps' sink monitors and its outputs
@@ -206,6 +210,8 @@ struct PipeWireAudioHardware::Impl : std::enable_shared_from_this<Impl> {
     // two syncs that tell a new connection has shown the whole graph.
     spa_source* reconnectTimer = nullptr;
     std::chrono::milliseconds reconnectDelay{0};
+    // Signalled for relinkAggregates().
+    spa_source* relinkEvent = nullptr;
     int handshakeSeq = -1;
     int handshakeStage = 0;
     // What a dropped connection's cache held: emptied at once, destroyed at the next attempt.
@@ -329,6 +335,24 @@ struct PipeWireAudioHardware::Impl : std::enable_shared_from_this<Impl> {
     // Main thread: delivers the listeners whose properties changed since the last delivery.
     void deliverNotifications();
     std::map<std::pair<AudioObjectID, coreaudio::AudioObjectPropertySelector>, QByteArray> observe();
+
+    // Under the loop lock, on either thread: links two ports for an aggregate and keeps the link
+    // with it; none when the daemon could not be asked.
+    pw_proxy* linkPorts(const PortRecord& from, const PortRecord& to, AggregateRecord& aggregate,
+                        bool toDevice);
+    // The aggregate's filter port of this name; the caller holds `mutex`.
+    const PortRecord* filterPort(const AggregateRecord& aggregate, const std::string& name) const;
+    // Under the loop lock, on either thread: links the filter's outputs to the sub-devices that
+    // are present, or to the default output while none is, and drops the links that lead anywhere
+    // else or lost a port. False when a link could not be asked for.
+    bool linkOutputs(AggregateRecord& aggregate);
+    // Loop thread: a device's ports or the default output changed; every aggregate follows once
+    // the events already received are handled, so a device whose ports go one by one is seen
+    // gone as a whole rather than linked again to the ports it has left.
+    void relinkSoon();
+    void relinkAggregates();
+    // Whether a port is a playback port of an output device (ours included); the caller holds `mutex`.
+    bool isDevicePlayback(const PortRecord& port) const;
 
     // Main thread: the pieces of tap and aggregate teardown; the caller holds the loop lock.
     void releaseTapLocked(TapRecord& tap);

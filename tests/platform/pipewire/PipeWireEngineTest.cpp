@@ -302,6 +302,58 @@ TEST_F(PipeWireEngineTest, ARoutedSinkRemovedLeavesTheApplicationPlayingOnTheRes
     EXPECT_TRUE(tapped(kPlayer));
 }
 
+// The application's only routed device goes away and comes back under the same name, as a USB
+// headset unplugged and plugged in again: meanwhile the application is heard on the default at
+// its level, then on the device again and no longer on the default, without its tap being rebuilt.
+TEST_F(PipeWireEngineTest, ARoutedDeviceUnloadedAndLoadedAgainIsHeardOnTheDefaultMeanwhileAndOnTheDevice)
+{
+    const QStringList usbArguments{
+        QStringLiteral("create-node"), QStringLiteral("adapter"),
+        QStringLiteral("{ factory.name = support.null-audio-sink node.name = usb media.class = Audio/Sink "
+                       "audio.position = [ FL FR ] priority.session = 100 object.linger = true }")};
+    daemon().run(QStringLiteral("pw-cli"), usbArguments);
+    recorder->record("usb");
+    playApp(kPlayer, 1000);
+    engine->start();
+    ASSERT_TRUE(eventually([&] { return tapped(kPlayer) && device(QStringLiteral("usb")); }));
+    engine->setVolume(kMinus12dB, kPlayer);
+    engine->setRoute(QStringList{QStringLiteral("usb")}, kPlayer);
+    ASSERT_TRUE(plays("usb", 1000, kSetLevel, 0.01));
+    ASSERT_TRUE(plays("speakers", 1000, 0.0, 0.002));
+    const std::string before = ourNodes();
+
+    keepAll();
+    const auto unplugged = std::chrono::steady_clock::now();
+    daemon().run(
+        QStringLiteral("pw-cli"),
+        {QStringLiteral("destroy"), QString::number(hardware->nodeID(device(QStringLiteral("usb"))->id))});
+    EXPECT_TRUE(plays("speakers", 1000, kSetLevel, 0.01));
+    std::printf("unplugged: on the default after %.0f ms\n",
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - unplugged).count());
+    EXPECT_TRUE(eventually([&] { return !device(QStringLiteral("usb")); }));
+    EXPECT_EQ(engine->appStates()[kPlayer].routeDeviceUIDs, QStringList{QStringLiteral("usb")});
+
+    const auto replugged = std::chrono::steady_clock::now();
+    daemon().run(QStringLiteral("pw-cli"), usbArguments);
+    recorder->record("usb again", "usb", {SPA_AUDIO_CHANNEL_FL, SPA_AUDIO_CHANNEL_FR}, 0);
+    recorder->keep("usb again");
+    EXPECT_TRUE(plays("usb again", 1000, kSetLevel, 0.01));
+    EXPECT_TRUE(plays("speakers", 1000, 0.0, 0.002));
+    std::printf("plugged in again: on the device and off the default after %.0f ms\n",
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - replugged).count());
+    keepFor(std::chrono::milliseconds(300));
+
+    expectNoWindowAbove({1000}, 1.1 * kSetLevel, "device unplugged and back");
+    const double usbPeak = loudest(toneLevels(recorder->kept("usb again").left, 1000));
+    std::printf("device unplugged and back: loudest window on the device again: %.4f\n", usbPeak);
+    EXPECT_LE(usbPeak, 1.1 * kSetLevel);
+    EXPECT_TRUE(tapped(kPlayer));
+    EXPECT_EQ(ourNodes(), before) << "the tap was rebuilt";
+    if (const AudioDevice* usb = device(QStringLiteral("usb")))
+        daemon().run(QStringLiteral("pw-cli"),
+                     {QStringLiteral("destroy"), QString::number(hardware->nodeID(usb->id))});
+}
+
 TEST_F(PipeWireEngineTest, DeviceVolumeMuteAndDefaultSetFromTheEngineAreWhatTheDesktopToolReads)
 {
     engine->start();
@@ -532,6 +584,47 @@ TEST_F(PipeWireEngineTest, ShortSilentStreamsComingAndGoingAreNotTakenForDeniedC
     }
     EXPECT_FALSE(blocked());
     EXPECT_TRUE(tapped(kRadio));
+}
+
+// Streams the program leaves alone never drop out while ours come and go: an ignored application
+// plays on the speakers while a tapped one opens a short stream every 200 ms and short-lived
+// processes, each an application of its own, start one after another and get taps of their own
+// that go again with them: 50 short streams in all. Meanwhile the capture-blocked check, ticked in
+// step with the audio well past the silence it waits for, never fires.
+TEST_F(PipeWireEngineTest, AnUntouchedStreamNeverDropsOutWhileShortStreamsComeAndGo)
+{
+    constexpr double kUntouched = 450;
+    constexpr int kShortProcesses = 25;
+    const auto blocked = [&] { return engine->audioCaptureBlocked(); };
+    playAppOpeningStreams(kPlayer, 1000, 200, 1500, 150);
+    engine->start();
+    engine->setIgnored(true, kRadio);
+    playApp(kRadio, kUntouched);
+    ASSERT_TRUE(eventually([&] { return tapped(kPlayer); }));
+    ASSERT_TRUE(plays("speakers", kUntouched, kNativeLevel, 0.01));
+
+    keepAll();
+    // 25 processes, one every ten ticks (ten quanta, about 210 ms), each playing for a second, while
+    // the tapped application opens about as many short streams of its own.
+    for (int process = 1; process <= kShortProcesses && !blocked(); ++process) {
+        clients.push_back(daemon().startClient(
+            QStringLiteral("timeout"),
+            {QStringLiteral("1"), QStringLiteral(QUILLMERE_TEST_SINE), QStringLiteral("800"),
+             QStringLiteral("0.1"), QStringLiteral("application.name=Blip %1").arg(process)}));
+        ASSERT_GT(tickInStepWithTheAudio(10, blocked), 0);
+    }
+    keepFor(std::chrono::milliseconds(200));
+
+    EXPECT_FALSE(blocked());
+    EXPECT_TRUE(tapped(kPlayer));
+    EXPECT_FALSE(tapped(kRadio));
+    const std::vector<double> levels = toneLevels(recorder->kept("speakers").left, kUntouched);
+    const double quietest = levels.empty() ? 0 : *std::min_element(levels.begin(), levels.end());
+    const std::size_t dropped = std::size_t(
+        std::count_if(levels.begin(), levels.end(), [](double level) { return level < 0.9 * kNativeLevel; }));
+    std::printf("untouched stream: quietest of %zu windows %.4f (native %.2f), %zu below 90 %%\n",
+                levels.size(), quietest, kNativeLevel, dropped);
+    EXPECT_GE(quietest, 0.9 * kNativeLevel);
 }
 
 TEST_F(PipeWireEngineTest, AStereoApplicationOnASixChannelDefaultPlaysOnTheFrontPairOnly)
