@@ -231,7 +231,10 @@ int main(int argc, char** argv)
     // One connection for every stream, as an application with several streams has; the client
     // carries the application properties too, as a real one's does.
     extras.props = pw_properties_copy(props);
-    pw_context* context = pw_context_new(pw_main_loop_get_loop(player.loop), nullptr, 0);
+    // Its audio thread real-time, as the sound server's own players and its PulseAudio bridge have
+    // theirs: a player that misses its deadline under load would drop out for reasons of its own.
+    pw_context* context = pw_context_new(pw_main_loop_get_loop(player.loop),
+                                         pw_properties_new(PW_KEY_CONFIG_NAME, "client-rt.conf", nullptr), 0);
     pw_core* core = context ? pw_context_connect(context, pw_properties_copy(props), 0) : nullptr;
     if (!core) {
         std::fprintf(stderr, "cannot connect to the daemon\n");
