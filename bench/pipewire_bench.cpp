@@ -19,27 +19,20 @@
 //   and of the daemon and session manager per second of wall time, from /proc/<pid>/stat; this
 //   process's threads apart (/proc/self/task), to tell the engine's loops on the main thread from
 //   the audio.
+// - Chains: the same six applications with a ten-band curve each, processed by the engine and by
+//   PipeWire's own filter-chain module (one shared virtual sink, then one chain per application),
+//   in alternating windows of 3 s (QUILLMERE_BENCH_SECONDS); see pipewire_bench/FilterChainComparison.h.
+//
+// Arguments choose measures by name (build, latency, cpu, chains); none runs them all.
 //
 // Not a test: it prints one table, the medians over its repetitions, and needs the daemon
 // installed (it says so and stops otherwise).
 
-#include "MonitorRecorder.h"
-#include "PipeWireTestDaemon.h"
-
-#include "audio/common/DebugLog.h"
-#include "audio/engine/AudioEngine.h"
-#include "audio/tap/AppTapController.h"
-#include "platform/coreaudio/Backend.h"
-#include "platform/pipewire/PipeWireAudioHardware.h"
-#include "platform/sim/SimulatedWorkspace.h"
-#include "platform/system/Clock.h"
-#include "platform/system/UserDefaults.h"
+#include "pipewire_bench/FilterChainComparison.h"
+#include "pipewire_bench/PipeWireBench.h"
+#include "pipewire_bench/ProcessLoad.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QEventLoop>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -54,219 +47,13 @@
 
 namespace {
 
-using Clock_ = std::chrono::steady_clock;
-using Milliseconds = std::chrono::duration<double, std::milli>;
+using namespace pwbench;
 
 constexpr int kBuildRuns = 7;
 constexpr int kOnsetRuns = 9;
 constexpr int kStreams = 6;
 constexpr int kCpuPairs = 3;
 constexpr double kLevel = 0.05; // far above silence, far below the sines' 0.5
-
-// Handles the main queue for a while, as the program's event loop would.
-void spin(std::chrono::milliseconds duration)
-{
-    const auto end = Clock_::now() + duration;
-    while (Clock_::now() < end) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-}
-
-template <typename Condition> bool eventually(Condition condition, std::chrono::milliseconds deadline)
-{
-    const auto end = Clock_::now() + deadline;
-    while (!condition()) {
-        if (Clock_::now() > end)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(500);
-    }
-    return true;
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
-
-QString spread(const std::vector<double>& values, int decimals)
-{
-    if (values.empty())
-        return QStringLiteral("no runs");
-    return QStringLiteral("median %1 (%2..%3, n=%4)")
-        .arg(median(values), 0, 'f', decimals)
-        .arg(*std::min_element(values.begin(), values.end()), 0, 'f', decimals)
-        .arg(*std::max_element(values.begin(), values.end()), 0, 'f', decimals)
-        .arg(values.size());
-}
-
-// A /proc stat file: the command name (between the first "(" and the last ")", since it may hold
-// either) and the fields after it, the state being field 0. False when it cannot be read.
-bool readStat(const QString& path, QByteArray* command, QList<QByteArray>* fields)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray stat = file.readAll();
-    const qsizetype open = stat.indexOf('(');
-    const qsizetype close = stat.lastIndexOf(')');
-    if (open < 0 || close < open)
-        return false;
-    *command = stat.mid(open + 1, close - open - 1);
-    *fields = stat.mid(close + 2).split(' ');
-    return true;
-}
-
-// utime + stime from a stat file's fields (the twelfth and thirteenth after the command), in seconds.
-double cpuSeconds(const QList<QByteArray>& fields)
-{
-    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
-}
-
-// utime + stime of a process, in seconds; -1 when it cannot be read.
-double cpuSeconds(qint64 pid)
-{
-    QByteArray command;
-    QList<QByteArray> fields;
-    if (!readStat(pid == 0 ? QStringLiteral("/proc/self/stat") : QStringLiteral("/proc/%1/stat").arg(pid),
-                  &command, &fields) ||
-        fields.size() < 13)
-        return -1;
-    return cpuSeconds(fields);
-}
-
-// utime + stime of this process's threads, in seconds: the main thread (the engine's loops, the
-// listeners) as "main", the others (PipeWire's data thread, the backend's loop) by name and id.
-std::map<QString, double> threadSeconds()
-{
-    std::map<QString, double> threads;
-    for (const QString& tid :
-         QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QByteArray command;
-        QList<QByteArray> fields;
-        if (!readStat(QStringLiteral("/proc/self/task/%1/stat").arg(tid), &command, &fields) ||
-            fields.size() < 13)
-            continue;
-        const QString name = tid.toLongLong() == qint64(getpid())
-                                 ? QStringLiteral("main")
-                                 : QString::fromUtf8(command) + QLatin1Char('/') + tid;
-        threads[name] += cpuSeconds(fields);
-    }
-    return threads;
-}
-
-// The child of this process running `name` (the daemon and the session manager are ours).
-qint64 childNamed(const QByteArray& name)
-{
-    const QByteArray self = QByteArray::number(qint64(getpid()));
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool isPid = false;
-        const qint64 pid = entry.toLongLong(&isPid);
-        if (!isPid)
-            continue;
-        QByteArray command;
-        QList<QByteArray> fields;
-        if (readStat(QStringLiteral("/proc/%1/stat").arg(pid), &command, &fields) && command == name &&
-            fields.size() > 1 && fields[1] == self)
-            return pid;
-    }
-    return 0;
-}
-
-QString loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("?");
-    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
-}
-
-struct Row {
-    QString measure;
-    QString result;
-    QString goal;
-};
-
-class Bench {
-public:
-    bool start(QString* error)
-    {
-        if (!daemon.start(error))
-            return false;
-        hardware = pipewire::PipeWireAudioHardware::connect({}, error);
-        if (!hardware)
-            return false;
-        coreaudio::installBackend(hardware);
-        defaults = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("defaults.json")));
-        DebugLog::configure({}, *defaults);
-        return true;
-    }
-
-    ~Bench()
-    {
-        engine.reset();
-        recorder.reset();
-        clients.clear();
-        coreaudio::installBackend(nullptr);
-        if (hardware)
-            hardware->shutdown();
-    }
-
-    void newEngine()
-    {
-        engine.reset();
-        engine = std::make_unique<AudioEngine>(*defaults, Clock::system(),
-                                               std::make_shared<sim::SimulatedWorkspace>());
-    }
-
-    std::shared_ptr<QProcess> playApp(const QString& id, double frequency, const QStringList& props = {})
-    {
-        auto client = daemon.startClient(
-            QStringLiteral(QUILLMERE_TEST_SINE),
-            QStringList{QString::number(frequency), QStringLiteral("0.5"),
-                        QStringLiteral("application.id=") + id,
-                        QStringLiteral("application.name=") + id.section(QLatin1Char('.'), -1)} +
-                props);
-        clients.push_back(client);
-        return client;
-    }
-
-    bool tapped(const QString& id) const
-    {
-        const auto it = engine->controllers().find(id);
-        return it != engine->controllers().end() && it->second->isActive();
-    }
-
-    // Waits until a sink's last window holds the frequency at about `amplitude`.
-    bool plays(const char* sink, double frequency, double amplitude)
-    {
-        recorder->clear(sink);
-        return eventually(
-            [&] {
-                const double measured = recorder->amplitude(sink, frequency);
-                if (measured < 0)
-                    return false;
-                if (std::abs(measured - amplitude) > 0.03)
-                    recorder->clear(sink);
-                return std::abs(measured - amplitude) <= 0.03;
-            },
-            std::chrono::seconds(20));
-    }
-
-    pwtest::PipeWireTestDaemon daemon;
-    QTemporaryDir dir;
-    std::shared_ptr<pipewire::PipeWireAudioHardware> hardware;
-    std::unique_ptr<UserDefaults> defaults;
-    std::unique_ptr<pwtest::MonitorRecorder> recorder;
-    std::unique_ptr<AudioEngine> engine;
-    std::vector<std::shared_ptr<QProcess>> clients;
-    std::uint32_t quantum = 0;
-};
 
 // 1. From engine->start() to the first tapped sample on the headphones.
 std::vector<Row> measureTapBuild(Bench& bench)
@@ -400,36 +187,6 @@ std::vector<Row> measureLatency(Bench& bench, const QString& latency)
     };
 }
 
-struct Load {
-    double self = 0;
-    double daemon = 0;
-    double sessionManager = 0;
-    std::map<QString, double> threads; // this process's
-};
-
-// Percent of one core over the window, the event loop running meanwhile as in the program.
-Load measureLoad(qint64 daemonPid, qint64 managerPid, std::chrono::milliseconds window)
-{
-    const double self0 = cpuSeconds(0);
-    const double daemon0 = cpuSeconds(daemonPid);
-    const double manager0 = cpuSeconds(managerPid);
-    const std::map<QString, double> threads0 = threadSeconds();
-    const auto wall0 = Clock_::now();
-    QEventLoop loop;
-    QTimer::singleShot(window, &loop, &QEventLoop::quit);
-    loop.exec();
-    const double wall = std::chrono::duration<double>(Clock_::now() - wall0).count();
-    Load load{100 * (cpuSeconds(0) - self0) / wall,
-              100 * (cpuSeconds(daemonPid) - daemon0) / wall,
-              100 * (cpuSeconds(managerPid) - manager0) / wall,
-              {}};
-    for (const auto& [name, seconds] : threadSeconds()) {
-        const auto before = threads0.find(name);
-        load.threads[name] = 100 * (seconds - (before == threads0.end() ? 0 : before->second)) / wall;
-    }
-    return load;
-}
-
 // 3. The CPU six taps cost, beside six untapped streams.
 std::vector<Row> measureCpu(Bench& bench)
 {
@@ -437,9 +194,7 @@ std::vector<Row> measureCpu(Bench& bench)
     const qint64 managerPid = childNamed("wireplumber");
     if (daemonPid == 0 || managerPid == 0)
         return {{QStringLiteral("CPU"), QStringLiteral("the daemon's processes were not found"), {}}};
-    bool ok = false;
-    const double seconds = qEnvironmentVariable("QUILLMERE_BENCH_SECONDS").toDouble(&ok);
-    const auto window = std::chrono::milliseconds(ok && seconds > 0 ? qint64(seconds * 1000) : 5'000);
+    const auto window = windowLength(std::chrono::seconds(5));
 
     // The recorder's own streams would count on both sides; without them only the engine differs.
     bench.recorder.reset();
@@ -532,22 +287,29 @@ int main(int argc, char** argv)
         bench.recorder->record(sink);
 
     std::vector<Row> rows;
-    const std::function<std::vector<Row>()> measures[] = {
-        [&] { return measureTapBuild(bench); },
-        [&] { return measureLatency(bench, {}); },
-        [&] { return measureLatency(bench, QStringLiteral("256/48000")); },
-        [&] { return measureCpu(bench); },
+    const std::pair<const char*, std::function<std::vector<Row>()>> measures[] = {
+        {"build", [&] { return measureTapBuild(bench); }},
+        {"latency", [&] { return measureLatency(bench, {}); }},
+        {"latency", [&] { return measureLatency(bench, QStringLiteral("256/48000")); }},
+        {"cpu", [&] { return measureCpu(bench); }},
+        {"chains", [&] { return compareWithFilterChains(bench); }},
     };
-    for (const auto& measure : measures) {
+    const QStringList chosen = application.arguments().mid(1);
+    for (const auto& [name, measure] : measures) {
+        if (!chosen.isEmpty() && !chosen.contains(QLatin1String(name)))
+            continue;
         const std::vector<Row> found = measure();
         rows.insert(rows.end(), found.begin(), found.end());
     }
 
-    std::printf("PipeWire backend on a private daemon; quantum %u frames at %d Hz (%.1f ms); load average "
-                "%s before, %s after\n\n",
-                bench.quantum, pwtest::MonitorRecorder::kRate,
-                1000.0 * bench.quantum / pwtest::MonitorRecorder::kRate, qPrintable(loadBefore),
-                qPrintable(loadAverage()));
+    const QString quantum = bench.quantum == 0 ? QStringLiteral("not measured")
+                                               : QStringLiteral("%1 frames at %2 Hz (%3 ms)")
+                                                     .arg(bench.quantum)
+                                                     .arg(pwtest::MonitorRecorder::kRate)
+                                                     .arg(1000.0 * bench.quantum / pwtest::MonitorRecorder::kRate,
+                                                          0, 'f', 1);
+    std::printf("PipeWire backend on a private daemon; quantum %s; load average %s before, %s after\n\n",
+                qPrintable(quantum), qPrintable(loadBefore), qPrintable(loadAverage()));
     std::printf("%-44s %-50s %s\n", "measure", "result", "goal");
     for (const Row& row : rows)
         std::printf("%-44s %-50s %s\n", qPrintable(row.measure), qPrintable(row.result),
@@ -562,6 +324,11 @@ int main(int argc, char** argv)
         "emission in samples, native and tapped; their difference is what the tap adds.\n"
         "CPU: utime+stime from /proc/<pid>/stat per second of wall time, six sine clients, windows without\n"
         "and with taps in turn; per tapped stream is (tapped - untapped) / 6 of this process (engine,\n"
-        "backend, filters), paired window by window.\n");
+        "backend, filters), paired window by window.\n"
+        "Chains: the same six applications with a ten-band curve each (32 Hz .. 16 kHz, Q 1.41, gains\n"
+        "+3 -2 +1.5 -1 +2 -3 +2.5 -1.5 +1 +2 dB), played in alternating windows through the engine's six\n"
+        "taps, through one filter-chain virtual sink of ten bq_peaking sections per channel that all six\n"
+        "play into, through six such chains (one per application, one process), and unprocessed;\n"
+        "utime+stime of the daemon and of the processing process, medians over three rounds.\n");
     return 0;
 }
