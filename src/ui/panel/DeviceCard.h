@@ -55,6 +55,8 @@ public:
 
     // The parts a test presses.
     Fader* fader() const { return m_fader; }
+    // "Default output" on the default device, "Set as system output" on the others.
+    RoleLabel* defaultLabel() const { return m_defaultLabel; }
     SymbolLabel* muteGlyph() const { return m_muteGlyph; }
 
 protected:

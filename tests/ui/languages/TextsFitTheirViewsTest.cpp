@@ -17,6 +17,7 @@
 #include "ui/kit/KitWidgetTesting.h"
 #include "ui/kit/RoleLabel.h"
 #include "ui/onboarding/OnboardingView.h"
+#include "ui/panel/DeviceCard.h"
 #include "ui/panel/MenuBarPanel.h"
 #include "ui/panel/PanelContent.h"
 #include "ui/panel/PanelFooter.h"
@@ -162,7 +163,7 @@ TEST_F(TextsFitTheirViewsTest, TheWelcomePageShowsEveryFeatureWithoutScrolling)
     }
 }
 
-TEST_F(TextsFitTheirViewsTest, TheOneLineTextsOfThePanelsHeaderAndFooterFitTheirLines)
+TEST_F(TextsFitTheirViewsTest, TheOneLineTextsOfThePanelsHeaderFooterAndDeviceCardsFitTheirLines)
 {
     MenuBarPanel& shown = showPanel({1, false, false});
     for (AppLanguage language : allAppLanguages) {
@@ -183,11 +184,14 @@ TEST_F(TextsFitTheirViewsTest, TheOneLineTextsOfThePanelsHeaderAndFooterFitTheir
             const RoleLabel* label;
             QStringList texts;
         };
-        const Line lines[] = {
+        std::vector<Line> lines = {
             {shown.header()->title(), {localization->t(QStringLiteral("app.name"))}},
             {shown.header()->subtitle(), {localization->t(QStringLiteral("app.subtitle"))}},
             {shown.footer()->status(), statuses},
         };
+        // The default device's card says so; the others offer to become it.
+        for (const DeviceCard* card : shown.findChildren<DeviceCard*>())
+            lines.push_back({card->defaultLabel(), {card->defaultLabel()->text()}});
         for (const Line& line : lines) {
             for (const QString& text : line.texts) {
                 EXPECT_LE(QFontMetricsF(line.label->font()).horizontalAdvance(text), line.label->width())
