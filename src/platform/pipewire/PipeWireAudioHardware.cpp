@@ -271,6 +271,8 @@ void PipeWireAudioHardware::Impl::onGlobal(std::uint32_t id, const char* type, c
         node->inputStreamID = newID();
         NodeRecord& added = *node;
         nodes[id] = std::move(node);
+        if (added.kind == NodeKind::Sink)
+            noteSinkOfTap(added);
         trackStream(added);
         graphChanged();
     } else if (std::strcmp(type, PW_TYPE_INTERFACE_Port) == 0) {
@@ -571,8 +573,10 @@ void PipeWireAudioHardware::Impl::closeConnection()
         };
         for (auto& [id, tap] : taps)
             forget(*tap);
-        for (auto& tap : retiredTaps)
-            forget(*tap);
+        for (auto* list : {&retiredTaps, &dormantTaps}) {
+            for (auto& tap : *list)
+                forget(*tap);
+        }
         oldNodes = std::move(orphanNodes);
         oldBound = std::move(orphanBound);
         oldMetadata = std::move(orphanMetadata);

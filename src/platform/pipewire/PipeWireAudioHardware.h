@@ -7,7 +7,11 @@
 // UID is the node name. Process objects are the Stream/Output/Audio nodes, with the process id
 // taken from the node's client. A process tap is a private null sink of ours that the tapped
 // streams are moved onto through their "target.object" metadata, so the session manager keeps
-// them there (and moves them back once we clear it). An aggregate device is one pw_filter that
+// them there (and moves them back once we clear it). The loop thread moves every new stream of a
+// tapped process as the graph shows it, and every new stream of the tapped processes' application
+// (the key their bundle id reads: desktop id, application id or binary) whatever its process, so
+// a new process of a tapped application is heard only through the tap, before the engine has
+// added it to the tap. An aggregate device is one pw_filter that
 // reads the private sinks' monitors and plays on every sub-device; its IO proc runs inside the
 // filter's process callback, on PipeWire's one data thread, for every tap at once. A sub-device
 // that goes away leaves the aggregate playing on the others, or on the default output while none
@@ -26,8 +30,12 @@
 // thread connects again after 0.5 s, then with doubling delays of at most 5 s, never blocking the
 // main thread: until the new connection shows the whole graph, every create, destroy and write
 // fails at once. Taps and aggregates of the old connection stay known by id, with nothing behind
-// them, until the engine destroys them. A session manager that restarts finds the targets of
-// every tapped stream written again into its new default metadata.
+// them, until the engine destroys them. A tap of an application with a key that the engine
+// destroys meanwhile stays dormant: each new connection makes its sink again before anything
+// else, its application's streams go there as they come back, and a tap of that application built
+// within a few seconds of the connection takes the sink over, so no application is heard at its
+// native level between our reconnection and the engine's next pass. A session manager that
+// restarts finds the targets of every tapped stream written again into its new default metadata.
 
 #include "platform/coreaudio/Backend.h"
 

@@ -97,6 +97,33 @@ void PipeWireAudioHardware::Impl::listenToSink(TapRecord& tap)
     pw_proxy_add_listener(tap.proxy, &tap.proxyListener, &sinkProxyEvents, &tap);
 }
 
+void PipeWireAudioHardware::Impl::makeSink(TapRecord& tap)
+{
+    const std::string label =
+        tap.description.name.isEmpty() ? std::string("Quillmere tap") : tap.description.name.toStdString();
+    // The sink must never become a default (the lowest priorities), and must die with our
+    // connection (not lingering), so a crash of ours leaves nothing behind. It carries our
+    // application id: the session manager stores a sink's volumes under its application id
+    // when it has one, else under its node name, and every tap's name is new, so without the
+    // id each tap would leave an entry of its own in the user's stored state for good.
+    pw_properties* props = pw_properties_new(
+        SPA_KEY_FACTORY_NAME, "support.null-audio-sink", PW_KEY_NODE_NAME, tap.sinkName.c_str(),
+        PW_KEY_NODE_DESCRIPTION, label.c_str(), PW_KEY_MEDIA_CLASS, "Audio/Sink", "audio.position", "FL,FR",
+        PW_KEY_NODE_VIRTUAL, "true", PW_KEY_PRIORITY_SESSION, "1", PW_KEY_PRIORITY_DRIVER, "1",
+        PW_KEY_OBJECT_LINGER, "false", "monitor.channel-volumes", "false", PW_KEY_APP_ID,
+        "org.quillmere.Quillmere", nullptr);
+    tap.proxy = static_cast<pw_proxy*>(pw_core_create_object(core, "adapter", PW_TYPE_INTERFACE_Node,
+                                                             PW_VERSION_NODE, &props->dict, sizeof(void*)));
+    pw_properties_free(props);
+    {
+        std::lock_guard lock(mutex);
+        tap.refused = false;
+        tap.sinkGlobalID = 0;
+    }
+    if (tap.proxy)
+        listenToSink(tap);
+}
+
 OSStatus PipeWireAudioHardware::createProcessTap(const CATapDescription& description, AudioObjectID* outTapID)
 {
     if (!outTapID)
@@ -106,19 +133,25 @@ OSStatus PipeWireAudioHardware::createProcessTap(const CATapDescription& descrip
     tap->description = description;
     if (tap->description.uuid.isNull())
         tap->description.uuid = QUuid::createUuid();
-    std::vector<std::int32_t> pids;
     {
         std::lock_guard lock(d->mutex);
         if (description.processes.empty() || d->tapByUUID(tap->description.uuid))
             return kAudioHardwareIllegalOperationError;
+        std::optional<std::string> key;
         for (AudioObjectID process : description.processes) {
             const ProcessRecord* record = d->processByObject(process);
             if (!record)
                 return kAudioHardwareBadObjectError;
-            pids.push_back(record->pid);
+            const std::string own = d->applicationKey(*record);
+            key = !key || *key == own ? own : std::string();
         }
+        tap->appKey = key.value_or(std::string());
     }
+    // A tap of these processes, or of their application, destroyed in this same turn hands its
+    // sink over: whatever of the application's it carried stays where it is.
     auto tapsOurs = [&](const TapRecord& other) {
+        if (!tap->appKey.empty() && other.appKey == tap->appKey)
+            return true;
         for (AudioObjectID process : other.description.processes) {
             if (std::find(description.processes.begin(), description.processes.end(), process) !=
                 description.processes.end())
@@ -137,7 +170,18 @@ OSStatus PipeWireAudioHardware::createProcessTap(const CATapDescription& descrip
     // process list) hands its sink over as it is: the streams stay where they are.
     {
         std::lock_guard lock(d->mutex);
-        for (auto& retired : d->retiredTaps) {
+        std::vector<TapRecord*> candidates;
+        for (auto& retired : d->retiredTaps)
+            candidates.push_back(retired.get());
+        // A sink made again after a restart of the sound server counts once the graph shows it.
+        for (auto& dormant : d->dormantTaps) {
+            const auto monitors = std::count_if(d->ports.begin(), d->ports.end(), [&](const auto& port) {
+                return port.second.nodeID == dormant->sinkGlobalID && port.second.isMonitor;
+            });
+            if (dormant->sinkGlobalID != 0 && monitors >= 2)
+                candidates.push_back(dormant.get());
+        }
+        for (TapRecord* retired : candidates) {
             if (!retired->proxy || !tapsOurs(*retired))
                 continue;
             spa_hook_remove(&retired->proxyListener);
@@ -145,12 +189,11 @@ OSStatus PipeWireAudioHardware::createProcessTap(const CATapDescription& descrip
             tap->sinkName = retired->sinkName;
             tap->sinkGlobalID = std::exchange(retired->sinkGlobalID, 0);
             d->listenToSink(*tap);
-            // Its streams of these processes are on the sink already; the others go back at the
-            // end of the turn, off a sink that is ours from now on.
+            // Its streams of these processes (or of their application) are on the sink already;
+            // the others go back at the end of the turn, off a sink that is ours from now on.
             for (auto it = retired->streams.begin(); it != retired->streams.end();) {
                 const auto node = d->nodes.find(it->first);
-                if (node != d->nodes.end() &&
-                    std::find(pids.begin(), pids.end(), node->second->pid) != pids.end()) {
+                if (node != d->nodes.end() && d->tapTakes(*tap, *node->second)) {
                     tap->streams.insert(*it);
                     it = retired->streams.erase(it);
                 } else {
@@ -164,24 +207,7 @@ OSStatus PipeWireAudioHardware::createProcessTap(const CATapDescription& descrip
         const QString uuid = tap->description.uuid.toString(QUuid::Id128);
         tap->sinkName =
             kPrivateSinkPrefix + nameFragment(description.name) + "." + uuid.left(12).toStdString();
-        const std::string label =
-            description.name.isEmpty() ? std::string("Quillmere tap") : description.name.toStdString();
-        // The sink must never become a default (the lowest priorities), and must die with our
-        // connection (not lingering), so a crash of ours leaves nothing behind. It carries our
-        // application id: the session manager stores a sink's volumes under its application id
-        // when it has one, else under its node name, and every tap's name is new, so without the
-        // id each tap would leave an entry of its own in the user's stored state for good.
-        pw_properties* props = pw_properties_new(
-            SPA_KEY_FACTORY_NAME, "support.null-audio-sink", PW_KEY_NODE_NAME, tap->sinkName.c_str(),
-            PW_KEY_NODE_DESCRIPTION, label.c_str(), PW_KEY_MEDIA_CLASS, "Audio/Sink", "audio.position",
-            "FL,FR", PW_KEY_NODE_VIRTUAL, "true", PW_KEY_PRIORITY_SESSION, "1", PW_KEY_PRIORITY_DRIVER, "1",
-            PW_KEY_OBJECT_LINGER, "false", "monitor.channel-volumes", "false", PW_KEY_APP_ID,
-            "org.quillmere.Quillmere", nullptr);
-        tap->proxy = static_cast<pw_proxy*>(pw_core_create_object(
-            d->core, "adapter", PW_TYPE_INTERFACE_Node, PW_VERSION_NODE, &props->dict, sizeof(void*)));
-        pw_properties_free(props);
-        if (tap->proxy)
-            d->listenToSink(*tap);
+        d->makeSink(*tap);
         const bool created = tap->proxy && d->roundTrip();
         pw_thread_loop_unlock(d->loop);
 
@@ -225,17 +251,18 @@ OSStatus PipeWireAudioHardware::createProcessTap(const CATapDescription& descrip
         *outTapID = tap->id;
         d->taps[tap->id] = std::move(tap);
         for (const auto& [globalID, node] : d->nodes) {
-            if (node->kind != NodeKind::Stream || node->pid == 0 ||
-                std::find(pids.begin(), pids.end(), node->pid) == pids.end())
+            if (node->kind != NodeKind::Stream || node->pid == 0 || !d->tapTakes(record, *node))
                 continue;
             if (record.streams.count(globalID))
                 continue; // on the sink taken over already
             // Taken over from a tap destroyed in this turn: still where it was before either.
             std::optional<std::optional<std::string>> handedOver;
-            for (auto& retired : d->retiredTaps) {
-                if (const auto it = retired->streams.find(globalID); it != retired->streams.end()) {
-                    handedOver = it->second;
-                    retired->streams.erase(it);
+            for (auto* list : {&d->retiredTaps, &d->dormantTaps}) {
+                for (auto& retired : *list) {
+                    if (const auto it = retired->streams.find(globalID); it != retired->streams.end()) {
+                        handedOver = it->second;
+                        retired->streams.erase(it);
+                    }
                 }
             }
             d->moveStreamOnto(record, globalID, handedOver ? *handedOver : d->ownTarget(globalID));
@@ -296,6 +323,13 @@ OSStatus PipeWireAudioHardware::destroyProcessTap(AudioObjectID tapID)
     auto it = d->taps.find(tapID);
     if (it == d->taps.end())
         return kAudioHardwareBadObjectError;
+    // While the sound server is away the application's streams are gone with it, and so the
+    // engine lets its tap go; the application coming back is to find its sink again.
+    if (d->connectionLost && !it->second->appKey.empty()) {
+        d->dormantTaps.push_back(std::move(it->second));
+        d->taps.erase(it);
+        return noErr;
+    }
     d->retiredTaps.push_back(std::move(it->second));
     d->taps.erase(it);
     if (!std::exchange(d->settlePosted, true)) {
@@ -640,6 +674,9 @@ void PipeWireAudioHardware::shutdown()
         aggregates.swap(d->aggregates);
         taps.swap(d->taps);
         retired.swap(d->retiredTaps);
+        for (auto& dormant : d->dormantTaps)
+            retired.push_back(std::move(dormant));
+        d->dormantTaps.clear();
     }
     for (auto& [id, aggregate] : aggregates)
         d->releaseAggregateLocked(*aggregate);

@@ -6,6 +6,8 @@
 #include "PipeWireAudioHardware_p.h"
 #include "StreamProcess.h"
 
+#include <algorithm>
+
 namespace pipewire {
 
 namespace {
@@ -52,6 +54,56 @@ TapRecord* PipeWireAudioHardware::Impl::tapOfProcess(std::int32_t pid) const
     for (const auto& tap : retiredTaps) {
         if (taps_(*tap))
             return tap.get();
+    }
+    return nullptr;
+}
+
+std::string PipeWireAudioHardware::Impl::applicationKey(const ProcessRecord& process) const
+{
+    const std::optional<QString> key = bundleIDOf(process);
+    return key ? key->toStdString() : std::string();
+}
+
+bool PipeWireAudioHardware::Impl::tapTakes(const TapRecord& tap, const NodeRecord& stream) const
+{
+    const auto process = processes.find(stream.pid);
+    if (process == processes.end())
+        return false;
+    const auto& tapped = tap.description.processes;
+    if (std::find(tapped.begin(), tapped.end(), process->second.objectID) != tapped.end())
+        return true;
+    return !tap.appKey.empty() && applicationKey(process->second) == tap.appKey;
+}
+
+TapRecord* PipeWireAudioHardware::Impl::tapOfStream(const NodeRecord& stream) const
+{
+    if (TapRecord* tap = tapOfProcess(stream.pid))
+        return tap;
+    // A new process of a tapped application (a player started for one sound, a helper, a renderer
+    // started again) is the application's from its first buffer: the engine adds the process to
+    // the tap at its next pass, and until then its streams play on the tap's sink all the same.
+    const auto process = processes.find(stream.pid);
+    if (process == processes.end())
+        return nullptr;
+    auto keyed = [](const TapRecord& tap) { return !tap.appKey.empty() && !tap.sinkName.empty(); };
+    const bool anyKeyed =
+        std::any_of(taps.begin(), taps.end(), [&](const auto& entry) { return keyed(*entry.second); }) ||
+        std::any_of(retiredTaps.begin(), retiredTaps.end(), [&](const auto& tap) { return keyed(*tap); }) ||
+        std::any_of(dormantTaps.begin(), dormantTaps.end(), [&](const auto& tap) { return keyed(*tap); });
+    if (!anyKeyed)
+        return nullptr;
+    const std::string key = applicationKey(process->second);
+    if (key.empty())
+        return nullptr;
+    for (const auto& [id, tap] : taps) {
+        if (keyed(*tap) && tap->appKey == key)
+            return tap.get();
+    }
+    for (const auto* list : {&retiredTaps, &dormantTaps}) {
+        for (const auto& tap : *list) {
+            if (keyed(*tap) && tap->proxy && tap->appKey == key)
+                return tap.get();
+        }
     }
     return nullptr;
 }
@@ -103,7 +155,7 @@ void PipeWireAudioHardware::Impl::trackStream(NodeRecord& stream)
             process.client = *client;
         processes.emplace(stream.pid, std::move(process));
     }
-    if (TapRecord* tap = tapOfProcess(stream.pid);
+    if (TapRecord* tap = tapOfStream(stream);
         tap && !tap->sinkName.empty() && !tap->streams.count(stream.globalID))
         moveStreamOnto(*tap, stream.globalID, ownTarget(stream.globalID));
 }

@@ -19,6 +19,10 @@ namespace {
 // that stays away is asked again at most this often, so an absent one costs nothing.
 constexpr std::chrono::milliseconds kFirstReconnectDelay{500};
 constexpr std::chrono::milliseconds kLongestReconnectDelay{5000};
+// How long a dormant tap waits, once the connection is whole, for its application to come back
+// and the engine to tap it again: several of the engine's passes, and the time an application
+// takes to connect again itself.
+constexpr std::chrono::milliseconds kDormantGrace{6000};
 
 void armTimer(pw_loop* loop, spa_source* timer, std::chrono::milliseconds delay)
 {
@@ -76,6 +80,9 @@ void PipeWireAudioHardware::Impl::reconnect()
     scheduleReconnect();
     if (!openConnection())
         return;
+    // Before anything else reaches the new daemon, so an application that connects again finds
+    // its sink there when the session manager links it.
+    remakeSinks();
     handshakeStage = 0;
     handshakeSeq = pw_core_sync(core, PW_ID_CORE, 0);
 }
@@ -98,6 +105,62 @@ void PipeWireAudioHardware::Impl::handshakeAnswered()
         graphChanged();
     }
     qCInfo(lcPipeWire) << "connected to the sound server again";
+    MainQueue::postAfter(kDormantGrace, [weak = weak_from_this(), generation = generation] {
+        if (const std::shared_ptr<Impl> impl = weak.lock())
+            impl->settleDormantTaps(generation);
+    });
+}
+
+void PipeWireAudioHardware::Impl::remakeSinks()
+{
+    std::vector<TapRecord*> orphaned;
+    {
+        std::lock_guard lock(mutex);
+        for (const auto& [id, tap] : taps)
+            orphaned.push_back(tap.get());
+        for (const auto& tap : dormantTaps)
+            orphaned.push_back(tap.get());
+    }
+    for (TapRecord* tap : orphaned) {
+        if (!tap->proxy)
+            makeSink(*tap);
+    }
+}
+
+void PipeWireAudioHardware::Impl::noteSinkOfTap(const NodeRecord& sink)
+{
+    const auto name = sink.props.find(PW_KEY_NODE_NAME);
+    if (name == sink.props.end() || name->second.rfind(kPrivateSinkPrefix, 0) != 0)
+        return;
+    auto note = [&](TapRecord& tap) {
+        if (tap.proxy && tap.sinkName == name->second)
+            tap.sinkGlobalID = sink.globalID;
+    };
+    for (auto& [id, tap] : taps)
+        note(*tap);
+    for (auto* list : {&retiredTaps, &dormantTaps}) {
+        for (auto& tap : *list)
+            note(*tap);
+    }
+}
+
+void PipeWireAudioHardware::Impl::settleDormantTaps(std::uint64_t connection)
+{
+    if (!loop)
+        return;
+    pw_thread_loop_lock(loop);
+    std::vector<std::unique_ptr<TapRecord>> expired;
+    {
+        // A later connection has a grace of its own.
+        std::lock_guard lock(mutex);
+        if (connection == generation && !connectionLost)
+            expired.swap(dormantTaps);
+    }
+    for (auto& tap : expired)
+        releaseTapLocked(*tap);
+    if (!expired.empty())
+        roundTrip();
+    pw_thread_loop_unlock(loop);
 }
 
 void PipeWireAudioHardware::Impl::restoreTargets()
@@ -110,6 +173,12 @@ void PipeWireAudioHardware::Impl::restoreTargets()
         for (const auto& [id, tap] : taps) {
             for (const auto& [stream, previous] : tap->streams)
                 targets.emplace_back(stream, tap->sinkName);
+        }
+        for (const auto* list : {&retiredTaps, &dormantTaps}) {
+            for (const auto& tap : *list) {
+                for (const auto& [stream, previous] : tap->streams)
+                    targets.emplace_back(stream, tap->sinkName);
+            }
         }
     }
     for (const auto& [stream, sink] : targets)

@@ -108,6 +108,10 @@ struct MetadataRecord {
 struct TapRecord {
     AudioObjectID id = 0;
     coreaudio::CATapDescription description;
+    // The application key its processes share (as the process objects' bundle id reads: desktop
+    // id, application id or binary); empty when they share none. A new stream with this key is the
+    // application's too, whatever its process, and goes onto the sink as it appears.
+    std::string appKey;
     std::string sinkName;
     std::uint32_t sinkGlobalID = 0;
     // The tapped stream nodes and what their "target.object" said before we moved them.
@@ -237,6 +241,12 @@ struct PipeWireAudioHardware::Impl : std::enable_shared_from_this<Impl> {
     // playing on its own device in between (see settleRetiredTaps).
     std::vector<std::unique_ptr<TapRecord>> retiredTaps;
     bool settlePosted = false;
+    // Taps the engine let go while the sound server was away (their applications went with it).
+    // Their sinks are made again with each new connection, so an application that comes back
+    // plays onto its sink, as its tap renders it or not at all, rather than on a device; a tap of
+    // the same application created meanwhile takes the sink over, and a grace after the
+    // connection is whole releases the rest (see settleDormantTaps).
+    std::vector<std::unique_ptr<TapRecord>> dormantTaps;
     std::map<AudioObjectID, std::shared_ptr<AggregateRecord>> aggregates;
     std::map<std::uintptr_t, std::unique_ptr<IOProc>> procs;
 
@@ -331,6 +341,13 @@ struct PipeWireAudioHardware::Impl : std::enable_shared_from_this<Impl> {
     void moveStreamOnto(TapRecord& tap, std::uint32_t stream, std::optional<std::string> previous);
     std::optional<std::string> ownTarget(std::uint32_t stream) const;
     TapRecord* tapOfProcess(std::int32_t pid) const;
+    // The application key of a process, as bundleIDOf() reads it; empty when it has none.
+    std::string applicationKey(const ProcessRecord& process) const;
+    // The tap whose application a stream belongs to: the tap of its process, else a tap of its
+    // application's key; none when neither exists. The caller holds `mutex`.
+    TapRecord* tapOfStream(const NodeRecord& stream) const;
+    // Whether a stream is one `tap` takes: one of its processes', or one of its application's.
+    bool tapTakes(const TapRecord& tap, const NodeRecord& stream) const;
 
     // Main thread: delivers the listeners whose properties changed since the last delivery.
     void deliverNotifications();
@@ -360,6 +377,15 @@ struct PipeWireAudioHardware::Impl : std::enable_shared_from_this<Impl> {
     void listenToSink(TapRecord& tap);
     // Main thread: releases the taps destroyed in the turn that just ended (see retiredTaps).
     void settleRetiredTaps();
+    // Under the loop lock, on either thread: asks the daemon for a tap's private sink.
+    void makeSink(TapRecord& tap);
+    // Loop thread, on a new connection: every tap still known, live or dormant, gets its sink.
+    void remakeSinks();
+    // Main thread: the grace of the connection `generation` is over; dormant taps no new tap took
+    // over give their streams back.
+    void settleDormantTaps(std::uint64_t generation);
+    // Loop thread, under `mutex`: a sink of ours the graph now shows belongs to its tap.
+    void noteSinkOfTap(const NodeRecord& sink);
     void releaseAggregateLocked(AggregateRecord& aggregate);
     void stopAllProcs(AggregateRecord& aggregate);
     // Under the loop lock, on either thread; the caller waits for the daemon if it needs to.
