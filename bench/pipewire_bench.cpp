@@ -23,12 +23,16 @@
 //   PipeWire's own filter-chain module (one shared virtual sink, then one chain per application),
 //   in alternating windows of 3 s (QUILLMERE_BENCH_SECONDS); see pipewire_bench/FilterChainComparison.h.
 //
-// Arguments choose measures by name (build, latency, cpu, chains); none runs them all.
+// - Lateness: how late a 5 ms main-thread timer fires while ten applications start at once and
+//   while a device fader is dragged; see pipewire_bench/MainThreadLateness.h.
+//
+// Arguments choose measures by name (build, latency, cpu, chains, lateness); none runs them all.
 //
 // Not a test: it prints one table, the medians over its repetitions, and needs the daemon
 // installed (it says so and stops otherwise).
 
 #include "pipewire_bench/FilterChainComparison.h"
+#include "pipewire_bench/MainThreadLateness.h"
 #include "pipewire_bench/PipeWireBench.h"
 #include "pipewire_bench/ProcessLoad.h"
 
@@ -293,6 +297,7 @@ int main(int argc, char** argv)
         {"latency", [&] { return measureLatency(bench, QStringLiteral("256/48000")); }},
         {"cpu", [&] { return measureCpu(bench); }},
         {"chains", [&] { return compareWithFilterChains(bench); }},
+        {"lateness", [&] { return measureMainThreadLateness(bench); }},
     };
     const QStringList chosen = application.arguments().mid(1);
     for (const auto& [name, measure] : measures) {

@@ -1,0 +1,137 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Main thread only: the timer, the engine and the backend's calls all run there.
+#include "MainThreadLateness.h"
+
+#include <QTimer>
+
+namespace pwbench {
+
+namespace {
+
+constexpr auto kPeriod = std::chrono::milliseconds(5);
+constexpr double kStallMs = 8.0;
+constexpr int kApps = 10;
+constexpr int kFaderSteps = 20;
+constexpr int kRuns = 3;
+
+// Times the gaps between firings of a 5 ms timer while it runs.
+class LatenessProbe {
+public:
+    LatenessProbe()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(kPeriod);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const auto now = Clock_::now();
+            m_late.push_back(
+                std::max(0.0, Milliseconds(now - m_last).count() - Milliseconds(kPeriod).count()));
+            m_last = now;
+        });
+    }
+
+    void start()
+    {
+        m_late.clear();
+        m_last = Clock_::now();
+        m_timer.start();
+    }
+
+    void stop() { m_timer.stop(); }
+
+    double worst() const { return m_late.empty() ? 0 : *std::max_element(m_late.begin(), m_late.end()); }
+    double stalls() const
+    {
+        return double(
+            std::count_if(m_late.begin(), m_late.end(), [](double late) { return late > kStallMs; }));
+    }
+
+private:
+    QTimer m_timer;
+    Clock_::time_point m_last;
+    std::vector<double> m_late;
+};
+
+QString result(const std::vector<double>& worst, const std::vector<double>& stalls)
+{
+    return QStringLiteral("worst %1 ms; firings > 8 ms: %2").arg(spread(worst, 1), spread(stalls, 0));
+}
+
+} // namespace
+
+std::vector<Row> measureMainThreadLateness(Bench& bench)
+{
+    LatenessProbe probe;
+    std::vector<double> startWorst, startStalls, faderWorst, faderStalls, slowestWrite;
+    for (int run = 0; run < kRuns; ++run) {
+        bench.newEngine();
+        bench.engine->start();
+        spin(std::chrono::milliseconds(200));
+
+        // Started before the probe: starting a process waits for it, which is the bench's cost,
+        // not the engine's. They play natively until the engine's next pass taps them.
+        QStringList ids;
+        for (int app = 0; app < kApps; ++app) {
+            ids.append(QStringLiteral("org.example.App%1").arg(app));
+            bench.playApp(ids.last(), 300 + 50 * app);
+        }
+        probe.start();
+        const bool tapped = eventually(
+            [&] {
+                return std::all_of(ids.begin(), ids.end(),
+                                   [&](const QString& id) { return bench.tapped(id); });
+            },
+            std::chrono::seconds(15));
+        spin(std::chrono::milliseconds(300));
+        probe.stop();
+        if (!tapped)
+            return {{QStringLiteral("main-thread lateness"),
+                     QStringLiteral("the applications were never tapped"),
+                     {}}};
+        startWorst.push_back(probe.worst());
+        startStalls.push_back(probe.stalls());
+
+        const AudioDevice* speakers = nullptr;
+        for (const AudioDevice& device : bench.engine->outputDevices()) {
+            if (device.uid == QStringLiteral("speakers"))
+                speakers = &device;
+        }
+        if (!speakers)
+            return {{QStringLiteral("main-thread lateness"), QStringLiteral("no speakers"), {}}};
+        const QString uid = speakers->uid;
+        double slowest = 0;
+        int step = 0;
+        QTimer drag;
+        drag.setTimerType(Qt::PreciseTimer);
+        drag.setInterval(16);
+        QObject::connect(&drag, &QTimer::timeout, [&] {
+            const float volume = 1.0f - 0.5f * float(step) / float(kFaderSteps - 1);
+            const auto before = Clock_::now();
+            bench.engine->setDeviceVolume(volume, uid);
+            slowest = std::max(slowest, Milliseconds(Clock_::now() - before).count());
+            if (++step == kFaderSteps)
+                drag.stop();
+        });
+        probe.start();
+        drag.start();
+        eventually([&] { return step == kFaderSteps; }, std::chrono::seconds(10));
+        spin(std::chrono::milliseconds(100));
+        probe.stop();
+        faderWorst.push_back(probe.worst());
+        faderStalls.push_back(probe.stalls());
+        slowestWrite.push_back(slowest);
+        bench.engine->setDeviceVolume(1.0f, uid);
+
+        bench.engine.reset();
+        bench.clients.clear();
+        spin(std::chrono::milliseconds(300));
+    }
+    return {
+        {QStringLiteral("main thread, 10 applications start"), result(startWorst, startStalls),
+         QStringLiteral("no stall > 8 ms")},
+        {QStringLiteral("main thread, device fader (20 steps)"), result(faderWorst, faderStalls),
+         QStringLiteral("no stall > 8 ms")},
+        {QStringLiteral("  slowest fader write"), spread(slowestWrite, 2) + QStringLiteral(" ms"), {}},
+    };
+}
+
+} // namespace pwbench
