@@ -43,6 +43,9 @@ void PipeWireAudioSystem::shutdown()
 {
     if (!m_hardware)
         return;
+    // The engine, a never-destroyed singleton, keeps the workspace: its reading thread would run
+    // on into exit(), through statics that are being destroyed.
+    m_workspace->stopReadingApplications();
     m_hardware->shutdown();
     if (coreaudio::installedBackend() == m_hardware)
         coreaudio::installBackend(nullptr);

@@ -15,9 +15,24 @@ DesktopEntryIndexLoader::~DesktopEntryIndexLoader()
 {
     // Once the thread is gone nothing more is queued to this object, and what is queued already
     // dies with it.
-    m_reader.request_stop();
-    if (m_reader.joinable())
-        m_reader.join();
+    stop();
+}
+
+void DesktopEntryIndexLoader::stop()
+{
+    std::jthread reader;
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopped = true;
+        reader = std::move(m_reader);
+    }
+    // A reading that has just ended may have queued its hand-over already: takeIn() then finds no
+    // thread left to join.
+    reader.request_stop();
+    if (reader.joinable())
+        reader.join();
+    std::lock_guard lock(m_mutex);
+    m_reading = false;
 }
 
 std::shared_ptr<const DesktopEntryIndex> DesktopEntryIndexLoader::index()
@@ -25,7 +40,7 @@ std::shared_ptr<const DesktopEntryIndex> DesktopEntryIndexLoader::index()
     std::lock_guard lock(m_mutex);
     const Clock::TimePoint now = m_clock->now();
     // A clock set back makes a look due at once rather than never.
-    if (m_hasRead && !m_reading && (now < m_lastCheck || now - m_lastCheck >= rescanInterval)) {
+    if (m_hasRead && !m_reading && !m_stopped && (now < m_lastCheck || now - m_lastCheck >= rescanInterval)) {
         m_lastCheck = now;
         startReading(m_index);
     }
@@ -60,8 +75,10 @@ void DesktopEntryIndexLoader::takeIn(std::shared_ptr<const DesktopEntryIndex> fr
     const bool changed = fresh != nullptr;
     {
         std::lock_guard lock(m_mutex);
-        // The thread has handed its result over; all it has left is to end.
-        m_reader.join();
+        // The thread has handed its result over; all it has left is to end. After stop() it is
+        // gone already.
+        if (m_reader.joinable())
+            m_reader.join();
         m_reading = false;
         m_hasRead = true;
         if (changed)

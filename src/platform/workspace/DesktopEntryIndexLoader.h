@@ -11,7 +11,8 @@
 // Threads: index() may be called from any thread; it only takes a short lock. The reading
 // thread never touches the loader's state: it hands its result to the loader's own thread (the
 // main thread) as one queued call, which swaps the new index in and emits indexChanged() once.
-// The destructor stops a reading in progress and waits for its thread.
+// stop() (and the destructor) stops a reading in progress and waits for its thread: the program
+// calls it in its orderly quit, since the reading uses the library's statics, which go at exit().
 
 #include "DesktopEntryIndex.h"
 
@@ -39,6 +40,9 @@ public:
     std::shared_ptr<const DesktopEntryIndex> index();
     // Whether a reading or a look at the folders is under way (its result not taken in yet).
     bool isReading() const;
+    // Ends a reading in progress, waits for its thread, and starts none again; index() keeps
+    // answering with what was read.
+    void stop();
 
 Q_SIGNALS:
     // A new index replaced the previous one: the first reading completed, or a folder changed.
@@ -58,6 +62,7 @@ private:
     std::shared_ptr<const DesktopEntryIndex> m_index;
     bool m_hasRead = false;
     bool m_reading = false;
+    bool m_stopped = false;
     Clock::TimePoint m_lastCheck;
     std::jthread m_reader;
 };

@@ -49,6 +49,9 @@ public:
     static constexpr std::chrono::seconds rescanInterval = DesktopEntryIndexLoader::rescanInterval;
     // Whether the entries are being read (or their folders looked at) in the background.
     bool isReadingApplications() const { return m_applications.isReading(); }
+    // Ends the background reading for good and waits for its thread; lookups answer from what was
+    // read. The program's quit calls it while the library it uses is still whole.
+    void stopReadingApplications() { m_applications.stop(); }
 
 private:
     std::shared_ptr<const DesktopEntryIndex> index() const;

@@ -346,6 +346,38 @@ TEST_F(LinuxWorkspaceTest, EntriesAreReadAgainOnlyAfterTheirFoldersChange)
     EXPECT_FALSE(workspace.urlForApplication(id));
 }
 
+// The threads of this process, as the kernel lists them.
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+// The program's quit stops the reading while the library it uses is still whole: no thread of
+// the workspace's runs on past it, a hand-over already queued is harmless, and no lookup starts
+// another reading.
+TEST_F(LinuxWorkspaceTest, StoppingEndsTheReadingForGood)
+{
+    for (int i = 0; i < 2000; ++i)
+        write(system, QStringLiteral("many/org.example.App%1.desktop").arg(i).toLatin1().constData(),
+              "[Desktop Entry]\nType=Application\nName=App\nExec=/opt/app --open %U\n");
+    const int threadsBefore = threadCount();
+    auto clock = std::make_shared<ManualClock>();
+    LinuxWorkspace workspace({home, system}, clock);
+    ASSERT_TRUE(workspace.isReadingApplications());
+
+    workspace.stopReadingApplications();
+    EXPECT_FALSE(workspace.isReadingApplications());
+    EXPECT_EQ(threadCount(), threadsBefore) << "the reading thread outlived the stop";
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+
+    write(system, "org.example.Late.desktop", "[Desktop Entry]\nType=Application\nName=Late\nExec=late\n");
+    clock->advance(LinuxWorkspace::rescanInterval * 2);
+    workspace.urlForApplication(QStringLiteral("org.example.Late"));
+    EXPECT_FALSE(workspace.isReadingApplications()) << "a lookup after the stop started a reading";
+    EXPECT_EQ(threadCount(), threadsBefore);
+}
+
 TEST(LinuxWorkspaceFolders, StandardDataFoldersFollowTheXdgVariables)
 {
     struct Case {
