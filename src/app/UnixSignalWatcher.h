@@ -3,6 +3,11 @@
 
 // Turns SIGINT and SIGTERM into a queued Qt signal, so the program quits in order on the main
 // thread instead of dying inside a signal handler.
+//
+// The handlers are installed by the first watcher and stay for the life of the process: a signal
+// that comes after the event loop has returned, while the program tears itself down, must not
+// end it by the default action halfway through (taps left in place, settings unwritten). Such a
+// signal is only noted, and the teardown already under way finishes the quit it asks for.
 
 #include <QObject>
 
@@ -16,5 +21,5 @@ Q_SIGNALS:
     void terminationRequested(int signalNumber);
 
 private:
-    void readSignal();
+    void readSignals();
 };
