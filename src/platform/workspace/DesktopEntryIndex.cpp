@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "DesktopEntryIndex.h"
 
+#include "platform/system/Log.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -32,15 +34,28 @@ QString fileName(const QString& path)
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
+// Whether a folder a link leads to (its canonical path) is an applications folder or inside one.
+bool isInApplicationsFolder(const QString& canonicalPath)
+{
+    return canonicalPath.split(QLatin1Char('/'), Qt::SkipEmptyParts).contains(QLatin1String("applications"));
+}
+
 } // namespace
 
-DesktopEntryIndex DesktopEntryIndex::scan(const QStringList& dataFolders, std::stop_token stop)
+DesktopEntryIndex DesktopEntryIndex::scan(const QStringList& dataFolders, std::stop_token stop,
+                                          std::size_t maxEntries)
 {
     DesktopEntryIndex index;
+    index.m_entriesLeft = maxEntries;
     std::set<std::pair<dev_t, ino_t>> visited;
     for (const QString& dataFolder : dataFolders) {
         const QString root = QDir::cleanPath(dataFolder + QStringLiteral("/applications"));
         index.scanFolder(root, root, 0, visited, stop);
+    }
+    if (index.m_entriesSpent) {
+        qCWarning(lcPlatform).noquote()
+            << QStringLiteral("the applications folders list more than %1 names: read the first only")
+                   .arg(maxEntries);
     }
     for (const Application& application : index.m_applications) {
         if (stop.stop_requested())
@@ -69,7 +84,7 @@ void DesktopEntryIndex::scanFolder(const QString& root, const QString& folder, i
     const QString rootPrefix = root + QLatin1Char('/');
     for (const QFileInfo& file :
          dir.entryInfoList({QStringLiteral("*.desktop")}, QDir::Files | QDir::Readable, QDir::Name)) {
-        if (stop.stop_requested())
+        if (stop.stop_requested() || !takeEntries(1))
             return;
         // kde/player.desktop under the root has the id "kde-player".
         QString id = file.filePath().mid(rootPrefix.size());
@@ -87,8 +102,23 @@ void DesktopEntryIndex::scanFolder(const QString& root, const QString& folder, i
     }
     if (depth >= maxFolderDepth)
         return;
-    for (const QFileInfo& sub : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+    for (const QFileInfo& sub : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (!takeEntries(1))
+            return;
+        if (sub.isSymLink() && !isInApplicationsFolder(sub.canonicalFilePath()))
+            continue;
         scanFolder(root, sub.filePath(), depth + 1, visited, stop);
+    }
+}
+
+bool DesktopEntryIndex::takeEntries(std::size_t count)
+{
+    if (m_entriesLeft < count) {
+        m_entriesSpent = true;
+        return false;
+    }
+    m_entriesLeft -= count;
+    return true;
 }
 
 void DesktopEntryIndex::addApplication(Application application)

@@ -30,11 +30,18 @@ public:
         DesktopEntry entry;
     };
 
+    // More names than any real set of applications folders lists: a reading looks at no more.
+    static constexpr std::size_t maxEntriesPerReading = 200'000;
+
     // Reads `dataFolders` in order of precedence; of the files with one id the first found
-    // stands, even when it is hidden or no application. Links are followed, but every folder is
-    // read once, and only regular files are read as entries. A stop request ends the reading
-    // early with what was read so far.
-    static DesktopEntryIndex scan(const QStringList& dataFolders, std::stop_token stop = {});
+    // stands, even when it is hidden or no application. Links to entries are followed; a link to
+    // a folder only when that folder is an applications folder or inside one, so a link to / or
+    // to a home folder does not have the whole file system walked. Every folder is read once,
+    // no deeper than a real menu layout, only regular files are read as entries, and a reading
+    // ends after looking at `maxEntries` names (files and folders). A stop request ends the
+    // reading early with what was read so far.
+    static DesktopEntryIndex scan(const QStringList& dataFolders, std::stop_token stop = {},
+                                  std::size_t maxEntries = maxEntriesPerReading);
 
     const Application* application(const QString& id) const;
     const Application* applicationAtPath(const QString& path) const;
@@ -53,6 +60,8 @@ private:
     void insertProgramKey(QHash<QString, QString>& keys, const QString& key, const Application& application);
     void scanFolder(const QString& root, const QString& folder, int depth,
                     std::set<std::pair<dev_t, ino_t>>& visited, const std::stop_token& stop);
+    // Counts `count` names looked at against the reading's bound; false once it is spent.
+    bool takeEntries(std::size_t count);
 
     std::vector<Application> m_applications;
     QHash<QString, std::size_t> m_byID;
@@ -62,4 +71,6 @@ private:
     QHash<QString, QString> m_idByProgramPath;
     QHash<QString, QString> m_idByProgramName;
     std::vector<std::pair<QString, QDateTime>> m_folderTimes;
+    std::size_t m_entriesLeft = 0; // while reading
+    bool m_entriesSpent = false;   // the reading met its bound
 };

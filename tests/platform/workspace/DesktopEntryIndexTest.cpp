@@ -32,7 +32,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         applications = path("data/applications");
         ASSERT_TRUE(QDir().mkpath(applications));
-        ASSERT_TRUE(QDir().mkpath(path("elsewhere/extra")));
+        ASSERT_TRUE(QDir().mkpath(path("elsewhere/applications/extra")));
     }
 
     QString path(const QString& relative) const { return dir.filePath(relative); }
@@ -105,13 +105,14 @@ TEST_F(DesktopEntryIndexWalk, FollowsLinksOnceAndReadsOnlyRegularFiles)
     write("data/applications/org.example.Player.desktop");
     write("data/applications/kde/radio.desktop");
     write("elsewhere/linked.desktop");
-    write("elsewhere/extra/tool.desktop");
+    write("elsewhere/applications/extra/tool.desktop");
     link("../../elsewhere/linked.desktop", "data/applications/linked.desktop");
     link("../../elsewhere/missing.desktop", "data/applications/dangling.desktop");
     link("loop.desktop", "data/applications/loop.desktop");
-    // Folders: one linked in twice, and links back up to the root and to their own folder.
-    link("../../elsewhere/extra", "data/applications/extra");
-    link("../../elsewhere/extra", "data/applications/twin");
+    // Folders: one (in another applications folder) linked in twice, and links back up to the root
+    // and to their own folder.
+    link("../../elsewhere/applications/extra", "data/applications/extra");
+    link("../../elsewhere/applications/extra", "data/applications/twin");
     link(".", "data/applications/self");
     link("..", "data/applications/kde/up");
     link(".", "data/applications/kde/again");
@@ -185,6 +186,58 @@ TEST_F(DesktopEntryIndexWalk, AnEntryThatCannotBeReadLeavesItsIdToTheNextFolder)
               ::access(QFile::encodeName(closed).constData(), R_OK | X_OK) == 0);
     EXPECT_EQ(index.application(QStringLiteral("huge")), nullptr);
     ::chmod(QFile::encodeName(closed).constData(), 0755);
+}
+
+// A link to a folder is followed only into an applications folder: one to the file system's root
+// or to a home folder in an applications folder would have every reading walk all of it.
+TEST_F(DesktopEntryIndexWalk, ALinkLeadsOnlyIntoAnApplicationsFolder)
+{
+    write("elsewhere/other/stray.desktop");
+    write("elsewhere/share/applications/shared.desktop");
+    write("elsewhere/share/applications/games/game.desktop");
+    link("../..", "data/applications/top");
+    link("../../elsewhere/other", "data/applications/other");
+    link("../../elsewhere/share/applications", "data/applications/shared");
+    link("../../elsewhere/share/applications/games", "data/applications/games");
+    link("/", "data/applications/root");
+
+    const std::optional<DesktopEntryIndex> index = scanWithin(std::chrono::seconds(20));
+    ASSERT_TRUE(index) << "the walk did not finish";
+    const struct Case {
+        const char* id;
+        bool listed;
+    } cases[] = {
+        {"other-stray", false},
+        {"top-elsewhere-other-stray", false},
+        {"top-elsewhere-share-applications-shared", false},
+        {"shared-shared", true},
+        {"shared-games-game", true},
+        {"games-game", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(index->application(QLatin1String(c.id)) != nullptr, c.listed);
+    }
+}
+
+// A reading looks at a bounded number of names; what it found first (the folders of precedence
+// first) stands.
+TEST_F(DesktopEntryIndexWalk, AReadingLooksAtABoundedNumberOfNames)
+{
+    write("home/applications/org.example.Mine.desktop");
+    for (int i = 0; i < 40; ++i)
+        write(QStringLiteral("data/applications/many/app%1.desktop")
+                  .arg(i, 2, 10, QLatin1Char('0'))
+                  .toLatin1()
+                  .constData());
+    const DesktopEntryIndex index = DesktopEntryIndex::scan({path("home"), path("data")}, {}, 11);
+    EXPECT_NE(index.application(QStringLiteral("org.example.Mine")), nullptr);
+    // Its one file, then the folder many/ and nine of its entries.
+    int listed = 0;
+    for (int i = 0; i < 40; ++i)
+        listed += index.application(QStringLiteral("many-app%1").arg(i, 2, 10, QLatin1Char('0'))) != nullptr;
+    EXPECT_EQ(listed, 9);
+    EXPECT_NE(index.application(QStringLiteral("many-app00")), nullptr);
 }
 
 } // namespace
