@@ -129,6 +129,7 @@ TEST(Scenario, ListsAreBoundedAtWhatARealSystemHolds)
         std::size_t count;
         const char* entry;
         const char* message; // empty: loads
+        bool load = true;    // loaded into the simulated system too when it loads (not 512 MiB)
     } cases[] = {
         {"devices", Scenario::maxDevices, R"({"uid": "dN", "output": [2]})", ""},
         {"devices", Scenario::maxDevices + 1, R"({"uid": "dN", "output": [2]})",
@@ -136,13 +137,21 @@ TEST(Scenario, ListsAreBoundedAtWhatARealSystemHolds)
         {"processes", Scenario::maxProcesses, R"({"pid": N})", ""},
         {"processes", Scenario::maxProcesses + 1, R"({"pid": N})",
          "processes: 4097 entries, at most 4096 expected"},
+        // Each within its own bounds, together past what the capture buffers may take: 64 MiB each
+        // at the highest rate a device offers, switched to or not.
+        {"devices", 8, R"({"uid": "dN", "sampleRate": 768000, "output": [64, 64]})", "", false},
+        {"devices", 9, R"({"uid": "dN", "sampleRate": 768000, "output": [64, 64]})",
+         "devices: 576 MiB of capture buffers in all, at most 512 MiB expected"},
+        {"devices", 64,
+         R"({"uid": "dN", "sampleRate": 48000, "sampleRates": [[48000, 768000]], "output": [128]})",
+         "devices: 4096 MiB of capture buffers in all, at most 512 MiB expected"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.list) + " × " + std::to_string(c.count));
         QString error;
         const std::optional<Scenario> s = Scenario::fromJson(listOf(c.list, c.count, c.entry), &error);
         EXPECT_EQ(error, QString::fromUtf8(c.message));
-        if (!*c.message) {
+        if (!*c.message && c.load) {
             ASSERT_TRUE(s);
             sim::SimulatedAudioHardware hw;
             EXPECT_TRUE(hw.load(*s, &error)) << error.toStdString();

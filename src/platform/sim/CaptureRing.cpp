@@ -5,6 +5,19 @@
 
 namespace sim {
 
+namespace {
+
+constexpr double captureSeconds = 4.0;
+constexpr double maxCaptureSamples = double(1 << 24);
+
+} // namespace
+
+std::uint32_t CaptureRing::framesFor(double sampleRate, std::uint32_t channels)
+{
+    const double frames = std::min(captureSeconds * sampleRate, maxCaptureSamples / std::max(channels, 1u));
+    return frames > 0 ? std::uint32_t(frames) : 0; // NaN and negative rates hold nothing
+}
+
 void CaptureRing::reset(std::uint32_t capacityFrames, std::uint32_t channels)
 {
     m_channels = channels;

@@ -11,6 +11,11 @@ namespace sim {
 
 class CaptureRing {
 public:
+    // The frames a device's capture holds: its most recent four seconds, but however a device was
+    // made (a scenario is bounded, a device added in code need not be) never more than 2^24
+    // samples (64 MiB). None for a rate that is not a number or not above zero.
+    static std::uint32_t framesFor(double sampleRate, std::uint32_t channels);
+
     void reset(std::uint32_t capacityFrames, std::uint32_t channels);
     void clear();
     void push(const float* interleaved, std::uint32_t frames) noexcept;

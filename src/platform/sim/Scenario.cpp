@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Scenario.h"
 
+#include "CaptureRing.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <limits>
@@ -335,6 +338,32 @@ QString layoutProblem(const QString& path, const std::vector<std::uint32_t>& lay
                       .arg(DeviceSpec::maxChannels);
 }
 
+// What the simulated system allocates to keep a device's recent audio, at the highest rate the
+// device offers (a rate can be switched to after loading).
+std::uint64_t captureBytes(const DeviceSpec& device)
+{
+    double rate = device.sampleRate;
+    for (const coreaudio::AudioValueRange& range : device.sampleRates)
+        rate = std::max(rate, range.mMaximum);
+    std::uint32_t channels = 0;
+    for (std::uint32_t streamChannels : device.output)
+        channels += streamChannels;
+    return std::uint64_t(CaptureRing::framesFor(rate, channels)) * channels * sizeof(float);
+}
+
+QString captureProblem(const std::vector<DeviceSpec>& devices)
+{
+    std::uint64_t bytes = 0;
+    for (const DeviceSpec& device : devices)
+        bytes += captureBytes(device);
+    if (bytes <= Scenario::maxCaptureBytes)
+        return {};
+    constexpr std::uint64_t mebibyte = 1 << 20;
+    return QStringLiteral("devices: %1 MiB of capture buffers in all, at most %2 MiB expected")
+        .arg((bytes + mebibyte - 1) / mebibyte)
+        .arg(Scenario::maxCaptureBytes / mebibyte);
+}
+
 // A device a real system could have: its rates and its channel counts within the bounds.
 QString deviceProblem(const DeviceSpec& device, const QString& path)
 {
@@ -367,6 +396,8 @@ QString Scenario::problem() const
         if (QString p = deviceProblem(devices[i], at); !p.isEmpty())
             return p;
     }
+    if (QString p = captureProblem(devices); !p.isEmpty())
+        return p;
     if (defaultOutput) {
         if (QString p = outputProblem(*this, QStringLiteral("defaultOutput"), *defaultOutput); !p.isEmpty())
             return p;

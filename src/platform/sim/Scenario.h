@@ -67,6 +67,9 @@ struct Scenario {
     // each cycle, so a scenario beyond these is refused rather than exhausting memory.
     static constexpr std::size_t maxDevices = 256;
     static constexpr std::size_t maxProcesses = 4096;
+    // Devices within every bound of their own can still add up: the capture buffers of all
+    // output devices together, each at the highest rate it offers, stay within this.
+    static constexpr std::uint64_t maxCaptureBytes = std::uint64_t(512) << 20;
 
     std::vector<DeviceSpec> devices;
     std::optional<QString> defaultOutput;

@@ -12,21 +12,6 @@ namespace sim {
 
 using namespace coreaudio;
 
-namespace {
-
-constexpr double kCaptureSeconds = 4.0;
-// However a device was made (a scenario is bounded, a device added in code need not be), its
-// capture never holds more than this many samples (64 MiB).
-constexpr double kMaxCaptureSamples = double(1 << 24);
-
-std::uint32_t captureFrames(double sampleRate, std::uint32_t channels)
-{
-    const double frames = std::min(kCaptureSeconds * sampleRate, kMaxCaptureSamples / std::max(channels, 1u));
-    return frames > 0 ? std::uint32_t(frames) : 0; // NaN and negative rates hold nothing
-}
-
-} // namespace
-
 SimulatedAudioHardware::Impl::Impl(ClockMode clockMode) : mode(clockMode)
 {
     cycleProcs.reserve(256);
@@ -131,7 +116,7 @@ void SimulatedAudioHardware::Impl::formatDevice(SimDevice& dev)
     dev.outputChannels = sum(dev.spec.output);
     dev.mix.assign(std::size_t(kCycleFrames) * dev.outputChannels, 0.0f);
     dev.peaks.assign(dev.outputChannels, 0.0f);
-    dev.capture.reset(captureFrames(dev.spec.sampleRate, dev.outputChannels), dev.outputChannels);
+    dev.capture.reset(CaptureRing::framesFor(dev.spec.sampleRate, dev.outputChannels), dev.outputChannels);
 }
 
 AudioObjectID SimulatedAudioHardware::Impl::addDeviceLocked(const DeviceSpec& spec)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A scenario asking for a device, or for more devices or processes, than any system could have is
-// refused with one line, never by running out of memory or by a clock that cannot tick.
+// A scenario asking for a device, or for more devices, processes or buffer memory, than any system
+// could have is refused with one line before anything is allocated, never by running out of memory
+// or by a clock that cannot tick.
 
 #include "ProgramRun.h"
 
@@ -40,6 +41,9 @@ TEST(ProgramScenarioBoundsTest, AnAbsurdScenarioIsRefusedWithOneLineNamingTheBou
          "devices: 1000 entries, at most 256 expected"},
         {R"({"processes": [)" + listOf(10000, R"({"pid": N})") + "]}",
          "processes: 10000 entries, at most 4096 expected"},
+        // Each device within its bounds, their capture buffers together 4 GiB.
+        {R"({"devices": [)" + listOf(64, R"({"uid": "dN", "sampleRate": 768000, "output": [128]})") + "]}",
+         "devices: 4096 MiB of capture buffers in all, at most 512 MiB expected"},
     };
     QTemporaryDir dir;
     const QString scenario = dir.filePath("scenario.json");
