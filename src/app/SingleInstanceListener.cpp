@@ -23,6 +23,9 @@ namespace {
 // Longer than any request of ours: a client sending more without a line feed is not one.
 constexpr qint64 maxLineBytes = 256;
 
+// The answer to a line: the request was taken.
+const QByteArray answerLine = QByteArrayLiteral("ok\n");
+
 bool isOutOfDescriptors(int error)
 {
     return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
@@ -88,6 +91,11 @@ bool SingleInstanceListener::listen(const QString& path, QString* error)
 void SingleInstanceListener::acceptPending()
 {
     while (true) {
+        dropLateClients();
+        if (m_clients.size() >= maxClients) {
+            updateAccepting(); // the rest wait in the queue until a client leaves
+            return;
+        }
         const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd >= 0) {
             admit(fd);
@@ -134,8 +142,12 @@ bool SingleInstanceListener::refuseOneConnection()
     if (m_spareFd < 0) {
         // Nothing to take the connection off the queue with: wait until a client of ours leaves
         // or a deadline passes, rather than being woken for it over and over.
-        m_notifier->setEnabled(false);
-        QTimer::singleShot(requestDeadline, this, [this] { m_notifier->setEnabled(true); });
+        m_waitingForDescriptor = true;
+        updateAccepting();
+        QTimer::singleShot(requestDeadline, this, [this] {
+            m_waitingForDescriptor = false;
+            updateAccepting();
+        });
         return false;
     }
     return refused;
@@ -143,9 +155,6 @@ bool SingleInstanceListener::refuseOneConnection()
 
 void SingleInstanceListener::admit(int descriptor)
 {
-    dropLateClients();
-    if (m_clients.size() >= maxClients)
-        drop(m_clients.front().socket);
     auto* socket = new QLocalSocket(this);
     if (!socket->setSocketDescriptor(descriptor, QLocalSocket::ConnectedState, QIODevice::ReadOnly)) {
         ::close(descriptor);
@@ -168,6 +177,10 @@ void SingleInstanceListener::readLine(QLocalSocket* socket)
         return;
     }
     const QByteArray line = socket->readLine(maxLineBytes + 1);
+    // Straight to the descriptor, which is ours to write and never blocks: a client that has gone
+    // simply does not read it.
+    [[maybe_unused]] const auto sent = ::send(int(socket->socketDescriptor()), answerLine.constData(),
+                                              std::size_t(answerLine.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
     drop(socket);
     Q_EMIT lineReceived(line);
 }
@@ -182,10 +195,17 @@ void SingleInstanceListener::drop(QLocalSocket* socket)
     socket->disconnect(this);
     socket->abort();
     socket->deleteLater();
-    if (m_notifier && !m_notifier->isEnabled() && m_spareFd < 0)
+    if (m_notifier && m_spareFd < 0)
         m_spareFd = openSpareDescriptor(); // the descriptor just freed
-    if (m_notifier && m_spareFd >= 0)
-        m_notifier->setEnabled(true);
+    if (m_spareFd >= 0)
+        m_waitingForDescriptor = false;
+    updateAccepting();
+}
+
+void SingleInstanceListener::updateAccepting()
+{
+    if (m_notifier)
+        m_notifier->setEnabled(!m_waitingForDescriptor && m_clients.size() < maxClients);
 }
 
 void SingleInstanceListener::dropLateClients()

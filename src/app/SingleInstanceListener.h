@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The running instance's end of the single-instance socket: it accepts later launches and reads
-// the one line each says. Anyone of the user's own processes can connect, so nothing a client does
-// may cost the program its listener or its file descriptors: a client has a short time to say its
-// line, only a few are held at once (a newcomer pushes the longest-waiting one out), and when the
-// program runs out of descriptors the longest-waiting client makes room for the newcomer (or, with
-// none held, the newcomer is turned away) and the listener listens on (said once).
+// The running instance's end of the single-instance socket: it accepts later launches, reads the
+// one line each says and answers it with a short line of its own, which tells the launch that its
+// request was taken. Anyone of the user's own processes can connect, so nothing a client does may
+// cost the program its listener or its file descriptors: a client has a short time to say its
+// line, and only a few are held at once. A client taken in keeps its place until it has said its
+// line or its time is up; later ones wait in the socket's queue meanwhile, so connections that say
+// nothing cannot push out a launch that is about to speak. When the program runs out of
+// descriptors the longest-waiting client makes room for the newcomer (or, with none held, the
+// newcomer is turned away) and the listener listens on (said once).
 
 #include "platform/system/Clock.h"
 
@@ -52,6 +55,8 @@ private:
     bool refuseOneConnection();
     void admit(int descriptor);
     void readLine(QLocalSocket* socket);
+    // Takes connections off the queue only while there is room for them.
+    void updateAccepting();
     void drop(QLocalSocket* socket);
     void dropLateClients();
     void armDeadlineTimer();
@@ -63,6 +68,8 @@ private:
     // take the waiting connection off the queue, so the listener is not woken for it forever.
     int m_spareFd = -1;
     bool m_toldOutOfDescriptors = false;
+    // No descriptor was left even to turn a connection away: accepting waits for one to be freed.
+    bool m_waitingForDescriptor = false;
     QSocketNotifier* m_notifier = nullptr;
     QTimer* m_deadlineTimer = nullptr;
     std::deque<Client> m_clients; // oldest first

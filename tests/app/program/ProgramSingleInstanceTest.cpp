@@ -92,37 +92,48 @@ TEST_F(ProgramSingleInstanceTest, AKilledInstanceDoesNotBlockTheNextStart)
     EXPECT_TRUE(next.stoppedCleanly);
 }
 
-// Without a session runtime folder, and with the temporary folder's runtime-<user> taken by
-// someone else, two launches from different working folders still meet: the lock and the socket
-// go in a folder of this user's own, never in the working folder.
+// Without a session runtime folder, and with every name another user could know in the temporary
+// folder taken by them (Qt's runtime-<user>, our quillmere-<uid>), two launches from different
+// working folders still meet: the lock and the socket go in a folder of this user's own, never in
+// the working folder.
 TEST_F(ProgramSingleInstanceTest, WithoutARuntimeFolderLaunchesFromDifferentFoldersStillMeet)
 {
     QTemporaryDir temp;
+    QTemporaryDir state;
     const passwd* user = ::getpwuid(::geteuid());
     ASSERT_NE(user, nullptr);
-    const QByteArray taken =
-        QFile::encodeName(temp.filePath("runtime-" + QString::fromLocal8Bit(user->pw_name)));
-    if (::mkdir(taken.constData(), 0700) != 0 || ::chown(taken.constData(), 65534, 65534) != 0)
-        GTEST_SKIP() << "giving a folder to another user needs root";
+    for (const QString& name : {"runtime-" + QString::fromLocal8Bit(user->pw_name),
+                                QStringLiteral("quillmere-%1").arg(::geteuid())}) {
+        const QByteArray taken = QFile::encodeName(temp.filePath(name));
+        if (::mkdir(taken.constData(), 0700) != 0 || ::chown(taken.constData(), 65534, 65534) != 0)
+            GTEST_SKIP() << "giving a folder to another user needs root";
+    }
     QTemporaryDir firstFolder;
     QTemporaryDir secondFolder;
     const auto launch = [&](ProgramRun& run, const QString& folder, const QString& recordings) {
         run.runtimeDir.clear();
         run.environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
         run.environment.insert(QStringLiteral("TMPDIR"), temp.path());
+        run.environment.insert(QStringLiteral("XDG_STATE_HOME"), state.path());
         run.process.setWorkingDirectory(folder);
         run.start(arguments(recordings));
+    };
+    const auto socket = [&] {
+        const QStringList folders = QDir(temp.path())
+                                        .entryList({QStringLiteral("quillmere-%1-*").arg(::geteuid())},
+                                                   QDir::Dirs | QDir::NoDotAndDotDot);
+        return folders.size() == 1
+                   ? QDir(temp.filePath(folders.front())).filePath(QStringLiteral("quillmere.socket"))
+                   : QString();
     };
 
     ProgramRun running;
     launch(running, firstFolder.path(), firstRecordings);
-    const QString socket = QDir(temp.filePath(QStringLiteral("quillmere-%1").arg(::geteuid())))
-                               .filePath(QStringLiteral("quillmere.socket"));
     const QDeadlineTimer deadline(30000);
-    while (!QFileInfo::exists(socket) && running.process.state() != QProcess::NotRunning &&
+    while (!QFileInfo::exists(socket()) && running.process.state() != QProcess::NotRunning &&
            !deadline.hasExpired())
         running.process.waitForFinished(50);
-    ASSERT_TRUE(QFileInfo::exists(socket)) << running.process.readAllStandardError().toStdString();
+    ASSERT_TRUE(QFileInfo::exists(socket())) << running.process.readAllStandardError().toStdString();
 
     ProgramRun second;
     launch(second, secondFolder.path(), secondRecordings);
@@ -136,6 +147,40 @@ TEST_F(ProgramSingleInstanceTest, WithoutARuntimeFolderLaunchesFromDifferentFold
     running.process.terminate();
     ASSERT_TRUE(running.process.waitForFinished(30000));
     EXPECT_EQ(running.process.exitCode(), 0);
+}
+
+// A launch made as the running instance quits is not taken for handed over: it waits for the
+// instance to end and runs itself.
+TEST_F(ProgramSingleInstanceTest, ALaunchMadeWhileTheInstanceQuitsRunsItself)
+{
+    ProgramRun quitting;
+    quitting.process.setProcessChannelMode(QProcess::ForwardedChannels);
+    quitting.start(arguments(firstRecordings));
+    ASSERT_TRUE(waitUntilListening(quitting));
+    // Recording: the quit on SIGTERM is set up.
+    const QString firstSpeakers = QDir(firstRecordings).filePath("speakers.wav");
+    const QDeadlineTimer started(30000);
+    while (QFileInfo(firstSpeakers).size() <= ToneScenario::twoSecondsOfAudio / 16 && !started.hasExpired())
+        quitting.process.waitForFinished(20);
+
+    // The quit begins; the launch comes while it goes on, or just after it ended.
+    quitting.process.terminate();
+    ProgramRun relaunch;
+    relaunch.runtimeDir = quitting.runtimeDir;
+    relaunch.process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    relaunch.start(arguments(secondRecordings));
+    ASSERT_TRUE(quitting.process.waitForFinished(30000));
+    EXPECT_EQ(quitting.process.exitCode(), 0);
+
+    const QString secondSpeakers = QDir(secondRecordings).filePath("speakers.wav");
+    const QDeadlineTimer running(30000);
+    while (QFileInfo(secondSpeakers).size() <= ToneScenario::twoSecondsOfAudio / 16 &&
+           relaunch.process.state() != QProcess::NotRunning && !running.hasExpired())
+        relaunch.process.waitForFinished(20);
+    EXPECT_EQ(relaunch.process.state(), QProcess::Running) << "the launch was lost";
+    relaunch.process.terminate();
+    ASSERT_TRUE(relaunch.process.waitForFinished(30000));
+    EXPECT_EQ(relaunch.process.exitCode(), 0);
 }
 
 } // namespace
