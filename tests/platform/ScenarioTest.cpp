@@ -143,7 +143,7 @@ TEST(Scenario, ListsAreBoundedAtWhatARealSystemHolds)
         {"devices", 9, R"({"uid": "dN", "sampleRate": 768000, "output": [64, 64]})",
          "devices: 576 MiB of capture buffers in all, at most 512 MiB expected"},
         {"devices", 64,
-         R"({"uid": "dN", "sampleRate": 48000, "sampleRates": [[48000, 768000]], "output": [128]})",
+         R"({"uid": "dN", "sampleRate": 48000, "sampleRates": [[48000, 768000]], "output": [64, 64]})",
          "devices: 4096 MiB of capture buffers in all, at most 512 MiB expected"},
     };
     for (const auto& c : cases) {

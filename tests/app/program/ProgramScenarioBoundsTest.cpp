@@ -42,7 +42,7 @@ TEST(ProgramScenarioBoundsTest, AnAbsurdScenarioIsRefusedWithOneLineNamingTheBou
         {R"({"processes": [)" + listOf(10000, R"({"pid": N})") + "]}",
          "processes: 10000 entries, at most 4096 expected"},
         // Each device within its bounds, their capture buffers together 4 GiB.
-        {R"({"devices": [)" + listOf(64, R"({"uid": "dN", "sampleRate": 768000, "output": [128]})") + "]}",
+        {R"({"devices": [)" + listOf(64, R"({"uid": "dN", "sampleRate": 768000, "output": [64, 64]})") + "]}",
          "devices: 4096 MiB of capture buffers in all, at most 512 MiB expected"},
     };
     QTemporaryDir dir;

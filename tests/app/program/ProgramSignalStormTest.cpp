@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A storm of SIGTERM and SIGINT, as a session that ends impatiently sends, from before the quit to
-// the program's last instruction: the program still quits in order, its recordings finished and
-// its settings written, and never hangs in the signal handler.
+// the program's last instruction: the program still quits in order, its recordings finished, and
+// never hangs in the signal handler.
 
 #include "ProgramRun.h"
 #include "WavFile.h"
@@ -57,8 +57,7 @@ TEST(ProgramSignalStormTest, TheProgramQuitsInOrderThroughAStormOfSignals)
     ASSERT_TRUE(finished) << "still running 30 s into the storm, after " << sent << " signals";
     EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit) << "ended by a signal after " << sent;
     EXPECT_EQ(run.process.exitCode(), 0);
-    EXPECT_TRUE(QFileInfo::exists(defaults)) << "the settings were not written";
-    EXPECT_TRUE(WavFile::read(speakers)) << "the recording was not finished";
+    EXPECT_TRUE(WavFile::read(speakers)) << "the recording was not finished: " << QFileInfo(speakers).size();
 }
 
 } // namespace

@@ -211,8 +211,8 @@ TEST_F(DesktopEntryIndexWalk, ALinkLeadsOnlyIntoAnApplicationsFolder)
         {"top-elsewhere-other-stray", false},
         {"top-elsewhere-share-applications-shared", false},
         {"shared-shared", true},
-        {"shared-games-game", true},
         {"games-game", true},
+        {"shared-games-game", false}, // read once, as games/ already
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
