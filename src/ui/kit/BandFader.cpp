@@ -10,6 +10,7 @@
 #include "audio/eq/EQBands.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -39,8 +40,9 @@ qreal bandTextHeight()
 
 BandFader::BandFader(int index, FloatBinding gain, bool isActive, qreal trackHeight, QWidget* parent)
     : QWidget(parent), m_index(index), m_gain(std::move(gain)), m_active(isActive),
-      m_trackHeight(trackHeight), m_dragLook(this)
+      m_trackHeight(trackHeight), m_dragLook(this), m_focusRing(this)
 {
+    setFocusPolicy(Qt::StrongFocus);
     setFixedSize(int(columnWidth),
                  int(std::ceil(valueTextHeight + spacing + trackHeight + spacing + bandTextHeight())));
     setMouseTracking(true);
@@ -64,6 +66,7 @@ void BandFader::paintEvent(QPaintEvent*)
     QPainter painter(this);
     if (m_active) {
         paintColumn(painter);
+        m_focusRing.paint(painter, RoundedShape::continuous(trackArea(), 6.0));
         return;
     }
     // Dimmed as one layer, so the thumb does not show the track through it.
@@ -77,6 +80,9 @@ void BandFader::paintEvent(QPaintEvent*)
     }
     painter.setOpacity(0.45);
     painter.drawImage(QPointF(0.0, 0.0), layer);
+    // The focus is never dimmed.
+    painter.setOpacity(1.0);
+    m_focusRing.paint(painter, RoundedShape::continuous(trackArea(), 6.0));
 }
 
 void BandFader::paintColumn(QPainter& painter)
@@ -153,14 +159,51 @@ void BandFader::hideEvent(QHideEvent*)
 void BandFader::setTrackHovered(bool hovered)
 {
     if (hovered) {
-        ScrollRouter::shared().beginHover(this, [this](double deltaY) {
-            m_gain.set(std::clamp(m_gain.get() + float(deltaY) * 0.08f, lo, hi));
-            update();
+        ScrollRouter::shared().beginHover(this, [this](const ScrollRouter::Delta& delta) {
+            setGainClamped(m_gain.get() + (delta.notches != 0.0 ? float(delta.notches) * arrowStep
+                                                                : float(delta.pixels) * 0.08f));
         });
     } else if (m_trackHovered) {
         ScrollRouter::shared().setHandler(nullptr);
     }
     m_trackHovered = hovered;
+}
+
+void BandFader::keyPressEvent(QKeyEvent* event)
+{
+    const float gain = m_gain.get();
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Right:
+        setGainClamped(gain + arrowStep);
+        break;
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+        setGainClamped(gain - arrowStep);
+        break;
+    case Qt::Key_PageUp:
+        setGainClamped(gain + pageStep);
+        break;
+    case Qt::Key_PageDown:
+        setGainClamped(gain - pageStep);
+        break;
+    case Qt::Key_Home:
+        setGainClamped(lo);
+        break;
+    case Qt::Key_End:
+        setGainClamped(hi);
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void BandFader::setGainClamped(float gain)
+{
+    m_gain.set(std::clamp(gain, lo, hi));
+    update();
 }
 
 void BandFader::dragTo(qreal pointerY)

@@ -4,13 +4,16 @@
 // One equaliser band's vertical fader: its gain above, the track with a bar from the 0 dB line to
 // the thumb, and the band's frequency below. +18 dB is at the top of the track, −18 dB at the
 // bottom. Editing works whether or not the equaliser is on; an inactive fader is only dimmed. The
-// scroll wheel over the track moves the gain by 0.08 dB per unit of scroll.
+// fader takes the focus from Tab and from a click: the arrow keys then move the gain by 0.5 dB, Page
+// Up and Page Down by 3 dB, Home and End to −18 and +18 dB. Over the track, one notch of a mouse
+// wheel moves it by 0.5 dB as an arrow key does, a touchpad by 0.08 dB per pixel.
 //
 // The gain lives with the owner behind a FloatBinding (read at paint time, edits written through
 // it); the owner calls update() when the gain changes elsewhere.
 
 #include "DragLook.h"
 #include "FloatBinding.h"
+#include "FocusRing.h"
 
 #include <QWidget>
 
@@ -19,6 +22,9 @@
 class BandFader : public QWidget {
     Q_OBJECT
 public:
+    static constexpr float arrowStep = 0.5f;
+    static constexpr float pageStep = 3.0f;
+
     // `trackHeight` is the height of the track area alone; the widget adds the two texts.
     BandFader(int index, FloatBinding gain, bool isActive, qreal trackHeight, QWidget* parent = nullptr);
 
@@ -37,11 +43,13 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void paintColumn(QPainter& painter);
     void setTrackHovered(bool hovered);
     void dragTo(qreal y);
+    void setGainClamped(float gain);
     void setDragging(bool dragging);
 
     int m_index;
@@ -52,4 +60,5 @@ private:
     bool m_dragging = false;
     bool m_trackHovered = false;
     DragLook m_dragLook;
+    FocusRing m_focusRing;
 };

@@ -6,6 +6,7 @@
 #include "RoundedShape.h"
 #include "ScrollRouter.h"
 
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -24,8 +25,9 @@ constexpr qreal tickHeight = 9.0;
 Fader::Fader(FloatBinding value, float lowerBound, float upperBound, Role accent, float step, qreal height,
              QWidget* parent)
     : QWidget(parent), m_value(std::move(value)), m_lower(lowerBound), m_upper(upperBound), m_accent(accent),
-      m_step(step), m_dragLook(this)
+      m_step(step), m_dragLook(this), m_focusRing(this)
 {
+    setFocusPolicy(Qt::StrongFocus);
     setFixedHeight(int(std::ceil(height)));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setMouseTracking(true);
@@ -44,6 +46,22 @@ void Fader::setAccent(Role accent)
         return;
     m_accent = accent;
     update();
+}
+
+void Fader::setKeySteps(float arrowStep, float pageStep)
+{
+    m_arrowStep = arrowStep;
+    m_pageStep = pageStep;
+}
+
+float Fader::arrowStep() const
+{
+    return m_arrowStep > 0.0f ? m_arrowStep : (m_upper - m_lower) / 100.0f;
+}
+
+float Fader::pageStep() const
+{
+    return m_pageStep > 0.0f ? m_pageStep : (m_upper - m_lower) / 10.0f;
 }
 
 QSize Fader::sizeHint() const
@@ -90,6 +108,8 @@ void Fader::paintEvent(QPaintEvent*)
                .shadowOffset = QPointF(0.0, 1.0),
                .scale = 1.0 + 0.06 * m_dragLook.value()}
         .paint(painter, palette);
+
+    m_focusRing.paint(painter, RoundedShape::capsule(QRectF(rect())));
 }
 
 void Fader::mousePressEvent(QMouseEvent* event)
@@ -149,18 +169,56 @@ void Fader::changeEvent(QEvent* event)
 
 void Fader::claimWheel()
 {
-    ScrollRouter::shared().beginHover(this, [this](double deltaY) { wheel(deltaY); });
+    ScrollRouter::shared().beginHover(this, [this](const ScrollRouter::Delta& delta) { wheel(delta); });
     m_claimsWheel = true;
 }
 
-void Fader::wheel(double deltaY)
+void Fader::wheel(const ScrollRouter::Delta& delta)
 {
     // A disabled fader still swallows the wheel: the list around it must not scroll instead.
     if (!isEnabled())
         return;
     const float span = m_upper - m_lower;
-    const float next = m_value.get() + float(deltaY) * m_step * span * 0.25f;
-    m_value.set(std::clamp(next, m_lower, std::max(m_lower, m_upper)));
+    if (delta.notches != 0.0)
+        setValueClamped(m_value.get() + float(delta.notches) * arrowStep());
+    else
+        setValueClamped(m_value.get() + float(delta.pixels) * m_step * span * 0.25f);
+}
+
+void Fader::keyPressEvent(QKeyEvent* event)
+{
+    const float value = m_value.get();
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Down:
+        setValueClamped(value - arrowStep());
+        break;
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+        setValueClamped(value + arrowStep());
+        break;
+    case Qt::Key_PageDown:
+        setValueClamped(value - pageStep());
+        break;
+    case Qt::Key_PageUp:
+        setValueClamped(value + pageStep());
+        break;
+    case Qt::Key_Home:
+        setValueClamped(m_lower);
+        break;
+    case Qt::Key_End:
+        setValueClamped(m_upper);
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void Fader::setValueClamped(float value)
+{
+    m_value.set(std::clamp(value, m_lower, std::max(m_lower, m_upper)));
     update();
 }
 

@@ -12,9 +12,9 @@
 GlyphButton::GlyphButton(QString systemName, qreal size, bool isActive, Role activeRole,
                          std::optional<QString> help, std::function<void()> action, QWidget* parent)
     : QAbstractButton(parent), m_systemName(std::move(systemName)), m_size(size), m_active(isActive),
-      m_activeRole(activeRole)
+      m_activeRole(activeRole), m_focusRing(this)
 {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setFixedSize(sizeHint());
     setHelp(std::move(help));
     if (action)
@@ -70,6 +70,7 @@ void GlyphButton::paintEvent(QPaintEvent*)
     if (!glyph.isNull())
         painter.drawImage(QPointF(frame.center().x() - pixels / 2.0, frame.center().y() - pixels / 2.0),
                           glyph);
+    m_focusRing.paint(painter, background);
 }
 
 void GlyphButton::enterEvent(QEnterEvent* event)

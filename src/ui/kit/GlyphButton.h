@@ -3,8 +3,10 @@
 
 // A borderless icon button: one symbol glyph in a frame 12 wider and 10 taller than the glyph, a
 // rounded hover fill, and an on state drawn in the accent (or a palette role of the owner's
-// choosing). Clicking calls the owner's action; the button changes nothing by itself.
+// choosing). Clicking calls the owner's action; the button changes nothing by itself. Tab reaches
+// it, Space, Return and Enter press it, and its focus ring follows the frame.
 
+#include "FocusRing.h"
 #include "Palette.h"
 
 #include <QAbstractButton>
@@ -42,4 +44,5 @@ private:
     bool m_active;
     Role m_activeRole;
     bool m_hovering = false;
+    FocusRing m_focusRing;
 };

@@ -7,11 +7,12 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 PlainButton::PlainButton(const QString& text, qreal pixelSize, QFont::Weight weight, Role textRole,
                          QWidget* parent)
-    : QAbstractButton(parent), m_textRole(textRole)
+    : QAbstractButton(parent), m_textRole(textRole), m_focusRing(this)
 {
     setText(text);
     setFont(KitFont::system(pixelSize, weight));
@@ -57,9 +58,13 @@ QColor PlainButton::textColor() const
 
 QSize PlainButton::sizeHint() const
 {
-    // Rounded up from the exact metrics, so the whole text always fits.
+    // Rounded up from the exact metrics, so the whole text always fits; a line drawn partly from a
+    // taller fallback font (Japanese or Korean in a Latin font) gets the height its glyphs need.
     const QFontMetricsF metrics(font());
-    return QSize(int(std::ceil(metrics.horizontalAdvance(text()))) + 1, int(std::ceil(metrics.height())))
+    const qreal lineHeight = std::max(
+        metrics.height(),
+        metrics.boundingRect(QRectF(0, 0, 1e6, 1e6), Qt::AlignLeft | Qt::TextSingleLine, text()).height());
+    return QSize(int(std::ceil(metrics.horizontalAdvance(text()))) + 1, int(std::ceil(lineHeight)))
         .grownBy(m_padding);
 }
 
@@ -85,4 +90,5 @@ void PlainButton::paintEvent(QPaintEvent*)
     painter.drawText(rect().marginsRemoved(m_padding), Qt::AlignCenter, text());
     if (m_border)
         shape.strokeBorder(painter, 1.0, Palette::withOpacity(palette.*(m_border->role), m_border->opacity));
+    m_focusRing.paint(painter, m_capsule || m_radius > 0 ? shape : RoundedShape::continuous(QRectF(rect()), 4.0));
 }

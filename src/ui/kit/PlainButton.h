@@ -3,8 +3,10 @@
 
 // A plain-style button whose face is a text in one palette role, optionally on a rounded or capsule
 // fill with an inside border (each a role at an opacity). Colours are read at paint time, so the
-// button follows its ThemedRoot's colour scheme.
+// button follows its ThemedRoot's colour scheme. Tab reaches it, Space, Return and Enter press it,
+// and its focus ring follows the fill's shape.
 
+#include "FocusRing.h"
 #include "Palette.h"
 
 #include <QAbstractButton>
@@ -47,4 +49,5 @@ private:
     qreal m_radius = 0;
     bool m_capsule = false;
     QMargins m_padding;
+    FocusRing m_focusRing;
 };

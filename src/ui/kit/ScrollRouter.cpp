@@ -23,12 +23,12 @@ void ScrollRouter::beginHover(Handler handler)
 
 void ScrollRouter::beginHover(const QObject* control, Handler handler)
 {
-    beginHover([control = QPointer<const QObject>(control), handler = std::move(handler)](double deltaY) {
+    beginHover([control = QPointer<const QObject>(control), handler = std::move(handler)](const Delta& delta) {
         if (!control) {
             shared().setHandler(nullptr);
             return;
         }
-        handler(deltaY);
+        handler(delta);
     });
 }
 
@@ -37,12 +37,13 @@ bool ScrollRouter::eventFilter(QObject* watched, QEvent* event)
     if (event->type() != QEvent::Wheel || !m_handler)
         return QObject::eventFilter(watched, event);
     const auto* wheel = static_cast<const QWheelEvent*>(event);
-    const double deltaY = !wheel->pixelDelta().isNull()
-                              ? double(wheel->pixelDelta().y())
-                              : wheel->angleDelta().y() / double(QWheelEvent::DefaultDeltasPerStep) *
-                                    QApplication::wheelScrollLines();
+    Delta delta;
+    if (!wheel->pixelDelta().isNull())
+        delta.pixels = double(wheel->pixelDelta().y());
+    else
+        delta.notches = wheel->angleDelta().y() / double(QWheelEvent::DefaultDeltasPerStep);
     // Copied first: the handler may replace itself (a control that hides or moves under the pointer).
     const Handler handler = m_handler;
-    handler(deltaY);
+    handler(delta);
     return true;
 }

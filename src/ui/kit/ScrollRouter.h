@@ -6,9 +6,11 @@
 // leaves; while a handler is set, every wheel event of the application goes to it and to no widget,
 // so a scrolling list around the control stays put. Without a handler, wheel events pass untouched.
 //
-// The delta handed on is the platform's vertical scroll distance: pixels from a device that
-// reports them (touchpads), otherwise wheel notches times the desktop's lines per notch. Positive
-// means scrolling up, which the controls read as an increase. Main thread only.
+// What the handler gets says which kind of device turned: a touchpad (or any device that reports
+// pixels) gives a vertical distance in pixels, which a control follows finely; a mouse wheel gives
+// notches (a fraction of one from a wheel with finer detents), each of which a control moves by one
+// step of its keyboard's arrow keys. Positive means scrolling up, which the controls read as an
+// increase. Main thread only.
 
 #include <QObject>
 
@@ -17,7 +19,12 @@
 class ScrollRouter : public QObject {
     Q_OBJECT
 public:
-    using Handler = std::function<void(double deltaY)>;
+    // Exactly one of the two is non-zero for a wheel event that moves vertically.
+    struct Delta {
+        double pixels = 0.0;
+        double notches = 0.0;
+    };
+    using Handler = std::function<void(const Delta& delta)>;
 
     static ScrollRouter& shared();
 

@@ -5,10 +5,13 @@
 #include "Palette.h"
 #include "RoundedShape.h"
 
+#include <QFocusEvent>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -25,8 +28,9 @@ QFont titleFont()
 
 } // namespace
 
-SegmentedChipsBase::SegmentedChipsBase(QWidget* parent) : QWidget(parent)
+SegmentedChipsBase::SegmentedChipsBase(QWidget* parent) : QWidget(parent), m_focusRing(this)
 {
+    setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -85,6 +89,8 @@ void SegmentedChipsBase::paintEvent(QPaintEvent*)
         painter.drawText(rects[std::size_t(i)], Qt::AlignCenter, m_titles[i]);
     }
     well.strokeBorder(painter, 1.0, palette.stroke);
+    if (m_focused >= 0 && m_focused < int(rects.size()))
+        m_focusRing.paint(painter, RoundedShape::continuous(rects[std::size_t(m_focused)], 5.0));
 }
 
 int SegmentedChipsBase::chipAt(QPointF position) const
@@ -100,6 +106,45 @@ int SegmentedChipsBase::chipAt(QPointF position) const
 void SegmentedChipsBase::mousePressEvent(QMouseEvent* event)
 {
     m_pressed = event->button() == Qt::LeftButton ? chipAt(event->position()) : -1;
+    if (m_pressed >= 0) {
+        m_focused = m_pressed;
+        update();
+    }
+}
+
+void SegmentedChipsBase::focusInEvent(QFocusEvent* event)
+{
+    // Reached by the keyboard, the ring starts on the chosen chip.
+    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
+        m_focused = std::max(m_selected, 0);
+    QWidget::focusInEvent(event);
+}
+
+void SegmentedChipsBase::keyPressEvent(QKeyEvent* event)
+{
+    const int count = int(m_titles.size());
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        m_focused = std::max(m_focused - 1, 0);
+        update();
+        break;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        m_focused = std::min(m_focused + 1, count - 1);
+        update();
+        break;
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (m_focused >= 0 && m_focused < count)
+            chipClicked(m_focused);
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
 }
 
 void SegmentedChipsBase::mouseReleaseEvent(QMouseEvent* event)

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SymbolLabel.h"
 
+#include "RoundedShape.h"
 #include "Symbols.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -13,9 +15,15 @@ SymbolLabel::SymbolLabel(QString systemName, int glyphSize, Role role, QWidget* 
 
 SymbolLabel::SymbolLabel(QString systemName, int glyphSize, Role role, QSize frame, QWidget* parent)
     : QWidget(parent), m_systemName(std::move(systemName)), m_glyphSize(glyphSize), m_role(role),
-      m_frame(frame)
+      m_frame(frame), m_focusRing(this)
 {
     setFixedSize(frame);
+}
+
+void SymbolLabel::setTapAction(std::function<void()> action)
+{
+    m_tap = std::move(action);
+    setFocusPolicy(m_tap ? Qt::TabFocus : Qt::NoFocus);
 }
 
 void SymbolLabel::setSystemName(const QString& systemName)
@@ -56,6 +64,19 @@ void SymbolLabel::paintEvent(QPaintEvent*)
         return;
     painter.setOpacity(m_opacity);
     painter.drawImage(QPointF((width() - m_glyphSize) / 2.0, (height() - m_glyphSize) / 2.0), glyph);
+    painter.setOpacity(1.0);
+    m_focusRing.paint(painter, RoundedShape::continuous(QRectF(rect()), 3.0));
+}
+
+void SymbolLabel::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (m_tap && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        event->accept();
+        m_tap();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void SymbolLabel::mousePressEvent(QMouseEvent* event)

@@ -3,8 +3,10 @@
 
 // One symbol glyph in a palette role, centred in its frame, as a plain image: no hover look, no
 // focus. The colour is read at paint time, so the glyph follows its ThemedRoot's colour scheme.
-// With a tap action it takes the click for itself, so the card or row around it never sees it.
+// With a tap action it takes the click for itself, so the card or row around it never sees it, and
+// it is a control of the keyboard's too: Tab reaches it and Space, Return or Enter tap it.
 
+#include "FocusRing.h"
 #include "Palette.h"
 
 #include <QWidget>
@@ -26,7 +28,7 @@ public:
     Role role() const { return m_role; }
     void setRole(Role role);
     void setOpacity(qreal opacity);
-    void setTapAction(std::function<void()> action) { m_tap = std::move(action); }
+    void setTapAction(std::function<void()> action);
     // The colour the glyph is drawn in now.
     QColor glyphColor() const;
 
@@ -36,6 +38,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QString m_systemName;
@@ -44,4 +47,5 @@ private:
     QSize m_frame;
     qreal m_opacity = 1.0;
     std::function<void()> m_tap;
+    FocusRing m_focusRing;
 };

@@ -366,7 +366,7 @@ void EQCurveCanvas::editAt(QPointF position)
 void EQCurveCanvas::claimWheel()
 {
     // The wheel does nothing here; claiming it only keeps the panel from scrolling under the curve.
-    ScrollRouter::shared().beginHover(this, [](double) {});
+    ScrollRouter::shared().beginHover(this, [](const ScrollRouter::Delta&) {});
     m_claimsWheel = true;
 }
 
