@@ -12,7 +12,10 @@
 #include "ui/kit/SettingsGlyphLink.h"
 #include "ui/panel/MenuBarPanel.h"
 #include "ui/panel/PanelHeader.h"
+#include "ui/settings/GeneralSettingsView.h"
+#include "ui/settings/SettingsView.h"
 #include "ui/settings/SettingsWindow.h"
+#include "ui/settings/SwitchToggle.h"
 #include "ui/shell/WidgetsApplicationServices.h"
 
 #include "ui/kit/KitWidgetTesting.h"
@@ -96,6 +99,71 @@ TEST_F(DesktopShellTest, TheGearAndTheTrayMenuOpenTheSettingsWindowInPlaceOfTheP
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
         window->close();
     }
+}
+
+// The window manager minimised the settings window: the gear and the tray menu bring it back.
+TEST_F(DesktopShellTest, PresentingAMinimisedSettingsWindowRestoresRaisesAndActivatesIt)
+{
+    struct Case {
+        const char* from;
+        std::function<void()> open;
+    };
+    const Case cases[] = {
+        {"the panel's gear",
+         [this] { QTest::mouseClick(panel()->header()->settingsLink(), Qt::LeftButton); }},
+        {"the tray menu", [this] { bar().trayMenu()->actions().at(1)->trigger(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from);
+        bar().present();
+        QCoreApplication::processEvents();
+        c.open();
+        SettingsWindow* window = shownSettingsWindow();
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+
+        window->setWindowState(Qt::WindowMinimized);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(window->isMinimized());
+        bar().present();
+        QCoreApplication::processEvents();
+        c.open();
+        EXPECT_FALSE(window->isMinimized());
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        window->close();
+    }
+}
+
+// With the popup open, a click on the settings window closes the popup and still reaches the
+// control it was aimed at: the press goes through the windows as the display server sends it.
+TEST_F(DesktopShellTest, AClickIntoTheSettingsWindowWhileThePopupIsOpenClosesItAndStillLands)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    bar().present();
+    QCoreApplication::processEvents();
+    QTest::mouseClick(panel()->header()->settingsLink(), Qt::LeftButton);
+    SettingsWindow* window = shownSettingsWindow();
+    ASSERT_NE(window, nullptr);
+    window->move(screen.right() - window->width(), screen.bottom() - window->height());
+    QCursor::setPos(screen.topLeft() + QPoint(8, 8));
+    QCoreApplication::processEvents();
+
+    QAbstractButton* toggle = window->view()->generalPage()->openPanelOnLaunchSwitch();
+    const bool before = settings->openPanelOnLaunch();
+    const QPoint inWindow = toggle->mapTo(window, toggle->rect().center());
+    bar().present();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(bar().isShown());
+    ASSERT_FALSE(bar().popup()->geometry().contains(window->mapToGlobal(inWindow)));
+
+    QTest::mousePress(window->windowHandle(), Qt::LeftButton, {}, inWindow);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(bar().isShown());
+    QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, inWindow);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(settings->openPanelOnLaunch(), !before) << "the click only closed the popup";
+    window->close();
 }
 
 TEST_F(DesktopShellTest, ThePopupFollowsThePanelsHeightAnimationKeepingItsTopEdge)

@@ -19,9 +19,9 @@ QFont chipFont()
 
 } // namespace
 
-BoostChip::BoostChip(QWidget* parent) : QAbstractButton(parent)
+BoostChip::BoostChip(QWidget* parent) : QAbstractButton(parent), m_focusRing(this)
 {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::ArrowCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -60,9 +60,10 @@ void BoostChip::paintEvent(QPaintEvent*)
     const bool boosted = m_boost > 1.0f;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    RoundedShape::continuous(QRectF(rect()), 4.0)
-        .fill(painter, boosted ? palette.warmDim : palette.canvasDeep);
+    const RoundedShape chip = RoundedShape::continuous(QRectF(rect()), 4.0);
+    chip.fill(painter, boosted ? palette.warmDim : palette.canvasDeep);
     painter.setFont(chipFont());
     painter.setPen(boosted ? palette.warm : palette.textTertiary);
     painter.drawText(rect(), Qt::AlignCenter, label(m_boost));
+    m_focusRing.paint(painter, chip);
 }

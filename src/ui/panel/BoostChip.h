@@ -5,6 +5,7 @@
 // each click. The owner does the engine call; the chip only paints the value it is given.
 
 #include "audio/engine/AppAudioState.h"
+#include "ui/kit/FocusRing.h"
 
 #include <QAbstractButton>
 
@@ -31,4 +32,5 @@ protected:
 
 private:
     float m_boost = 1.0f;
+    FocusRing m_focusRing;
 };

@@ -22,9 +22,9 @@ QFont chipFont()
 
 } // namespace
 
-BypassChip::BypassChip(QWidget* parent) : QAbstractButton(parent)
+BypassChip::BypassChip(QWidget* parent) : QAbstractButton(parent), m_focusRing(this)
 {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -55,4 +55,5 @@ void BypassChip::paintEvent(QPaintEvent*)
     painter.setPen(m_bypassed ? palette.warm : palette.textSecondary);
     painter.drawText(QRectF(rect()), Qt::AlignCenter | Qt::TextSingleLine, text());
     chip.strokeBorder(painter, 1.0, m_bypassed ? Palette::withOpacity(palette.warm, 0.4) : palette.stroke);
+    m_focusRing.paint(painter, chip);
 }

@@ -6,6 +6,7 @@
 // switches the equaliser and tells the chip what to show. No hover look.
 
 #include <QAbstractButton>
+#include "ui/kit/FocusRing.h"
 
 class BypassChip : public QAbstractButton {
     Q_OBJECT
@@ -22,4 +23,5 @@ protected:
 
 private:
     bool m_bypassed = false;
+    FocusRing m_focusRing;
 };

@@ -14,6 +14,7 @@
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
@@ -34,9 +35,10 @@ QFont defaultLabelFont()
 
 DeviceCard::DeviceCard(AudioEngine& engine, LocalizationManager& localization, const AudioDevice& device,
                        QWidget* parent)
-    : QWidget(parent), m_engine(engine), m_localization(localization)
+    : QWidget(parent), m_engine(engine), m_localization(localization), m_focusRing(this)
 {
     setFixedWidth(cardWidth);
+    setFocusPolicy(Qt::TabFocus);
 
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(9, 9, 9, 9);
@@ -174,6 +176,18 @@ void DeviceCard::paintEvent(QPaintEvent*)
     shape.fill(painter, fill);
     shape.strokeBorder(painter, 1.0,
                        m_look.isDefault ? Palette::withOpacity(palette.accent, 0.45) : palette.stroke);
+    m_focusRing.paint(painter, shape);
+}
+
+void DeviceCard::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
+        event->accept();
+        m_engine.setDefaultOutput(m_look.device.uid);
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void DeviceCard::enterEvent(QEnterEvent*)

@@ -5,9 +5,11 @@
 // volume with a percentage, sample rate and default status. A click makes the device the system
 // output; the mute glyph, the fader and the context menu (set as default, hide) act on it through
 // the engine. The card shows only what the engine publishes for its device's UID and repaints when
-// that changes.
+// that changes. From the keyboard, Tab reaches the card itself (Space, Return or Enter make the
+// device the system output), then its mute glyph and its fader.
 
 #include "audio/devices/AudioDevice.h"
+#include "ui/kit/FocusRing.h"
 
 #include <QWidget>
 
@@ -66,6 +68,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // Re-reads the engine and updates what differs from the look last shown.
@@ -87,4 +90,5 @@ private:
     RoleLabel* m_readout = nullptr;
     RoleLabel* m_rate = nullptr;
     RoleLabel* m_defaultLabel = nullptr;
+    FocusRing m_focusRing;
 };

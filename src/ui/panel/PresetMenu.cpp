@@ -34,9 +34,9 @@ QString keyOf(const EQPreset& preset)
 } // namespace
 
 PresetMenu::PresetMenu(LocalizationManager& localization, QWidget* parent)
-    : QAbstractButton(parent), m_localization(localization)
+    : QAbstractButton(parent), m_localization(localization), m_focusRing(this)
 {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, &PresetMenu::showMenu);
 }
@@ -93,6 +93,7 @@ void PresetMenu::paintEvent(QPaintEvent*)
         painter.drawImage(QPointF(left + textWidth + spacing, (height() - chevronSize) / 2.0), chevron);
 
     pill.strokeBorder(painter, 1.0, palette.stroke);
+    m_focusRing.paint(painter, pill);
 }
 
 void PresetMenu::showMenu()

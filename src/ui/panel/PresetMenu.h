@@ -7,6 +7,7 @@
 // whatever key its owner gives it.
 
 #include <QAbstractButton>
+#include "ui/kit/FocusRing.h"
 #include <QMenu>
 #include <QPointer>
 #include <QString>
@@ -49,4 +50,5 @@ private:
     std::optional<QString> m_currentKey;
     Select m_onSelect;
     QPointer<QMenu> m_menu;
+    FocusRing m_focusRing;
 };

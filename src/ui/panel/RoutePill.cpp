@@ -36,9 +36,9 @@ const AudioDevice* findDevice(const QList<AudioDevice>& devices, const QString& 
 
 } // namespace
 
-RoutePill::RoutePill(QWidget* parent) : QAbstractButton(parent)
+RoutePill::RoutePill(QWidget* parent) : QAbstractButton(parent), m_focusRing(this)
 {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -116,4 +116,5 @@ void RoutePill::paintEvent(QPaintEvent*)
     const QRectF text(sidePadding + symbolSize + gap, 0, width() - 2 * sidePadding - symbolSize - gap,
                       height());
     painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, m_route.label);
+    m_focusRing.paint(painter, capsule);
 }

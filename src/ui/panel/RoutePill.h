@@ -8,6 +8,7 @@
 
 #include "audio/devices/AudioDevice.h"
 #include "audio/engine/AppAudioState.h"
+#include "ui/kit/FocusRing.h"
 
 #include <QAbstractButton>
 #include <QList>
@@ -51,4 +52,5 @@ protected:
 
 private:
     Route m_route;
+    FocusRing m_focusRing;
 };

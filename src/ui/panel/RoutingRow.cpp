@@ -3,6 +3,7 @@
 
 #include "ui/kit/KitFont.h"
 #include "ui/kit/Palette.h"
+#include "ui/kit/RoundedShape.h"
 #include "ui/kit/Symbols.h"
 
 #include <QFontMetricsF>
@@ -33,9 +34,9 @@ qreal contentHeight()
 } // namespace
 
 RoutingRow::RoutingRow(const QString& title, const QString& symbolName, QWidget* parent)
-    : QAbstractButton(parent), m_title(title), m_symbolName(symbolName)
+    : QAbstractButton(parent), m_title(title), m_symbolName(symbolName), m_focusRing(this)
 {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
@@ -106,4 +107,5 @@ void RoutingRow::paintEvent(QPaintEvent*)
     painter.drawText(QRectF(x, 0.0, available, height()),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      metrics.elidedText(m_title, Qt::ElideRight, available));
+    m_focusRing.paint(painter, RoundedShape::continuous(QRectF(rect()), 6.0));
 }

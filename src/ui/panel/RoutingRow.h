@@ -6,6 +6,7 @@
 // hover look. Clicking only reports the click.
 
 #include <QAbstractButton>
+#include "ui/kit/FocusRing.h"
 #include <QString>
 
 class RoutingRow : public QAbstractButton {
@@ -30,4 +31,5 @@ private:
     QString m_title;
     QString m_symbolName;
     bool m_selected = false;
+    FocusRing m_focusRing;
 };

@@ -8,6 +8,7 @@
 #include "settings/AppSettings.h"
 #include "settings/LocalizationManager.h"
 #include "ui/kit/BrandIcon.h"
+#include "ui/kit/FocusRing.h"
 #include "ui/kit/LogoMark.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/PlainButton.h"
@@ -31,8 +32,9 @@ namespace {
 class IconStyleButton : public QAbstractButton {
 public:
     IconStyleButton(MenuBarIconStyle style, AppSettings& settings, QWidget* parent)
-        : QAbstractButton(parent), m_style(style), m_settings(settings)
+        : QAbstractButton(parent), m_style(style), m_settings(settings), m_focusRing(this)
     {
+        setFocusPolicy(Qt::StrongFocus);
         setFixedSize(30, 24);
         setCursor(Qt::PointingHandCursor);
     }
@@ -60,11 +62,13 @@ protected:
             painter.drawImage(QPointF((width() - size) / 2.0, (height() - size) / 2.0), glyph);
         }
         face.strokeBorder(painter, 1.0, palette.stroke);
+        m_focusRing.paint(painter, face);
     }
 
 private:
     MenuBarIconStyle m_style;
     AppSettings& m_settings;
+    FocusRing m_focusRing;
 };
 
 const char* helpKey(MenuBarIconStyle style)

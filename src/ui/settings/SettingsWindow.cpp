@@ -4,6 +4,7 @@
 #include "SettingsView.h"
 
 #include "settings/LocalizationManager.h"
+#include "ui/kit/FocusOrder.h"
 #include "ui/kit/ThemedRoot.h"
 #include "ui/shell/WidgetsApplicationServices.h"
 
@@ -29,9 +30,16 @@ SettingsWindow::SettingsWindow(AudioEngine& engine, AppSettings& settings, Local
 
 void SettingsWindow::present()
 {
+    if (isMinimized())
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     show();
     raise();
     activateWindow();
+}
+
+bool SettingsWindow::focusNextPrevChild(bool next)
+{
+    return FocusOrder::moveFocus(this, next);
 }
 
 void SettingsWindow::relabel()

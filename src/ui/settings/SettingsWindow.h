@@ -3,7 +3,8 @@
 
 // The program's settings window: the settings view under a theme root, 540 × 430 and fixed. It
 // draws in the application's colour scheme and is a normal or a tool window as the task-bar
-// setting says. Closing it only hides it; the program goes on.
+// setting says. Closing it only hides it; the program goes on. Tab and Shift+Tab go through every
+// control of the page shown, tabs included, in reading order.
 
 #include <QWidget>
 
@@ -28,8 +29,12 @@ public:
     SettingsView* view() const { return m_view; }
     ThemedRoot* root() const { return m_root; }
 
-    // Shows the window, or brings it forward when it is already shown.
+    // Shows the window, or brings it forward when it is already shown: a minimised window is
+    // restored first, then raised and activated.
     void present();
+
+protected:
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void relabel();

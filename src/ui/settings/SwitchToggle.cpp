@@ -6,8 +6,9 @@
 
 #include <QPainter>
 
-SwitchToggle::SwitchToggle(QWidget* parent) : QAbstractButton(parent)
+SwitchToggle::SwitchToggle(QWidget* parent) : QAbstractButton(parent), m_focusRing(this)
 {
+    setFocusPolicy(Qt::StrongFocus);
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
     setFixedSize(sizeHint());
@@ -31,4 +32,5 @@ void SwitchToggle::paintEvent(QPaintEvent*)
     painter.setPen(Qt::NoPen);
     painter.setBrush(isChecked() ? palette.canvasDeep : palette.textSecondary);
     painter.drawEllipse(QRectF(x, 2.0, knob, knob));
+    m_focusRing.paint(painter, track);
 }

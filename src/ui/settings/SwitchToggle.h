@@ -2,7 +2,10 @@
 #pragma once
 
 // A small on/off switch: a capsule track, accent-filled when on, with a round knob. It is a
-// checkable button; its owner binds it to a setting.
+// checkable button; its owner binds it to a setting. Tab reaches it and Space, Return or Enter
+// flip it, with the focus ring round the track.
+
+#include "ui/kit/FocusRing.h"
 
 #include <QAbstractButton>
 
@@ -14,4 +17,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    FocusRing m_focusRing;
 };

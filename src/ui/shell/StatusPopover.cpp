@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "StatusPopover.h"
 
+#include "ui/kit/FocusOrder.h"
 #include "ui/kit/RoundedShape.h"
 #include "ui/kit/ThemedRoot.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainterPath>
 #include <QRegion>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -16,6 +19,9 @@ StatusPopover::StatusPopover(Kind kind, QWidget* parent) : QWidget(parent), m_ki
 {
     if (m_kind == Kind::popup) {
         setWindowFlags(Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
+        // Qt hands an outside press on only when it could grab the pointer for the popup, which a
+        // desktop without a window manager refuses; the popup does it itself, always, and once.
+        setAttribute(Qt::WA_NoMouseReplay);
     } else {
         setWindowFlags(Qt::Window);
         setWindowTitle(QStringLiteral("Quillmere"));
@@ -63,9 +69,39 @@ QRect StatusPopover::placement(QSize size, const QRect& anchor, const QRect& ava
 
 void StatusPopover::mousePressEvent(QMouseEvent* event)
 {
-    if (m_kind == Kind::popup && !rect().contains(event->position().toPoint()))
+    if (m_kind == Kind::popup && !rect().contains(event->position().toPoint())) {
         Q_EMIT closedByOutsideClick(event->timestamp());
+        QWidget::mousePressEvent(event);
+        if (!isVisible())
+            handOnOutsidePress(*event);
+        return;
+    }
     QWidget::mousePressEvent(event);
+}
+
+void StatusPopover::handOnOutsidePress(const QMouseEvent& press)
+{
+    const QPoint global = press.globalPosition().toPoint();
+    QWidget* target = QApplication::widgetAt(global);
+    if (!target || target->window() == this)
+        return;
+    QWidget* window = target->window();
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != window)
+        return;
+    QWindow* handle = window->windowHandle();
+    if (!handle)
+        return;
+    if (!window->isActiveWindow()) {
+        window->activateWindow();
+        window->raise();
+    }
+    // Posted to the window, which finds the widget under the pointer as for any press. The press
+    // keeps its timestamp: the owner tells it apart from a new click by that.
+    const QPointF local = handle->mapFromGlobal(press.globalPosition());
+    auto* replay = new QMouseEvent(QEvent::MouseButtonPress, local, local, press.globalPosition(), press.button(),
+                                   press.buttons(), press.modifiers(), press.pointingDevice());
+    replay->setTimestamp(press.timestamp());
+    QCoreApplication::postEvent(handle, replay);
 }
 
 void StatusPopover::keyPressEvent(QKeyEvent* event)
@@ -75,6 +111,17 @@ void StatusPopover::keyPressEvent(QKeyEvent* event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void StatusPopover::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    setFocus(Qt::OtherFocusReason);
+}
+
+bool StatusPopover::focusNextPrevChild(bool next)
+{
+    return FocusOrder::moveFocus(this, next);
 }
 
 void StatusPopover::resizeEvent(QResizeEvent* event)

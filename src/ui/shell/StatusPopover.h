@@ -3,8 +3,11 @@
 
 // The window that hosts the tray popup's content. As a popup it is frameless with rounded corners
 // (cut by a mask, which needs no compositor) and closes on a click outside it, telling its owner
-// where that click was; without a tray host it is a normal window instead. It holds one themed
-// content root at a time and takes the size its owner gives.
+// where that click was and handing the click on to the window of ours it was aimed at, so the first
+// click into the settings window is not spent on closing the popup; without a tray host it is a
+// normal window instead. It holds one themed content root at a time and takes the size its owner
+// gives. Tab and Shift+Tab go through its controls in reading order; each time it shows, the focus
+// starts on no control, so the first Tab reaches the first one.
 
 #include <QPointer>
 #include <QWidget>
@@ -38,9 +41,14 @@ Q_SIGNALS:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Delivers `press` again to our window under the pointer, if any, as the platform's own press.
+    void handOnOutsidePress(const QMouseEvent& press);
+
     Kind m_kind;
     QPointer<ThemedRoot> m_root;
 };
