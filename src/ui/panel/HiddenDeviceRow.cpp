@@ -14,13 +14,14 @@
 #include <QPainter>
 
 HiddenDeviceRow::HiddenDeviceRow(AudioEngine& engine, LocalizationManager& localization,
-                                 const AudioDevice& device, QWidget* parent)
+                                 const AudioDevice& device, bool isDefault, QWidget* parent)
     : QWidget(parent), m_localization(localization), m_device(device)
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 5, 8, 5);
     row->setSpacing(6);
-    auto* symbol = new SymbolLabel(device.transport.symbolName(), 9, &Palette::textTertiary, this);
+    auto* symbol = new SymbolLabel(device.transport.symbolName(), 9,
+                                   isDefault ? &Palette::accent : &Palette::textTertiary, this);
     auto* name = new RoleLabel(KitFont::system(10, QFont::Medium), &Palette::textSecondary, this);
     name->setWordWrap(true);
     name->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -29,6 +30,10 @@ HiddenDeviceRow::HiddenDeviceRow(AudioEngine& engine, LocalizationManager& local
     row->addWidget(symbol, 0, Qt::AlignVCenter);
     row->addWidget(name, 1);
     row->addSpacing(8);
+    if (isDefault) {
+        m_defaultMark = new RoleLabel(KitFont::system(9, QFont::Medium), &Palette::accent, this);
+        row->addWidget(m_defaultMark, 0, Qt::AlignVCenter);
+    }
     row->addWidget(m_unhide, 0, Qt::AlignVCenter);
 
     const QString uid = device.uid;
@@ -40,6 +45,8 @@ HiddenDeviceRow::HiddenDeviceRow(AudioEngine& engine, LocalizationManager& local
 void HiddenDeviceRow::applyTexts()
 {
     m_unhide->setText(m_localization.t(QStringLiteral("action.unhideDevice")));
+    if (m_defaultMark)
+        m_defaultMark->setText(m_localization.t(QStringLiteral("device.default")));
 }
 
 void HiddenDeviceRow::paintEvent(QPaintEvent*)

@@ -2,7 +2,8 @@
 #pragma once
 
 // One output device the user hid, in the panel's hidden-devices list: its transport symbol, its
-// whole name (wrapping when long) and a button that shows it again.
+// whole name (wrapping when long), the default mark when it is the system output (a hidden device
+// may still be) and a button that shows it again.
 
 #include "audio/devices/AudioDevice.h"
 
@@ -17,9 +18,11 @@ class HiddenDeviceRow : public QWidget {
     Q_OBJECT
 public:
     HiddenDeviceRow(AudioEngine& engine, LocalizationManager& localization, const AudioDevice& device,
-                    QWidget* parent = nullptr);
+                    bool isDefault, QWidget* parent = nullptr);
 
     const AudioDevice& device() const { return m_device; }
+    // "Default output" in the accent while the device is the default, else null.
+    RoleLabel* defaultMark() const { return m_defaultMark; }
     PlainButton* unhideButton() const { return m_unhide; }
 
 protected:
@@ -31,4 +34,5 @@ private:
     LocalizationManager& m_localization;
     AudioDevice m_device;
     PlainButton* m_unhide = nullptr;
+    RoleLabel* m_defaultMark = nullptr;
 };

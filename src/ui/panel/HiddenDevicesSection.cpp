@@ -22,6 +22,7 @@ HiddenDevicesSection::HiddenDevicesSection(AudioEngine& engine, LocalizationMana
     // Hiding or showing a device republishes the device list with the changed flag, and a device
     // that comes or goes changes it too, so the list is read again exactly then.
     connect(&engine, &AudioEngine::outputDevicesChanged, this, &HiddenDevicesSection::refresh);
+    connect(&engine, &AudioEngine::defaultOutputUIDChanged, this, &HiddenDevicesSection::refresh);
     connect(&localization, &LocalizationManager::languageChanged, this, &HiddenDevicesSection::applyTexts);
     refresh();
 }
@@ -35,7 +36,8 @@ void HiddenDevicesSection::refresh()
 {
     QList<AudioDevice> hidden = m_engine.hiddenDevices();
     setVisible(!hidden.isEmpty());
-    if (hidden == m_shown)
+    const std::optional<QString> defaultUID = m_engine.defaultOutputUID();
+    if (hidden == m_shown && defaultUID == m_shownDefault)
         return;
     // Deleted once control is back in the event loop: the change may come from a row's own button.
     for (HiddenDeviceRow* row : std::as_const(m_rows)) {
@@ -44,9 +46,10 @@ void HiddenDevicesSection::refresh()
     }
     m_rows.clear();
     for (const AudioDevice& device : hidden) {
-        auto* row = new HiddenDeviceRow(m_engine, m_localization, device, this);
+        auto* row = new HiddenDeviceRow(m_engine, m_localization, device, defaultUID == device.uid, this);
         m_stack->addWidget(row);
         m_rows.append(row);
     }
     m_shown = std::move(hidden);
+    m_shownDefault = defaultUID;
 }

@@ -2,11 +2,14 @@
 #pragma once
 
 // The panel's list of output devices the user hid, each with a button that shows it again. It is
-// there only while at least one hidden device is present.
+// there only while at least one hidden device is present, and it marks the one that is the system
+// output.
 
 #include "audio/devices/AudioDevice.h"
 
 #include <QList>
+
+#include <optional>
 #include <QWidget>
 
 class AudioEngine;
@@ -23,7 +26,7 @@ public:
     const QList<HiddenDeviceRow*>& rows() const { return m_rows; }
 
 private:
-    // Reads the hidden devices again and rebuilds the rows when the list differs.
+    // Reads the hidden devices and the default again and rebuilds the rows when either differs.
     void refresh();
     void applyTexts();
 
@@ -32,5 +35,6 @@ private:
     SectionHeader* m_header = nullptr;
     QVBoxLayout* m_stack = nullptr;
     QList<AudioDevice> m_shown;
+    std::optional<QString> m_shownDefault;
     QList<HiddenDeviceRow*> m_rows;
 };

@@ -15,6 +15,7 @@
 #include "ui/kit/SymbolLabel.h"
 
 #include <QComboBox>
+#include <QSet>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -68,15 +69,21 @@ void DevicesSettingsView::rebuild()
     column->addWidget(new SectionHeader(m_localization.t(QStringLiteral("menu.sectionDevices"))));
     auto* devices = new QVBoxLayout;
     devices->setSpacing(5);
-    for (const AudioDevice& device : m_shown->devices)
-        devices->addWidget(deviceRow(device, m_shown->defaultUID == device.uid));
+    // A hidden device is listed once, below, where its one button shows it again.
+    QSet<QString> hiddenUIDs;
+    for (const AudioDevice& device : m_shown->hidden)
+        hiddenUIDs.insert(device.uid);
+    for (const AudioDevice& device : m_shown->devices) {
+        if (!hiddenUIDs.contains(device.uid))
+            devices->addWidget(deviceRow(device, m_shown->defaultUID == device.uid));
+    }
     column->addLayout(devices);
     if (!m_shown->hidden.isEmpty()) {
         column->addWidget(new SectionHeader(m_localization.t(QStringLiteral("device.hiddenTitle"))));
         auto* hidden = new QVBoxLayout;
         hidden->setSpacing(5);
         for (const AudioDevice& device : m_shown->hidden)
-            hidden->addWidget(hiddenRow(device));
+            hidden->addWidget(hiddenRow(device, m_shown->defaultUID == device.uid));
         column->addLayout(hidden);
     }
     column->addStretch(1);
@@ -141,20 +148,28 @@ QWidget* DevicesSettingsView::deviceRow(const AudioDevice& device, bool isDefaul
     return row;
 }
 
-QWidget* DevicesSettingsView::hiddenRow(const AudioDevice& device)
+QWidget* DevicesSettingsView::hiddenRow(const AudioDevice& device, bool isDefault)
 {
     auto* row = new SurfacePanel(7);
     row->setProperty(uidProperty, device.uid);
     row->setProperty(partProperty, QStringLiteral("hidden"));
     QHBoxLayout* layout = rowLayout(row, 8);
-    layout->addWidget(
-        new SymbolLabel(device.transport.symbolName(), 10, &Palette::textTertiary, QSize(12, 12)));
+    // A hidden device can still be the system output: the row says so as a device row does.
+    layout->addWidget(new SymbolLabel(device.transport.symbolName(), 10,
+                                      isDefault ? &Palette::accent : &Palette::textTertiary, QSize(12, 12)));
     auto* name = new RoleLabel(device.name, 11, QFont::Medium, &Palette::textSecondary);
     name->setObjectName(QStringLiteral("deviceName"));
     name->setHeightFollowsText(true);
     layout->addWidget(name);
     // The platform's default spacer: at least 8 between the name and the button.
     StackSpacer::add(*layout, 8);
+    if (isDefault) {
+        auto* mark = new RoleLabel(m_localization.t(QStringLiteral("device.default")), 9, QFont::Medium,
+                                   &Palette::accent);
+        mark->setObjectName(QStringLiteral("defaultMark"));
+        mark->setHeightFollowsText(true);
+        layout->addWidget(mark);
+    }
     auto* show = new PlainButton(m_localization.t(QStringLiteral("action.unhideDevice")), 10, QFont::Medium,
                                  &Palette::accent);
     show->setObjectName(QStringLiteral("showButton"));
@@ -197,6 +212,23 @@ QAbstractButton* DevicesSettingsView::hideButton(const QString& uid) const
 QAbstractButton* DevicesSettingsView::showButton(const QString& uid) const
 {
     return partOf<QAbstractButton>(m_column, QStringLiteral("hidden"), uid, "showButton");
+}
+
+QWidget* DevicesSettingsView::hiddenDefaultMark(const QString& uid) const
+{
+    return partOf<QWidget>(m_column, QStringLiteral("hidden"), uid, "defaultMark");
+}
+
+QStringList DevicesSettingsView::deviceRowUIDs() const
+{
+    QStringList uids;
+    if (!m_column)
+        return uids;
+    for (QWidget* row : m_column->findChildren<QWidget*>()) {
+        if (row->property(partProperty).toString() == QStringLiteral("device"))
+            uids.append(row->property(uidProperty).toString());
+    }
+    return uids;
 }
 
 QStringList DevicesSettingsView::hiddenRowUIDs() const

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The settings window's Devices page: every output device with its glyph, name, channels and rate,
-// a rate menu where the device offers more than one rate, a button that makes it the system
-// output and one that hides it from the panel; below them the hidden devices, each with a button
-// that shows it again. It keeps nothing: it lays its rows out again whenever what it shows from
-// the engine (devices, default, hidden set) or the language changes.
+// The settings window's Devices page: every output device the panel shows with its glyph, name,
+// channels and rate, a rate menu where the device offers more than one rate, a button that makes it
+// the system output and one that hides it from the panel; below them the hidden devices, each listed
+// there alone, marked when it is the default output, with a button that shows it again. It keeps
+// nothing: it lays its rows out again whenever what it shows from the engine (devices, default,
+// hidden set) or the language changes.
 
 #include "SettingsPage.h"
 
@@ -35,6 +36,10 @@ public:
     QAbstractButton* showButton(const QString& uid) const;
     // The UIDs of the hidden rows, in order.
     QStringList hiddenRowUIDs() const;
+    // The UIDs of the device rows above them, in order.
+    QStringList deviceRowUIDs() const;
+    // The mark a hidden row shows when its device is the default output, else null.
+    QWidget* hiddenDefaultMark(const QString& uid) const;
 
 private:
     struct Shown {
@@ -47,7 +52,7 @@ private:
     void refresh();
     void rebuild();
     QWidget* deviceRow(const AudioDevice& device, bool isDefault);
-    QWidget* hiddenRow(const AudioDevice& device);
+    QWidget* hiddenRow(const AudioDevice& device, bool isDefault);
 
     AudioEngine& m_engine;
     LocalizationManager& m_localization;

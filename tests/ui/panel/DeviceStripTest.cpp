@@ -6,6 +6,7 @@
 
 #include "ui/kit/Fader.h"
 #include "ui/kit/PlainButton.h"
+#include "ui/kit/RoleLabel.h"
 #include "ui/kit/SymbolLabel.h"
 #include "ui/panel/DeviceCard.h"
 #include "ui/panel/DeviceStrip.h"
@@ -145,6 +146,38 @@ TEST_F(DeviceStripTest, HidingMovesADeviceToTheHiddenListAndShowingBringsItBack)
     EXPECT_TRUE(strip.cards().isEmpty());
     EXPECT_EQ(strip.height(), DeviceStrip::stripHeight);
     EXPECT_EQ(hidden.rows().size(), 3);
+}
+
+// A hidden device can be the system output: the hidden list marks it, and the mark follows the
+// default to another device.
+TEST_F(DeviceStripTest, TheHiddenListMarksTheDefaultDevice)
+{
+    startEngine();
+    PanelContent& content = showContent();
+    DeviceStrip& strip = *content.deviceStrip();
+    HiddenDevicesSection& hidden = *content.hiddenDevicesSection();
+    ASSERT_EQ(engine->defaultOutputUID(), std::optional<QString>(QStringLiteral("speakers")));
+    triggerMenuItem(cardOf(strip, QStringLiteral("speakers")), QStringLiteral("Hide device"));
+    triggerMenuItem(cardOf(strip, QStringLiteral("usb")), QStringLiteral("Hide device"));
+    ASSERT_EQ(hidden.rows().size(), 2);
+    QCoreApplication::processEvents();
+    const auto markOf = [&](const QString& uid) -> RoleLabel* {
+        for (HiddenDeviceRow* row : hidden.rows()) {
+            if (row->device().uid == uid)
+                return row->defaultMark();
+        }
+        return nullptr;
+    };
+    ASSERT_NE(markOf(QStringLiteral("speakers")), nullptr);
+    EXPECT_EQ(markOf(QStringLiteral("speakers"))->text(), QStringLiteral("Default output"));
+    EXPECT_TRUE(markOf(QStringLiteral("speakers"))->isVisibleTo(&hidden));
+    EXPECT_EQ(markOf(QStringLiteral("usb")), nullptr);
+
+    // The remaining card made the default with a click on it.
+    DeviceCard& buds = cardOf(strip, QStringLiteral("buds"));
+    QTest::mouseClick(&buds, Qt::LeftButton, {}, QPoint(buds.width() - 12, 8));
+    ASSERT_EQ(engine->defaultOutputUID(), std::optional<QString>(QStringLiteral("buds")));
+    EXPECT_EQ(markOf(QStringLiteral("speakers")), nullptr);
 }
 
 } // namespace

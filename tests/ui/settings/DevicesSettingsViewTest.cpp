@@ -8,6 +8,10 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QTest>
+
+#include <functional>
+#include <string_view>
 
 namespace {
 
@@ -67,6 +71,12 @@ protected:
     }
 
     void settleRows() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    static QStringList sorted(QStringList uids)
+    {
+        uids.sort();
+        return uids;
+    }
 };
 
 TEST_F(DevicesSettingsViewTest, TheRateMenuOffersTheDevicesRatesAndSelectsTheOneItRunsAt)
@@ -125,29 +135,54 @@ TEST_F(DevicesSettingsViewTest, TheDefaultButtonMakesADeviceTheSystemOutput)
     EXPECT_EQ(page().defaultButton(QStringLiteral("one"))->text(), QStringLiteral("Set as system output"));
 }
 
-TEST_F(DevicesSettingsViewTest, HidingKeepsTheDeviceListedAndAddsItToTheHiddenListUntilShown)
+// A hidden device is listed once, under Hidden devices, where its one button shows it again.
+TEST_F(DevicesSettingsViewTest, HidingMovesTheDeviceToTheHiddenListUntilShown)
 {
+    const QStringList every{"one", "two", "odd", "studio", "long"};
     EXPECT_TRUE(page().hiddenRowUIDs().isEmpty());
     EXPECT_EQ(page().findChildren<SectionHeader*>().size(), 1) << "no hidden section while nothing is hidden";
+    window->view()->tabs()->setCurrentWidget(&page());
+    QCoreApplication::processEvents();
 
-    page().hideButton(QStringLiteral("two"))->click();
+    QTest::mouseClick(page().hideButton(QStringLiteral("two")), Qt::LeftButton);
     settleRows();
     EXPECT_EQ(page().hiddenRowUIDs(), QStringList{QStringLiteral("two")});
-    EXPECT_NE(page().defaultButton(QStringLiteral("two")), nullptr) << "still in the list of every device";
+    EXPECT_EQ(sorted(page().deviceRowUIDs()), sorted({"one", "odd", "studio", "long"}));
+    EXPECT_EQ(page().hideButton(QStringLiteral("two")), nullptr) << "no second row with a hide that does nothing";
     EXPECT_EQ(page().findChildren<SectionHeader*>().size(), 2);
 
-    page().showButton(QStringLiteral("two"))->click();
+    QCoreApplication::processEvents();
+    QTest::mouseClick(page().showButton(QStringLiteral("two")), Qt::LeftButton);
     settleRows();
     EXPECT_TRUE(page().hiddenRowUIDs().isEmpty());
+    EXPECT_EQ(sorted(page().deviceRowUIDs()), sorted(every));
     EXPECT_EQ(page().findChildren<SectionHeader*>().size(), 1);
+}
+
+// A hidden device can be the system output: its hidden row says so, and stops saying so when another
+// device becomes the default.
+TEST_F(DevicesSettingsViewTest, AHiddenDefaultDeviceIsMarkedAsTheDefault)
+{
+    DevicesSettingsView& devices = page();
+    window->view()->tabs()->setCurrentWidget(&devices);
+    QCoreApplication::processEvents();
+    QTest::mouseClick(page().hideButton(QStringLiteral("one")), Qt::LeftButton);
+    settleRows();
+    ASSERT_EQ(engine->defaultOutputUID(), QStringLiteral("one"));
+    QWidget* mark = page().hiddenDefaultMark(QStringLiteral("one"));
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(static_cast<RoleLabel*>(mark)->text(), QStringLiteral("Default output"));
+
+    QCoreApplication::processEvents();
+    QTest::mouseClick(page().defaultButton(QStringLiteral("two")), Qt::LeftButton);
+    settleRows();
+    EXPECT_EQ(page().hiddenDefaultMark(QStringLiteral("one")), nullptr);
 }
 
 TEST_F(DevicesSettingsViewTest, ALongNameIsCutToOneLineAndTheControlsStayInsideThePage)
 {
     const QString uid = QStringLiteral("long");
     DevicesSettingsView& devices = page();
-    devices.hideButton(uid)->click();
-    settleRows();
     window->view()->tabs()->setCurrentWidget(&devices);
     QCoreApplication::processEvents();
 
@@ -155,16 +190,28 @@ TEST_F(DevicesSettingsViewTest, ALongNameIsCutToOneLineAndTheControlsStayInsideT
     // least gap before the first control is the row's spacing on both sides of its spacer.
     struct Case {
         const char* row;
-        QAbstractButton* last;
-        QWidget* first;
+        std::function<QAbstractButton*()> last;
+        std::function<QWidget*()> first;
         int gap;
     };
     const Case cases[] = {
-        {"device", devices.hideButton(uid), devices.rateMenu(uid), 9 + 6 + 9},
-        {"hidden", devices.showButton(uid), devices.showButton(uid), 8 + 8 + 8},
+        {"device", [&] { return devices.hideButton(uid); }, [&] { return devices.rateMenu(uid); }, 9 + 6 + 9},
+        {"hidden", [&] { return devices.showButton(uid); }, [&] { return devices.showButton(uid); }, 8 + 8 + 8},
     };
     const int pageRight = devices.viewport()->width() - 20;
-    for (const Case& c : cases) {
+    for (const Case& spec : cases) {
+        // The hidden row is there once the device is hidden, and its device row is gone.
+        if (std::string_view(spec.row) == "hidden") {
+            devices.hideButton(uid)->click();
+            settleRows();
+            QCoreApplication::processEvents();
+        }
+        const struct {
+            const char* row;
+            QAbstractButton* last;
+            QWidget* first;
+            int gap;
+        } c{spec.row, spec.last(), spec.first(), spec.gap};
         SCOPED_TRACE(c.row);
         ASSERT_NE(c.last, nullptr);
         ASSERT_NE(c.first, nullptr);
