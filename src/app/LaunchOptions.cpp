@@ -19,9 +19,11 @@ struct FlagOption {
     bool LaunchOptions::*field;
 };
 
+constexpr const char* noAudioSwitch = "--no-audio";
+
 // Switches match the whole argument exactly, in this letter case.
 const FlagOption flagOptions[] = {
-    {"--no-audio", &LaunchOptions::noAudio},    {"--verbose", &LaunchOptions::verbose},
+    {noAudioSwitch, &LaunchOptions::noAudio},    {"--verbose", &LaunchOptions::verbose},
     {"--help", &LaunchOptions::showHelp},       {"-h", &LaunchOptions::showHelp},
     {"--version", &LaunchOptions::showVersion},
 };
@@ -43,12 +45,20 @@ std::optional<LaunchOptions> LaunchOptions::parse(const QStringList& arguments, 
         for (const ValueOption& option : valueOptions) {
             const QString name = QLatin1String(option.name);
             if (argument == name) {
-                if (i + 1 >= arguments.size() || arguments.at(i + 1).isEmpty()) {
+                matched = true;
+                const bool valueFollows =
+                    i + 1 < arguments.size() && arguments.at(i + 1) != QLatin1String(noAudioSwitch);
+                if (option.field == &LaunchOptions::logFile) {
+                    // The trace's switch works alone too: its file then comes from the defaults.
+                    options.logFileSwitch = true;
+                    if (!valueFollows)
+                        continue;
+                }
+                if (!valueFollows || arguments.at(i + 1).isEmpty()) {
                     *error = QStringLiteral("%1 needs a value").arg(name);
                     return std::nullopt;
                 }
                 options.*option.field = arguments.at(++i);
-                matched = true;
             }
         }
         if (!matched)
@@ -73,7 +83,8 @@ QString LaunchOptions::helpText()
         "Options:\n"
         "  --no-audio          run without tapping any application\n"
         "  --verbose           write the developer trace to standard error\n"
-        "  --logfile PATH      write the developer trace to PATH (created or emptied first)\n"
+        "  --logfile [PATH]    write the developer trace to PATH (created or emptied first); without\n"
+        "                      a PATH, to the file the debugLogPath setting names, else standard error\n"
         "  --backend KIND      auto, sim or pipewire (default auto: PipeWire when its daemon answers,\n"
         "                      unless a scenario or a recording is asked for; else the simulated demo)\n"
         "  --scenario FILE     simulated audio system: the scenario to run (default: the demo)\n"

@@ -22,6 +22,9 @@ struct LaunchOptions {
     bool noAudio = false;
     bool verbose = false;
     QString logFile;
+    // --logfile was given; logFile stays empty when no path followed it (it was the last argument,
+    // or --no-audio came next), and the trace then goes where the user defaults say.
+    bool logFileSwitch = false;
     bool showHelp = false;
     bool showVersion = false;
     // Arguments the program does not know, in the order given. A desktop or session manager may
@@ -30,6 +33,7 @@ struct LaunchOptions {
 
     // Parses the arguments (the first is the program). When a known option is misused (missing
     // its value, a value out of its choices) returns none and sets *error to a message for the user.
+    // "--no-audio" is always the switch, never an option's value.
     static std::optional<LaunchOptions> parse(const QStringList& arguments, QString* error);
     static QString helpText();
 };

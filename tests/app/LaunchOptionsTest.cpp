@@ -92,12 +92,45 @@ TEST(LaunchOptionsTest, UnknownArgumentsAreCollectedAndTheRestStillApplies)
     }
 }
 
+// --logfile on its own switches the trace on (its file then comes from the defaults), and
+// "--no-audio" is never taken for an option's value: it always turns the taps off.
+TEST(LaunchOptionsTest, LogfileWithoutAPathAndNoAudioThatIsNeverAValue)
+{
+    const struct {
+        QStringList arguments;
+        bool noAudio;
+        QString logFile;
+        QStringList unknown;
+    } cases[] = {
+        {{"--logfile"}, false, QString(), {}},
+        {{"--verbose", "--logfile"}, false, QString(), {}},
+        {{"--logfile", "--no-audio"}, true, QString(), {}},
+        {{"--no-audio", "--logfile"}, true, QString(), {}},
+        {{"--logfile", "--no-audio", "trace.log"}, true, QString(), {"trace.log"}},
+        {{"--logfile", "trace.log", "--no-audio"}, true, "trace.log", {}},
+        // Any other argument after it is its path, as ever.
+        {{"--logfile", "--verbose"}, false, "--verbose", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        QString error;
+        const auto options = parse(c.arguments, &error);
+        ASSERT_TRUE(options) << error.toStdString();
+        EXPECT_TRUE(options->logFileSwitch);
+        EXPECT_EQ(options->noAudio, c.noAudio);
+        EXPECT_EQ(options->logFile, c.logFile);
+        EXPECT_EQ(options->unknownArguments, c.unknown);
+    }
+    EXPECT_FALSE(parse({"--verbose"})->logFileSwitch);
+}
+
 TEST(LaunchOptionsTest, BadCommandLinesNameTheProblem)
 {
     const std::pair<QStringList, QString> cases[] = {
         {{"--scenario"}, "--scenario needs a value"},
         {{"--logfile", ""}, "--logfile needs a value"},
-        {{"--verbose", "--logfile"}, "--logfile needs a value"},
+        {{"--scenario", "--no-audio"}, "--scenario needs a value"},
+        {{"--defaults", "--no-audio", "d.json"}, "--defaults needs a value"},
         {{"--backend", "alsa"}, "--backend must be auto, sim or pipewire"},
         {{"--backend"}, "--backend needs a value"},
         {{"--no-audio-x", "--defaults"}, "--defaults needs a value"},

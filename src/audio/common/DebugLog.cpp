@@ -38,7 +38,7 @@ std::atomic<int> fileDescriptor{unopened};
 Choice choose(const Switches& commandLine, const UserDefaults& defaults)
 {
     Choice choice;
-    choice.enabled = commandLine.verbose || !commandLine.logFile.isEmpty() ||
+    choice.enabled = commandLine.verbose || commandLine.logFileSwitch || !commandLine.logFile.isEmpty() ||
                      defaults.value(QStringLiteral("debugVerbose")).toBool();
     choice.filePath = !commandLine.logFile.isEmpty()
                           ? commandLine.logFile

@@ -4,8 +4,9 @@
 // The developer trace: plain-text lines, off by default, that follow each tap's activation, its
 // first IO cycle and, now and then, the meters. Separate from the program's log categories.
 //
-// On when the command line asks for it (--verbose, or a --logfile path), else when the user
-// default "debugVerbose" is true. Lines go to the command line's file, else to the user default
+// On when the command line asks for it (--verbose, or --logfile with or without a path after it),
+// else when the user default "debugVerbose" is true. Lines go to the command line's file, else to
+// the user default
 // "debugLogPath" when it is not empty, else to standard error; the file is emptied when the first
 // line is about to be written. The program makes both choices with configure() on the main thread
 // at start-up, so that an IO thread never has to; without that, first use makes them from
@@ -25,7 +26,9 @@ namespace DebugLog {
 // What the command line says of the trace.
 struct Switches {
     bool verbose = false;
-    QString logFile; // empty: none given
+    QString logFile; // empty: no path given
+    // --logfile was given, also as the last argument with no path after it.
+    bool logFileSwitch = false;
 };
 
 // Makes both choices now, on the calling thread, if no use or configure() has made them yet.

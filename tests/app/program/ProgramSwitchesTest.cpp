@@ -93,4 +93,41 @@ TEST_F(ProgramSwitchesTest, LogfileReceivesTheDeveloperTraceOfEachTap)
     EXPECT_TRUE(lines.filter("tapping app=Tone").size() == 1) << "no trace of the Tone tap's activation";
 }
 
+// --logfile last, or with --no-audio after it: the trace goes to the defaults' debugLogPath, no
+// file is named after --no-audio, and the taps are off.
+TEST_F(ProgramSwitchesTest, LogfileWithoutAPathTracesToTheDefaultsFileAndNoAudioStillHolds)
+{
+    const QString trace = dir.filePath("from-defaults.log");
+    UserDefaults(defaults).setValue(QStringLiteral("debugLogPath"), trace);
+    ProgramRun program;
+    program.process.setWorkingDirectory(dir.path());
+    program.errorFile = dir.filePath("stderr.txt");
+    ASSERT_TRUE(program.runUntil(arguments({"--logfile", "--no-audio"}), speakers,
+                                 ToneScenario::twoSecondsOfAudio));
+    EXPECT_TRUE(program.stoppedCleanly);
+    EXPECT_FALSE(QFile::exists(dir.filePath("--no-audio")));
+
+    // No tap: both sines play natively, the stored mute of Quiet does not apply.
+    const auto recorded = WavFile::read(speakers);
+    ASSERT_TRUE(recorded);
+    EXPECT_GT(recorded->peak(48000, 72000), 0.9f);
+    // Whatever the trace wrote went to the defaults' file, never to standard error.
+    QFile errors(program.errorFile);
+    ASSERT_TRUE(errors.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(errors.readAll().contains("[Quillmere]"));
+}
+
+// --logfile as the last argument with taps on: the tap's trace is in the defaults' file.
+TEST_F(ProgramSwitchesTest, LogfileAsTheLastArgumentTracesToTheDefaultsFile)
+{
+    const QString trace = dir.filePath("from-defaults.log");
+    UserDefaults(defaults).setValue(QStringLiteral("debugLogPath"), trace);
+    ProgramRun program;
+    ASSERT_TRUE(program.runUntil(arguments({"--logfile"}), speakers, ToneScenario::twoSecondsOfAudio));
+    EXPECT_TRUE(program.stoppedCleanly);
+    QFile file(trace);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()).split('\n').filter("tapping app=Tone").size(), 1);
+}
+
 } // namespace

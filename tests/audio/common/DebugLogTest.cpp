@@ -121,6 +121,24 @@ TEST_F(DebugLogTest, SwitchAndDestinationRules)
     }
 }
 
+// --logfile as the last argument: on, to the defaults' file, or standard error without one.
+TEST_F(DebugLogTest, LogfileWithoutAPathWritesWhereTheDefaultsSay)
+{
+    const QString traceFile = path("from-defaults.log");
+    for (const bool pathInDefaults : {true, false}) {
+        SCOPED_TRACE(pathInDefaults);
+        QFile::remove(traceFile);
+        configure({.logFileSwitch = true}, false, pathInDefaults ? traceFile : QString());
+        EXPECT_TRUE(DebugLog::isEnabled());
+        StandardErrorCapture capture(path("stderr.txt"));
+        DebugLog::log(QStringLiteral("line"));
+        const QByteArray expected("[Quillmere] line\n");
+        EXPECT_EQ(readAll(traceFile), pathInDefaults ? expected : QByteArray());
+        EXPECT_EQ(capture.text(), pathInDefaults ? QByteArray() : expected);
+        DebugLog::reset();
+    }
+}
+
 TEST_F(DebugLogTest, ExistingFileIsEmptiedOnlyWhenTheFirstLineIsWritten)
 {
     const QString traceFile = path("old.log");
