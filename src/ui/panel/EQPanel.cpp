@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int padding = 12;
@@ -157,6 +159,8 @@ QWidget* EQPanel::buildFooter()
                                              [this](float value) { m_engine.setEQPreamp(value, m_appID); }},
                                 headroomLowest, headroomHighest, &Palette::warm, 0.01f, 14);
     m_headroomFader->setObjectName(QStringLiteral("headroomFader"));
+    // The keys step it as they step a band.
+    m_headroomFader->setKeySteps(BandFader::arrowStep, BandFader::pageStep);
     row->addWidget(m_headroomFader, 1, Qt::AlignVCenter);
 
     m_headroomReadout = new RoleLabel(KitFont::monospaced(9.0, QFont::Medium), &Palette::textTertiary);
@@ -219,6 +223,9 @@ void EQPanel::retranslate()
     m_flattenButton->setHelp(m_localization.t(QStringLiteral("eq.resetCurve")));
     m_well->setHint(m_localization.t(QStringLiteral("eq.dragHint")));
     m_headroomLabel->setText(m_localization.t(QStringLiteral("eq.headroom")));
+    // The label keeps its frame where its text fits and widens for a language whose word is longer,
+    // so it is drawn at the size of every other language's instead of shrunk; the fader gives way.
+    m_headroomLabel->setFixedWidth(std::max(headroomTextWidth, m_headroomLabel->sizeHint().width()));
 }
 
 void EQPanel::takeSpectrumFrame()

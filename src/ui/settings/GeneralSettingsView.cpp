@@ -337,6 +337,10 @@ void GeneralSettingsView::confirmReset()
     dialog->setInformativeText(m_localization.t(QStringLiteral("settings.resetAllBody")));
     QPushButton* reset = dialog->addButton(m_localization.t(QStringLiteral("settings.resetAll")),
                                            QMessageBox::DestructiveRole);
+    // Drawn in the page's destructive colour, the reset button's own, so it does not look like Cancel.
+    QPalette destructive = reset->palette();
+    destructive.setColor(QPalette::ButtonText, Palette::of(this).meterHigh);
+    reset->setPalette(destructive);
     QPushButton* cancel =
         dialog->addButton(m_localization.t(QStringLiteral("common.cancel")), QMessageBox::RejectRole);
     dialog->setDefaultButton(cancel);

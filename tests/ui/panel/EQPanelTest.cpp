@@ -13,7 +13,9 @@
 #include "ui/panel/EQCurveWell.h"
 #include "ui/panel/PresetMenu.h"
 
+#include <QFontMetricsF>
 #include <QHash>
+#include <QLayout>
 #include <QMenu>
 #include <QSet>
 #include <QSignalSpy>
@@ -342,6 +344,23 @@ TEST_F(EQPanelTest, TextsFollowTheLanguage)
     EXPECT_EQ(checkedItem(), QStringLiteral("Kleine Lautsprecher"));
     // The pill grows with its text instead of cutting it.
     EXPECT_GE(pill()->width(), pill()->sizeHint().width());
+}
+
+// The headroom's label is drawn at its one size in every language: a longer word widens its frame
+// (French, Spanish) instead of shrinking the text, and the fader keeps most of the row.
+TEST_F(EQPanelTest, TheHeadroomLabelKeepsItsSizeInEveryLanguage)
+{
+    openEditor();
+    for (AppLanguage language : allAppLanguages) {
+        localization->setLanguage(language);
+        root->layout()->activate();
+        QCoreApplication::processEvents();
+        auto* label = child<RoleLabel>("headroomLabel");
+        const qreal advance = QFontMetricsF(label->font()).horizontalAdvance(label->text());
+        EXPECT_GE(label->contentsRect().width(), advance) << label->text().toStdString();
+        EXPECT_GE(label->width(), 62);
+        EXPECT_GT(child<Fader>("headroomFader")->width(), 150) << label->text().toStdString();
+    }
 }
 
 TEST_F(EQPanelTest, ALongLanguageKeepsTheEditorsHeightAndThePillWhole)
