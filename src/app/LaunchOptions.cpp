@@ -23,7 +23,7 @@ constexpr const char* noAudioSwitch = "--no-audio";
 
 // Switches match the whole argument exactly, in this letter case.
 const FlagOption flagOptions[] = {
-    {noAudioSwitch, &LaunchOptions::noAudio},    {"--verbose", &LaunchOptions::verbose},
+    {noAudioSwitch, &LaunchOptions::noAudio},   {"--verbose", &LaunchOptions::verbose},
     {"--help", &LaunchOptions::showHelp},       {"-h", &LaunchOptions::showHelp},
     {"--version", &LaunchOptions::showVersion},
 };

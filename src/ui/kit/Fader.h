@@ -16,8 +16,8 @@
 #include "DragLook.h"
 #include "FloatBinding.h"
 #include "FocusRing.h"
-#include "ScrollRouter.h"
 #include "Palette.h"
+#include "ScrollRouter.h"
 
 #include <QWidget>
 

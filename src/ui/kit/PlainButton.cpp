@@ -45,6 +45,12 @@ void PlainButton::setCapsule()
     update();
 }
 
+void PlainButton::setHeightFollowsText(bool follows)
+{
+    m_heightFollowsText = follows;
+    updateGeometry();
+}
+
 void PlainButton::setPadding(const QMargins& padding)
 {
     m_padding = padding;
@@ -58,12 +64,15 @@ QColor PlainButton::textColor() const
 
 QSize PlainButton::sizeHint() const
 {
-    // Rounded up from the exact metrics, so the whole text always fits; a line drawn partly from a
-    // taller fallback font (Japanese or Korean in a Latin font) gets the height its glyphs need.
+    // Rounded up from the exact metrics, so the whole text always fits.
     const QFontMetricsF metrics(font());
-    const qreal lineHeight = std::max(
-        metrics.height(),
-        metrics.boundingRect(QRectF(0, 0, 1e6, 1e6), Qt::AlignLeft | Qt::TextSingleLine, text()).height());
+    const qreal lineHeight =
+        m_heightFollowsText
+            ? std::max(
+                  metrics.height(),
+                  metrics.boundingRect(QRectF(0, 0, 1e6, 1e6), Qt::AlignLeft | Qt::TextSingleLine, text())
+                      .height())
+            : metrics.height();
     return QSize(int(std::ceil(metrics.horizontalAdvance(text()))) + 1, int(std::ceil(lineHeight)))
         .grownBy(m_padding);
 }
@@ -90,5 +99,6 @@ void PlainButton::paintEvent(QPaintEvent*)
     painter.drawText(rect().marginsRemoved(m_padding), Qt::AlignCenter, text());
     if (m_border)
         shape.strokeBorder(painter, 1.0, Palette::withOpacity(palette.*(m_border->role), m_border->opacity));
-    m_focusRing.paint(painter, m_capsule || m_radius > 0 ? shape : RoundedShape::continuous(QRectF(rect()), 4.0));
+    m_focusRing.paint(painter,
+                      m_capsule || m_radius > 0 ? shape : RoundedShape::continuous(QRectF(rect()), 4.0));
 }

@@ -29,6 +29,10 @@ public:
     // The fill and the border round the ends fully, whatever the button's height.
     void setCapsule();
     void setPadding(const QMargins& padding);
+    // The button is as tall as the font's line whatever the text, so a row keeps its height in every
+    // language. A button on a page that may grow sets this, and a line drawn partly from a taller
+    // fallback font (Japanese or Korean in a Latin font) gets the height its glyphs need.
+    void setHeightFollowsText(bool follows);
 
     QColor textColor() const;
     QSize sizeHint() const override;
@@ -49,5 +53,6 @@ private:
     qreal m_radius = 0;
     bool m_capsule = false;
     QMargins m_padding;
+    bool m_heightFollowsText = false;
     FocusRing m_focusRing;
 };

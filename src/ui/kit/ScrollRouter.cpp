@@ -23,13 +23,14 @@ void ScrollRouter::beginHover(Handler handler)
 
 void ScrollRouter::beginHover(const QObject* control, Handler handler)
 {
-    beginHover([control = QPointer<const QObject>(control), handler = std::move(handler)](const Delta& delta) {
-        if (!control) {
-            shared().setHandler(nullptr);
-            return;
-        }
-        handler(delta);
-    });
+    beginHover(
+        [control = QPointer<const QObject>(control), handler = std::move(handler)](const Delta& delta) {
+            if (!control) {
+                shared().setHandler(nullptr);
+                return;
+            }
+            handler(delta);
+        });
 }
 
 bool ScrollRouter::eventFilter(QObject* watched, QEvent* event)

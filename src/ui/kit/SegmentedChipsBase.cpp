@@ -90,7 +90,11 @@ void SegmentedChipsBase::paintEvent(QPaintEvent*)
     }
     well.strokeBorder(painter, 1.0, palette.stroke);
     if (m_focused >= 0 && m_focused < int(rects.size()))
-        m_focusRing.paint(painter, RoundedShape::continuous(rects[std::size_t(m_focused)], 5.0));
+        // Around the chip, in the gap and the inset beside it, so it shows on the chosen chip's fill.
+        m_focusRing.paint(
+            painter, RoundedShape::continuous(rects[std::size_t(m_focused)].adjusted(-outerInset, -outerInset,
+                                                                                     outerInset, outerInset),
+                                              7.0));
 }
 
 int SegmentedChipsBase::chipAt(QPointF position) const

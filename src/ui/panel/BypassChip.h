@@ -5,8 +5,8 @@
 // and drawn in the warm colour while it is bypassed. Clicking it only reports the click; the owner
 // switches the equaliser and tells the chip what to show. No hover look.
 
-#include <QAbstractButton>
 #include "ui/kit/FocusRing.h"
+#include <QAbstractButton>
 
 class BypassChip : public QAbstractButton {
     Q_OBJECT

@@ -9,8 +9,8 @@
 
 #include <QList>
 
-#include <optional>
 #include <QWidget>
+#include <optional>
 
 class AudioEngine;
 class HiddenDeviceRow;

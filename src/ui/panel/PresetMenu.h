@@ -6,8 +6,8 @@
 // on the stored one. Choosing one hands it to the owner; the pill changes nothing itself and shows
 // whatever key its owner gives it.
 
-#include <QAbstractButton>
 #include "ui/kit/FocusRing.h"
+#include <QAbstractButton>
 #include <QMenu>
 #include <QPointer>
 #include <QString>

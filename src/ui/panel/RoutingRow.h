@@ -5,8 +5,8 @@
 // title on one line, cut at its end when too long. The whole padded row is the button; it has no
 // hover look. Clicking only reports the click.
 
-#include <QAbstractButton>
 #include "ui/kit/FocusRing.h"
+#include <QAbstractButton>
 #include <QString>
 
 class RoutingRow : public QAbstractButton {

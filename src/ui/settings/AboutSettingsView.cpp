@@ -123,6 +123,8 @@ void AboutSettingsView::rebuild()
     column->addWidget(card(t("about.thanks"), t("about.thanksBody")));
 
     m_sourceLink = new PlainButton(t("about.source"), 10, QFont::Medium, &Palette::accent);
+    // Japanese and Korean draw it from a taller fallback font: it takes the height they need.
+    m_sourceLink->setHeightFollowsText(true);
     connect(m_sourceLink, &QAbstractButton::clicked, this,
             [] { QDesktopServices::openUrl(sourceAddress()); });
     column->addWidget(m_sourceLink, 0, Qt::AlignHCenter);

@@ -15,8 +15,8 @@
 #include "ui/kit/SymbolLabel.h"
 
 #include <QComboBox>
-#include <QSet>
 #include <QHBoxLayout>
+#include <QSet>
 #include <QVBoxLayout>
 
 namespace {

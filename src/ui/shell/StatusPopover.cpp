@@ -98,8 +98,9 @@ void StatusPopover::handOnOutsidePress(const QMouseEvent& press)
     // Posted to the window, which finds the widget under the pointer as for any press. The press
     // keeps its timestamp: the owner tells it apart from a new click by that.
     const QPointF local = handle->mapFromGlobal(press.globalPosition());
-    auto* replay = new QMouseEvent(QEvent::MouseButtonPress, local, local, press.globalPosition(), press.button(),
-                                   press.buttons(), press.modifiers(), press.pointingDevice());
+    auto* replay =
+        new QMouseEvent(QEvent::MouseButtonPress, local, local, press.globalPosition(), press.button(),
+                        press.buttons(), press.modifiers(), press.pointingDevice());
     replay->setTimestamp(press.timestamp());
     QCoreApplication::postEvent(handle, replay);
 }

@@ -3,8 +3,8 @@
 // developer trace, and an argument the program does not know is named and ignored.
 
 #include "ProgramRun.h"
-#include "app/ToneScenario.h"
 #include "WavFile.h"
+#include "app/ToneScenario.h"
 
 #include "audio/engine/AppAudioState.h"
 #include "platform/system/UserDefaults.h"
@@ -102,8 +102,8 @@ TEST_F(ProgramSwitchesTest, LogfileWithoutAPathTracesToTheDefaultsFileAndNoAudio
     ProgramRun program;
     program.process.setWorkingDirectory(dir.path());
     program.errorFile = dir.filePath("stderr.txt");
-    ASSERT_TRUE(program.runUntil(arguments({"--logfile", "--no-audio"}), speakers,
-                                 ToneScenario::twoSecondsOfAudio));
+    ASSERT_TRUE(
+        program.runUntil(arguments({"--logfile", "--no-audio"}), speakers, ToneScenario::twoSecondsOfAudio));
     EXPECT_TRUE(program.stoppedCleanly);
     EXPECT_FALSE(QFile::exists(dir.filePath("--no-audio")));
 

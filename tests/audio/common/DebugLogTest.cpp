@@ -128,7 +128,8 @@ TEST_F(DebugLogTest, LogfileWithoutAPathWritesWhereTheDefaultsSay)
     for (const bool pathInDefaults : {true, false}) {
         SCOPED_TRACE(pathInDefaults);
         QFile::remove(traceFile);
-        configure({.logFileSwitch = true}, false, pathInDefaults ? traceFile : QString());
+        configure({.verbose = false, .logFile = QString(), .logFileSwitch = true}, false,
+                  pathInDefaults ? traceFile : QString());
         EXPECT_TRUE(DebugLog::isEnabled());
         StandardErrorCapture capture(path("stderr.txt"));
         DebugLog::log(QStringLiteral("line"));

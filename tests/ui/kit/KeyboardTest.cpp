@@ -47,7 +47,8 @@ protected:
     // Whether the ring's accent shows along the top edge of `control`, clear of a fader's thumb.
     static bool showsRing(QWidget& control)
     {
-        return kittest::containsColour(kittest::render(control), QRect(10, 0, 3, 2), Palette::dark().accent, 40);
+        return kittest::containsColour(kittest::render(control), QRect(10, 0, 3, 2), Palette::dark().accent,
+                                       40);
     }
 
     float volume = 0.5f;
@@ -85,7 +86,8 @@ TEST_F(KeyboardTest, TheRingShowsForTheKeyboardsFocusOnlyAndInTheAccent)
     auto* row = new QHBoxLayout(&window);
     auto* fader = new Fader(FloatBinding{[this] { return volume; }, [this](float v) { volume = v; }}, 0.0f,
                             1.0f, &Palette::accent, 0.01f, 14);
-    auto* button = new GlyphButton(QStringLiteral("power"), 11, false, &Palette::accent, std::nullopt, nullptr);
+    auto* button =
+        new GlyphButton(QStringLiteral("power"), 11, false, &Palette::accent, std::nullopt, nullptr);
     row->addWidget(fader, 1);
     row->addWidget(button);
     showActive(window);
@@ -124,9 +126,9 @@ TEST_F(KeyboardTest, AFaderJustDraggedTakesTheArrowsPageKeysAndEnds)
         Qt::Key key;
         float expected;
     };
-    const Case cases[] = {{Qt::Key_Right, 0.505f}, {Qt::Key_Up, 0.515f},      {Qt::Key_Left, 0.505f},
-                          {Qt::Key_Down, 0.495f},  {Qt::Key_PageUp, 0.595f},  {Qt::Key_PageDown, 0.495f},
-                          {Qt::Key_End, 1.0f},     {Qt::Key_Right, 1.0f},     {Qt::Key_Home, 0.0f},
+    const Case cases[] = {{Qt::Key_Right, 0.505f}, {Qt::Key_Up, 0.515f},     {Qt::Key_Left, 0.505f},
+                          {Qt::Key_Down, 0.495f},  {Qt::Key_PageUp, 0.595f}, {Qt::Key_PageDown, 0.495f},
+                          {Qt::Key_End, 1.0f},     {Qt::Key_Right, 1.0f},    {Qt::Key_Home, 0.0f},
                           {Qt::Key_Down, 0.0f}};
     for (const Case& c : cases) {
         QTest::keyClick(fader, c.key);
@@ -147,8 +149,8 @@ TEST_F(KeyboardTest, ABandFaderMovesByHalfADecibelAndThreeAPage)
 {
     ReadingWindow window;
     auto* layout = new QVBoxLayout(&window);
-    auto* band = new BandFader(3, FloatBinding{[this] { return gain; }, [this](float g) { gain = g; }}, true,
-                               72.0);
+    auto* band =
+        new BandFader(3, FloatBinding{[this] { return gain; }, [this](float g) { gain = g; }}, true, 72.0);
     layout->addWidget(band);
     showActive(window);
     QTest::keyClick(&window, Qt::Key_Tab);
@@ -158,9 +160,9 @@ TEST_F(KeyboardTest, ABandFaderMovesByHalfADecibelAndThreeAPage)
         Qt::Key key;
         float expected;
     };
-    const Case cases[] = {{Qt::Key_Up, 0.5f},      {Qt::Key_Right, 1.0f}, {Qt::Key_Down, 0.5f},
-                          {Qt::Key_PageUp, 3.5f},  {Qt::Key_PageDown, 0.5f}, {Qt::Key_End, 18.0f},
-                          {Qt::Key_Up, 18.0f},     {Qt::Key_Home, -18.0f}, {Qt::Key_Left, -18.0f}};
+    const Case cases[] = {{Qt::Key_Up, 0.5f},     {Qt::Key_Right, 1.0f},    {Qt::Key_Down, 0.5f},
+                          {Qt::Key_PageUp, 3.5f}, {Qt::Key_PageDown, 0.5f}, {Qt::Key_End, 18.0f},
+                          {Qt::Key_Up, 18.0f},    {Qt::Key_Home, -18.0f},   {Qt::Key_Left, -18.0f}};
     for (const Case& c : cases) {
         QTest::keyClick(band, c.key);
         EXPECT_FLOAT_EQ(gain, c.expected) << int(c.key);
@@ -172,8 +174,9 @@ TEST_F(KeyboardTest, ABandFaderMovesByHalfADecibelAndThreeAPage)
 // One notch of a mouse wheel is one arrow key; a touchpad's pixels stay fine.
 TEST_F(KeyboardTest, AWheelNotchMovesAFaderByOneKeyStep)
 {
-    auto fader = std::make_unique<Fader>(FloatBinding{[this] { return volume; }, [this](float v) { volume = v; }},
-                                         0.0f, 1.0f, &Palette::accent, 0.01f, 14);
+    auto fader =
+        std::make_unique<Fader>(FloatBinding{[this] { return volume; }, [this](float v) { volume = v; }},
+                                0.0f, 1.0f, &Palette::accent, 0.01f, 14);
     fader->setFixedWidth(111);
     const QPointF middle(55.5, 7);
     kittest::enter(*fader, middle);
@@ -184,8 +187,8 @@ TEST_F(KeyboardTest, AWheelNotchMovesAFaderByOneKeyStep)
     kittest::wheelPixels(*fader, middle, 2);
     EXPECT_FLOAT_EQ(volume, 0.485f);
 
-    auto band = std::make_unique<BandFader>(0, FloatBinding{[this] { return gain; }, [this](float g) { gain = g; }},
-                                            true, 72.0);
+    auto band = std::make_unique<BandFader>(
+        0, FloatBinding{[this] { return gain; }, [this](float g) { gain = g; }}, true, 72.0);
     const QPointF track(17.0, band->trackArea().center().y());
     kittest::enter(*band, track);
     kittest::hoverMove(*band, track);
@@ -200,14 +203,14 @@ TEST_F(KeyboardTest, SpaceReturnAndEnterPressAButtonAndChooseAChip)
     ReadingWindow window;
     auto* layout = new QVBoxLayout(&window);
     int presses = 0;
-    auto* glyph =
-        new GlyphButton(QStringLiteral("power"), 11, false, &Palette::accent, std::nullopt, [&] { ++presses; });
+    auto* glyph = new GlyphButton(QStringLiteral("power"), 11, false, &Palette::accent, std::nullopt,
+                                  [&] { ++presses; });
     auto* plain = new PlainButton(QStringLiteral("Reset"), 11, QFont::Medium, &Palette::textPrimary);
     QObject::connect(plain, &QAbstractButton::clicked, [&] { presses += 10; });
     QString chosen;
-    auto* chips = new SegmentedChips<QString>({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")},
-                                              [](const QString& s) { return s; }, QStringLiteral("b"),
-                                              [&](const QString& s) { chosen = s; });
+    auto* chips = new SegmentedChips<QString>(
+        {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, [](const QString& s) { return s; },
+        QStringLiteral("b"), [&](const QString& s) { chosen = s; });
     layout->addWidget(glyph);
     layout->addWidget(plain);
     layout->addWidget(chips);

@@ -19,7 +19,9 @@ protected:
     void TearDown() override { ScrollRouter::shared().setHandler(nullptr); }
     kittest::WheelCounter view;
     std::vector<Seen> deltas;
-    ScrollRouter::Handler record = [this](const ScrollRouter::Delta& d) { deltas.emplace_back(d.pixels, d.notches); };
+    ScrollRouter::Handler record = [this](const ScrollRouter::Delta& d) {
+        deltas.emplace_back(d.pixels, d.notches);
+    };
 };
 
 TEST_F(ScrollRouterTest, WithoutAHandlerWheelEventsReachTheViews)

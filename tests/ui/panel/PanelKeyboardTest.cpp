@@ -99,8 +99,8 @@ TEST_F(PanelKeyboardTest, TabGoesThroughThePanelInReadingOrderAndTheArrowsMoveAF
     }
     const QList<QWidget*> firstRow = tabTo(rows[0]->fader());
     ASSERT_GE(firstRow.size(), 4);
-    EXPECT_EQ(firstRow.mid(firstRow.size() - 4),
-              (QList<QWidget*>{rows[0]->routePill(), rows[0]->muteButton(), rows[0]->eqButton(), rows[0]->fader()}));
+    EXPECT_EQ(firstRow.mid(firstRow.size() - 4), (QList<QWidget*>{rows[0]->routePill(), rows[0]->muteButton(),
+                                                                  rows[0]->eqButton(), rows[0]->fader()}));
     QTest::keyClick(focus(), Qt::Key_Tab);
     EXPECT_EQ(focus(), rows[1]->routePill());
     QTest::keyClick(focus(), Qt::Key_Backtab, Qt::ShiftModifier);

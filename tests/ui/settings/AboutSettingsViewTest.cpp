@@ -6,7 +6,11 @@
 #include "ui/settings/SettingsView.h"
 
 #include <QDesktopServices>
+#include <QFontMetricsF>
+#include <QTabWidget>
+
 #include <QUrl>
+#include <cmath>
 
 namespace {
 
@@ -44,6 +48,23 @@ TEST_F(AboutSettingsViewTest, PillsNameVersionLicenceAndSoundServerAndTheLinkOpe
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(window->view()->aboutPage()->pillTexts().first(),
               localization->t(QStringLiteral("about.version")) + QLatin1Char(' ') + version);
+}
+
+// Japanese and Korean draw the link from a taller fallback font: it is as tall as that line, not cut.
+TEST_F(AboutSettingsViewTest, TheSourceLinkIsWholeInJapaneseAndKorean)
+{
+    openWindow();
+    window->view()->tabs()->setCurrentWidget(window->view()->aboutPage());
+    for (AppLanguage language : {AppLanguage::japanese, AppLanguage::korean}) {
+        localization->setLanguage(language);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        PlainButton* link = window->view()->aboutPage()->sourceLink();
+        const QRectF line =
+            QFontMetricsF(link->font())
+                .boundingRect(QRectF(0, 0, 1e6, 1e6), Qt::AlignLeft | Qt::TextSingleLine, link->text());
+        EXPECT_GE(link->height(), int(std::ceil(line.height()))) << rawValue(language).toStdString();
+    }
 }
 
 } // namespace

@@ -148,7 +148,8 @@ TEST_F(DevicesSettingsViewTest, HidingMovesTheDeviceToTheHiddenListUntilShown)
     settleRows();
     EXPECT_EQ(page().hiddenRowUIDs(), QStringList{QStringLiteral("two")});
     EXPECT_EQ(sorted(page().deviceRowUIDs()), sorted({"one", "odd", "studio", "long"}));
-    EXPECT_EQ(page().hideButton(QStringLiteral("two")), nullptr) << "no second row with a hide that does nothing";
+    EXPECT_EQ(page().hideButton(QStringLiteral("two")), nullptr)
+        << "no second row with a hide that does nothing";
     EXPECT_EQ(page().findChildren<SectionHeader*>().size(), 2);
 
     QCoreApplication::processEvents();
@@ -196,7 +197,8 @@ TEST_F(DevicesSettingsViewTest, ALongNameIsCutToOneLineAndTheControlsStayInsideT
     };
     const Case cases[] = {
         {"device", [&] { return devices.hideButton(uid); }, [&] { return devices.rateMenu(uid); }, 9 + 6 + 9},
-        {"hidden", [&] { return devices.showButton(uid); }, [&] { return devices.showButton(uid); }, 8 + 8 + 8},
+        {"hidden", [&] { return devices.showButton(uid); }, [&] { return devices.showButton(uid); },
+         8 + 8 + 8},
     };
     const int pageRight = devices.viewport()->width() - 20;
     for (const Case& spec : cases) {

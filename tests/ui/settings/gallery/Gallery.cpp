@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the welcome page and each page of the settings window, in the dark and the light palette
 // and in English, German and Japanese, over the simulated audio system, and writes one PNG per
-// view into the folder given on the command line (at twice the point size). Exits non-zero when
-// an image cannot be written.
+// view into the folder given on the command line (at twice the point size); then the General page
+// once more with the keyboard's focus on the theme chips, and with it on a switch. Exits non-zero
+// when an image cannot be written.
 
 #include "audio/engine/AudioEngine.h"
 #include "platform/coreaudio/Backend.h"
@@ -14,14 +15,18 @@
 #include "settings/AppSettings.h"
 #include "settings/L10nTables.h"
 #include "settings/LocalizationManager.h"
+#include "ui/kit/SegmentedChipsBase.h"
 #include "ui/kit/ThemedRoot.h"
 #include "ui/onboarding/OnboardingView.h"
+#include "ui/settings/GeneralSettingsView.h"
 #include "ui/settings/SettingsView.h"
 #include "ui/settings/SettingsWindow.h"
+#include "ui/settings/SwitchToggle.h"
 #include "ui/shell/WidgetsApplicationServices.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
@@ -102,9 +107,8 @@ int main(int argc, char** argv)
     };
     for (const Look& look : looks) {
         localization.setLanguage(look.language);
-        services.setAppearance(look.scheme == ThemedRoot::ColorScheme::Light
-                                   ? ApplicationServices::Appearance::light
-                                   : ApplicationServices::Appearance::dark);
+        // The theme setting chooses the scheme, so the theme chips show the one in force.
+        settings.setTheme(look.scheme == ThemedRoot::ColorScheme::Light ? AppTheme::light : AppTheme::dark);
         const QString suffix = QString::fromLatin1(look.name);
 
         ThemedRoot welcome(new OnboardingView(settings, localization, [] {}));
@@ -121,6 +125,24 @@ int main(int argc, char** argv)
             window.view()->tabs()->setCurrentIndex(index);
             QCoreApplication::processEvents();
             ok = save(window, folder + QStringLiteral("/settings-") + QString::fromLatin1(pages[index]) +
+                                  QLatin1Char('-') + suffix + QStringLiteral(".png")) &&
+                 ok;
+        }
+
+        // Where the keyboard's focus is: reached by Tab, the control draws its ring.
+        window.view()->tabs()->setCurrentIndex(0);
+        window.activateWindow();
+        for (int wait = 0; wait < 100 && !window.isActiveWindow(); ++wait)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        GeneralSettingsView& general = *window.view()->generalPage();
+        const std::pair<const char*, QWidget*> focused[] = {
+            {"chips", general.themeChips()},
+            {"switch", general.launchAtLoginSwitch()},
+        };
+        for (const auto& [name, control] : focused) {
+            control->setFocus(Qt::TabFocusReason);
+            QCoreApplication::processEvents();
+            ok = save(window, folder + QStringLiteral("/settings-focus-") + QString::fromLatin1(name) +
                                   QLatin1Char('-') + suffix + QStringLiteral(".png")) &&
                  ok;
         }
