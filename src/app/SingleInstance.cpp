@@ -247,33 +247,41 @@ SingleInstance::HandOver SingleInstance::handOverOrLock()
     // An instance holds the lock a moment before it listens, and stops listening a moment before
     // it lets go of the lock: either way, wait for one or the other.
     const Clock::TimePoint deadline = m_clock->now() + handOverDeadline;
+    bool asked = false; // the request went unanswered: it is not sent again
     while (true) {
-        if (tryLock())
+        if (tryLock()) {
+            if (asked)
+                qCWarning(lcApp) << "the running instance has ended: running instead";
             return HandOver::locked;
-        switch (sendRequest()) {
-        case Request::answered:
-            return HandOver::handedOver;
-        case Request::unanswered: {
-            const QString said = QStringLiteral("the running instance did not answer within %1 ms")
-                                     .arg(answerDeadline.count());
-            if (tryLock()) {
-                qCWarning(lcApp).noquote() << said + QStringLiteral(" and has ended: running instead");
-                return HandOver::locked;
-            }
-            if (const int probe = connectToListener(); probe >= 0 || errno == EAGAIN) {
-                if (probe >= 0)
-                    ::close(probe);
-                qCWarning(lcApp).noquote() << said + QStringLiteral("; leaving it to answer when it can");
-                return HandOver::unanswered;
-            }
-            qCWarning(lcApp).noquote() << said + QStringLiteral(" and is going: waiting to run instead");
-            break;
         }
-        case Request::notListening:
-            break;
+        bool listening = false;
+        if (!asked) {
+            switch (sendRequest()) {
+            case Request::answered:
+                return HandOver::handedOver;
+            case Request::unanswered:
+                qCWarning(lcApp).noquote()
+                    << QStringLiteral("the running instance did not answer within %1 ms")
+                           .arg(answerDeadline.count());
+                asked = true;
+                listening = true;
+                break;
+            case Request::notListening:
+                break;
+            }
+        } else if (const int probe = connectToListener(); probe >= 0 || errno == EAGAIN) {
+            // Still there: a slow instance takes the request when it can, one that is going
+            // closes its socket first and then lets go of the lock.
+            if (probe >= 0)
+                ::close(probe);
+            listening = true;
         }
-        if (m_clock->now() >= deadline)
-            return HandOver::timedOut;
+        if (m_clock->now() >= deadline) {
+            if (!listening)
+                return HandOver::timedOut;
+            qCWarning(lcApp) << "the running instance is still there: leaving the request with it";
+            return HandOver::unanswered;
+        }
         m_clock->sleepFor(lockPollInterval);
     }
 }

@@ -10,8 +10,8 @@
 //
 // A launch is never lost to a quit: the running instance stops listening as its quit begins, and a
 // launch that finds nobody listening waits for the lock and runs itself once the instance is gone.
-// A launch whose request goes unanswered says so, and runs itself only when the endpoint is gone
-// (an instance that is merely slow to answer is left to answer late).
+// A launch whose request goes unanswered says so, and runs itself only when the instance has gone
+// by the hand-over deadline; one still listening then is merely slow, and is left the request.
 
 #include "platform/system/Clock.h"
 
@@ -28,8 +28,10 @@ class SingleInstance : public QObject {
 public:
     // How long a launch waits for the running instance to answer its request.
     static constexpr std::chrono::milliseconds answerDeadline{1000};
-    // How long a launch waits for an instance that holds the lock but does not listen (it is
-    // starting, or quitting) to listen or to let go of the lock, before running without the check.
+    // How long a launch waits, in all, for an instance that holds the lock but does not listen or
+    // answer (it is starting, quitting or busy) to answer or to let go of the lock. Past it, a
+    // launch that finds the instance still listening leaves; one that finds nobody listening runs
+    // without the check.
     static constexpr std::chrono::milliseconds handOverDeadline{5000};
 
     // The endpoint lives in the folder runtimeFolder() chooses, or in `runtimeDir`. The clock
