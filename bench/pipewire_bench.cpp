@@ -15,13 +15,14 @@
 //   tapped: the difference is what the tap adds (the tap sink's monitor, our filter and its links).
 //   Once at the graph's own quantum and once with the application asking for 256 frames.
 // - CPU: six applications play, untapped (no engine) and tapped (six taps) in turn, three windows
-//   of 5 s each (QUILLMERE_BENCH_SECONDS): the CPU time of this process (engine, backend, filters)
-//   and of the daemon and session manager per second of wall time, from /proc/<pid>/stat; this
-//   process's threads apart (/proc/self/task), to tell the engine's loops on the main thread from
-//   the audio.
-// - Chains: the same six applications with a ten-band curve each, processed by the engine and by
-//   PipeWire's own filter-chain module (one shared virtual sink, then one chain per application),
-//   in alternating windows of 3 s (QUILLMERE_BENCH_SECONDS); see pipewire_bench/FilterChainComparison.h.
+//   of 5 s each (QUILLMERE_BENCH_SECONDS): the run time of this process (engine, backend, filters)
+//   and of the daemon and session manager per second of wall time, from the scheduler's account
+//   of each thread (/proc/<pid>/task/*/schedstat); this process's threads apart, to tell the
+//   engine's loops on the main thread from the audio.
+// - Chains: 1, 6 and 20 applications with a ten-band curve each, processed by the engine (and by
+//   the engine at a flat curve) and by PipeWire's own filter-chain module (one shared virtual
+//   sink, then one chain per application), in alternating windows of 3 s
+//   (QUILLMERE_BENCH_SECONDS); see pipewire_bench/FilterChainComparison.h.
 //
 // - Lateness: how late a 5 ms main-thread timer fires while ten applications start at once and
 //   while a device fader is dragged; see pipewire_bench/MainThreadLateness.h.
@@ -327,13 +328,17 @@ int main(int argc, char** argv)
         "and reports that quantum's graph cycle (the driver's cycle start time, alike for every node); the\n"
         "sink's monitor reports the cycle and buffer offset where the sample arrives. Arrival minus\n"
         "emission in samples, native and tapped; their difference is what the tap adds.\n"
-        "CPU: utime+stime from /proc/<pid>/stat per second of wall time, six sine clients, windows without\n"
-        "and with taps in turn; per tapped stream is (tapped - untapped) / 6 of this process (engine,\n"
-        "backend, filters), paired window by window.\n"
-        "Chains: the same six applications with a ten-band curve each (32 Hz .. 16 kHz, Q 1.41, gains\n"
-        "+3 -2 +1.5 -1 +2 -3 +2.5 -1.5 +1 +2 dB), played in alternating windows through the engine's six\n"
-        "taps, through one filter-chain virtual sink of ten bq_peaking sections per channel that all six\n"
-        "play into, through six such chains (one per application, one process), and unprocessed;\n"
-        "utime+stime of the daemon and of the processing process, medians over three rounds.\n");
+        "CPU: run time from /proc/<pid>/task/*/schedstat per second of wall time, six sine clients, windows\n"
+        "without and with taps in turn; per tapped stream is (tapped - untapped) / 6 of this process\n"
+        "(engine, backend, filters), paired window by window.\n"
+        "Chains: at 1, 6 and 20 applications (QUILLMERE_BENCH_APPS), each with a ten-band curve (32 Hz ..\n"
+        "16 kHz, Q 1.41, gains +3 -2 +1.5 -1 +2 -3 +2.5 -1.5 +1 +2 dB), played in alternating windows\n"
+        "unprocessed, through the engine's taps (ours), through the engine's taps at a flat curve and unity\n"
+        "gain (flat), through one filter-chain virtual sink of ten bq_peaking sections per channel that\n"
+        "all play into (shared), and through one such chain per application in one process (per app).\n"
+        "Each side is the run time of the daemon and of the processing process (schedstat), medians over\n"
+        "three rounds; ratios are paired round by round. Per application above unprocessed is\n"
+        "(side - unprocessed) / applications. Our process's threads: the engine's main thread, PipeWire's\n"
+        "data thread (the taps' render), the backend's loop thread.\n");
     return 0;
 }

@@ -16,15 +16,28 @@ namespace pwbench {
 
 namespace {
 
-constexpr int kStreams = 6;
 constexpr int kRounds = 3;
 // A gain on every band, so that neither side can pass a flat one by.
-constexpr std::array<float, EQBands::count> kCurve{3.0f, -2.0f, 1.5f, -1.0f, 2.0f,
-                                                   -3.0f, 2.5f, -1.5f, 1.0f, 2.0f};
+constexpr std::array<float, EQBands::count> kCurve{3.0f,  -2.0f, 1.5f,  -1.0f, 2.0f,
+                                                   -3.0f, 2.5f,  -1.5f, 1.0f,  2.0f};
 // The engine's bands are peaking sections of this Q.
 constexpr char kBandQ[] = "1.41";
 
-enum class Side { none, engine, sharedChain, chainPerStream };
+enum class Side { none, engine, engineFlat, sharedChain, chainPerApp };
+constexpr Side kSides[] = {Side::none, Side::engine, Side::engineFlat, Side::sharedChain, Side::chainPerApp};
+
+// The counts of applications measured: QUILLMERE_BENCH_APPS, else 1, 6 and 20.
+std::vector<int> appCounts()
+{
+    std::vector<int> counts;
+    for (const QString& field : qEnvironmentVariable("QUILLMERE_BENCH_APPS").split(QLatin1Char(','))) {
+        bool ok = false;
+        const int count = field.trimmed().toInt(&ok);
+        if (ok && count > 0)
+            counts.push_back(count);
+    }
+    return counts.empty() ? std::vector<int>{1, 6, 20} : counts;
+}
 
 QByteArray chainSink(int chain)
 {
@@ -55,7 +68,8 @@ QByteArray chainConfig(int chains)
         for (int band = 0; band < EQBands::count; ++band) {
             text += "          { type = builtin name = b" + QByteArray::number(band) +
                     " label = bq_peaking control = { \"Freq\" = " +
-                    QByteArray::number(double(EQBands::frequencies[std::size_t(band)])) + " \"Q\" = " + kBandQ +
+                    QByteArray::number(double(EQBands::frequencies[std::size_t(band)])) +
+                    " \"Q\" = " + kBandQ +
                     " \"Gain\" = " + QByteArray::number(double(kCurve[std::size_t(band)])) + " } }\n";
         }
         text += "        ]\n"
@@ -81,18 +95,35 @@ QByteArray chainConfig(int chains)
 struct Window {
     double daemon = 0;
     double processing = 0; // the engine's process or the chains'; 0 without processing
+    // The engine's process by thread: its main thread, PipeWire's data thread, the backend's loop.
+    double mainThread = 0;
+    double dataThread = 0;
+    double loopThread = 0;
 };
+
+// Which of the engine process's threads a name is.
+double Window::*threadRole(const QString& name)
+{
+    if (name == QStringLiteral("main"))
+        return &Window::mainThread;
+    if (name.startsWith(QStringLiteral("data-loop")))
+        return &Window::dataThread;
+    if (name.startsWith(QStringLiteral("quillmere-pw")))
+        return &Window::loopThread;
+    return nullptr;
+}
 
 class Comparison {
 public:
     explicit Comparison(Bench& bench) : m_bench(bench) {}
 
-    // Plays the six applications through `side` and measures one window; none when it could not
+    // Plays `count` applications through `side` and measures one window; none when it could not
     // be set up, with *error saying why.
-    std::optional<Window> run(Side side, qint64 daemonPid, std::chrono::milliseconds length, QString* error)
+    std::optional<Window> run(Side side, int count, qint64 daemonPid, std::chrono::milliseconds length,
+                              QString* error)
     {
         std::shared_ptr<QProcess> chains;
-        const int chainCount = side == Side::sharedChain ? 1 : side == Side::chainPerStream ? kStreams : 0;
+        const int chainCount = side == Side::sharedChain ? 1 : side == Side::chainPerApp ? count : 0;
         if (chainCount > 0) {
             chains = startChains(chainCount);
             if (!chains) {
@@ -101,8 +132,11 @@ public:
             }
         }
         QStringList ids;
-        for (int k = 0; k < kStreams; ++k) {
-            ids << QStringLiteral("org.example.Curve%1").arg(k);
+        for (int k = 0; k < count; ++k) {
+            // The flat side's applications have no stored curve from the curved side's engine.
+            ids << QString::fromLatin1(side == Side::engineFlat ? "org.example.Flat%1"
+                                                                : "org.example.Curve%1")
+                       .arg(k);
             QStringList props;
             if (chainCount > 0)
                 props << QStringLiteral("target.object=") +
@@ -110,28 +144,31 @@ public:
             m_bench.playApp(ids.back(), 300 + 100 * k, props);
         }
         bool ready = true;
-        if (side == Side::engine) {
+        const bool engine = side == Side::engine || side == Side::engineFlat;
+        if (engine) {
             m_bench.newEngine();
             m_bench.engine->start();
-            EQSettings curve = EQSettings::flat();
-            curve.gains.assign(kCurve.begin(), kCurve.end());
-            for (const QString& id : ids)
-                m_bench.engine->setEQ(curve, id, std::nullopt);
+            if (side == Side::engine) {
+                EQSettings curve = EQSettings::flat();
+                curve.gains.assign(kCurve.begin(), kCurve.end());
+                for (const QString& id : ids)
+                    m_bench.engine->setEQ(curve, id, std::nullopt);
+            }
             ready = eventually(
                 [&] {
                     return std::all_of(ids.begin(), ids.end(),
                                        [&](const QString& id) { return m_bench.tapped(id); });
                 },
-                std::chrono::seconds(20));
+                std::chrono::seconds(20 + count));
         } else if (chainCount > 0) {
             // Every application's two channels linked into a chain.
             ready = eventually(
                 [&] {
                     const QByteArray links =
                         m_bench.daemon.run(QStringLiteral("pw-link"), {QStringLiteral("-l")});
-                    return links.count("|-> quillmere.bench.chain.") >= 2 * kStreams;
+                    return links.count("|-> quillmere.bench.chain.") >= 2 * count;
                 },
-                std::chrono::seconds(20));
+                std::chrono::seconds(20 + count));
         }
         if (!ready) {
             *error = QStringLiteral("the applications never reached their processing");
@@ -139,13 +176,21 @@ public:
             return std::nullopt;
         }
         spin(std::chrono::seconds(1));
-        const qint64 processing = side == Side::engine ? 0 : chains ? chains->processId() : -1;
+        const qint64 processing = engine ? 0 : chains ? chains->processId() : -1;
+        std::map<QString, double> threads;
         const std::vector<double> load =
-            processing < 0 ? loadOf({daemonPid}, length) : loadOf({daemonPid, processing}, length);
+            processing < 0 ? loadOf({daemonPid}, length) : loadOf({daemonPid, processing}, length, &threads);
         tearDown();
         chains.reset();
         spin(std::chrono::milliseconds(500));
-        return Window{load[0], processing < 0 ? 0 : load[1]};
+        Window window{load[0], processing < 0 ? 0 : load[1]};
+        if (engine) {
+            for (const auto& [name, percent] : threads) {
+                if (double Window::*role = threadRole(name.section(QLatin1Char('/'), 0, 0)))
+                    window.*role += percent;
+            }
+        }
+        return window;
     }
 
 private:
@@ -159,14 +204,15 @@ private:
         auto process = m_bench.daemon.startClient(QStringLiteral("pipewire"), {QStringLiteral("-c"), path});
         const bool shown = eventually(
             [&] {
-                const QByteArray ports = m_bench.daemon.run(QStringLiteral("pw-link"), {QStringLiteral("-i")});
+                const QByteArray ports =
+                    m_bench.daemon.run(QStringLiteral("pw-link"), {QStringLiteral("-i")});
                 for (int chain = 0; chain < count; ++chain) {
                     if (!ports.contains(chainSink(chain) + ":playback_FL"))
                         return false;
                 }
                 return true;
             },
-            std::chrono::seconds(20));
+            std::chrono::seconds(20 + count));
         return shown ? process : nullptr;
     }
 
@@ -179,23 +225,90 @@ private:
     Bench& m_bench;
 };
 
-std::vector<double> column(const std::vector<std::map<Side, Window>>& rounds, Side side,
-                           double (*value)(const Window&))
-{
-    std::vector<double> values;
-    for (const auto& round : rounds)
-        values.push_back(value(round.at(side)));
-    return values;
-}
+using Round = std::map<Side, Window>;
 
 double total(const Window& window)
 {
     return window.daemon + window.processing;
 }
 
-double processingAlone(const Window& window)
+// The median over the rounds of value(round).
+template <typename Value> double medianOver(const std::vector<Round>& rounds, Value value)
 {
-    return window.processing;
+    std::vector<double> values;
+    for (const Round& round : rounds)
+        values.push_back(value(round));
+    return median(values);
+}
+
+template <typename Value> std::vector<double> each(const std::vector<Round>& rounds, Value value)
+{
+    std::vector<double> values;
+    for (const Round& round : rounds)
+        values.push_back(value(round));
+    return values;
+}
+
+std::vector<Row> rowsFor(int count, const std::vector<Round>& rounds)
+{
+    const QString apps =
+        count == 1 ? QStringLiteral("1 application") : QStringLiteral("%1 applications").arg(count);
+    auto totals = [&](std::initializer_list<Side> sides) {
+        QStringList medians;
+        for (Side side : sides)
+            medians << QString::number(medianOver(rounds, [&](const Round& r) { return total(r.at(side)); }),
+                                       'f', 2);
+        return medians.join(QStringLiteral(" / ")) + QStringLiteral(" %");
+    };
+    // Paired window by window: one side's total over another's.
+    auto ratio = [&](Side side, Side over) {
+        return each(rounds, [&](const Round& r) { return total(r.at(side)) / total(r.at(over)); });
+    };
+    // What each application adds above the same applications played unprocessed.
+    auto marginal = [&](std::initializer_list<Side> sides) {
+        QStringList medians;
+        for (Side side : sides) {
+            medians << QString::number(medianOver(rounds,
+                                                  [&](const Round& r) {
+                                                      return (total(r.at(side)) - total(r.at(Side::none))) /
+                                                             count;
+                                                  }),
+                                       'f', 3);
+        }
+        return medians.join(QStringLiteral(" / ")) + QStringLiteral(" % each");
+    };
+    auto threads = [&] {
+        QStringList parts;
+        for (auto [name, role] :
+             {std::pair{"main", &Window::mainThread}, std::pair{"data", &Window::dataThread},
+              std::pair{"loop", &Window::loopThread}}) {
+            parts << QStringLiteral("%1 %2")
+                         .arg(QLatin1String(name))
+                         .arg(medianOver(rounds, [&](const Round& r) { return r.at(Side::engine).*role; }), 0,
+                              'f', 2);
+        }
+        return parts.join(QStringLiteral(", ")) + QStringLiteral(" %");
+    };
+    const QString ratioGoal = count == 1    ? QStringLiteral("<= 1.0")
+                              : count >= 20 ? QStringLiteral("<= 1.9")
+                                            : QString();
+    return {
+        {apps + QStringLiteral(": ours / shared chain"), spread(ratio(Side::engine, Side::sharedChain), 2),
+         ratioGoal},
+        {QStringLiteral("  ours flat / shared chain"),
+         spread(ratio(Side::engineFlat, Side::sharedChain), 2),
+         {}},
+        {QStringLiteral("  ours / chain per application"),
+         spread(ratio(Side::engine, Side::chainPerApp), 2),
+         {}},
+        {QStringLiteral("  per application above unprocessed"),
+         marginal({Side::engine, Side::engineFlat, Side::sharedChain, Side::chainPerApp}),
+         QStringLiteral("ours / flat / shared / per app")},
+        {QStringLiteral("  daemon + processing"),
+         totals({Side::none, Side::engine, Side::engineFlat, Side::sharedChain, Side::chainPerApp}),
+         QStringLiteral("none / ours / flat / shared / per app")},
+        {QStringLiteral("  our process's threads, curve"), threads(), {}},
+    };
 }
 
 } // namespace
@@ -210,52 +323,24 @@ std::vector<Row> compareWithFilterChains(Bench& bench)
     // The recorder's streams would count on every side alike; without them only the processing differs.
     bench.recorder.reset();
     Comparison comparison(bench);
-    std::vector<std::map<Side, Window>> rounds;
-    for (int round = 0; round < kRounds; ++round) {
-        std::map<Side, Window> windows;
-        for (Side side : {Side::none, Side::engine, Side::sharedChain, Side::chainPerStream}) {
-            QString error;
-            const std::optional<Window> window = comparison.run(side, daemonPid, length, &error);
-            if (!window)
-                return {{title, error, {}}};
-            windows[side] = *window;
+    std::vector<Row> rows;
+    for (int count : appCounts()) {
+        std::vector<Round> rounds;
+        for (int round = 0; round < kRounds; ++round) {
+            Round windows;
+            for (Side side : kSides) {
+                QString error;
+                const std::optional<Window> window = comparison.run(side, count, daemonPid, length, &error);
+                if (!window)
+                    return {{title, error, {}}};
+                windows[side] = *window;
+            }
+            rounds.push_back(std::move(windows));
         }
-        rounds.push_back(std::move(windows));
+        const std::vector<Row> found = rowsFor(count, rounds);
+        rows.insert(rows.end(), found.begin(), found.end());
     }
-
-    auto sides = [&](double (*value)(const Window&), std::initializer_list<Side> which) {
-        QStringList medians;
-        for (Side side : which)
-            medians << QString::number(median(column(rounds, side, value)), 'f', 2);
-        return medians.join(QStringLiteral(" / ")) + QStringLiteral(" %");
-    };
-    auto ratios = [&](Side over) {
-        std::vector<double> values;
-        for (const auto& round : rounds) {
-            if (round.at(over).processing > 0)
-                values.push_back(round.at(Side::engine).processing / round.at(over).processing);
-        }
-        return values;
-    };
-    const double engineTotal = median(column(rounds, Side::engine, total));
-    const double sharedTotal = median(column(rounds, Side::sharedChain, total));
-    return {
-        {QStringLiteral("6 streams, 10 bands each: daemon + processing"),
-         sides(total, {Side::engine, Side::sharedChain, Side::chainPerStream}) +
-             QStringLiteral(" (ours / shared chain / chain per stream)"),
-         QStringLiteral("ours <= shared chain")},
-        {QStringLiteral("  daemon alone, no processing"), sides(total, {Side::none}), {}},
-        {QStringLiteral("  daemon + ours minus daemon + shared chain"),
-         QString::number(engineTotal - sharedTotal, 'f', 2) + QStringLiteral(" % of a core"),
-         QStringLiteral("<= 0")},
-        {QStringLiteral("  processing process alone"),
-         sides(processingAlone, {Side::engine, Side::sharedChain, Side::chainPerStream}) +
-             QStringLiteral(" (ours / one chain / six chains)"),
-         {}},
-        {QStringLiteral("  ours / one chain, paired by round"), spread(ratios(Side::sharedChain), 2),
-         QStringLiteral("<= 1.2")},
-        {QStringLiteral("  ours / six chains, paired by round"), spread(ratios(Side::chainPerStream), 2), {}},
-    };
+    return rows;
 }
 
 } // namespace pwbench

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QList>
 #include <QTimer>
 
 #include <unistd.h>
@@ -12,64 +13,80 @@ namespace pwbench {
 
 namespace {
 
-// A /proc stat file: the command name (between the first "(" and the last ")", since it may hold
-// either) and the fields after it, the state being field 0. False when it cannot be read.
-bool readStat(const QString& path, QByteArray* command, QList<QByteArray>* fields)
+QByteArray readAll(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray stat = file.readAll();
-    const qsizetype open = stat.indexOf('(');
-    const qsizetype close = stat.lastIndexOf(')');
-    if (open < 0 || close < open)
-        return false;
-    *command = stat.mid(open + 1, close - open - 1);
-    *fields = stat.mid(close + 2).split(' ');
-    return true;
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// utime + stime from a stat file's fields (the twelfth and thirteenth after the command), in seconds.
-double cpuSeconds(const QList<QByteArray>& fields)
+// A /proc stat file's command: between the first "(" and the last ")", since it may hold either.
+QByteArray commandOf(const QByteArray& stat)
 {
-    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+    const qsizetype open = stat.indexOf('(');
+    const qsizetype close = stat.lastIndexOf(')');
+    return open < 0 || close < open ? QByteArray() : stat.mid(open + 1, close - open - 1);
+}
+
+// The fields of a stat file after the command, the state being field 0.
+QList<QByteArray> fieldsOf(const QByteArray& stat)
+{
+    const qsizetype close = stat.lastIndexOf(')');
+    return close < 0 ? QList<QByteArray>() : stat.mid(close + 2).split(' ');
+}
+
+// Percent of one core between two samples over `wall` seconds; -1 when either is empty.
+double percent(const ThreadTimes& before, const ThreadTimes& after, double wall)
+{
+    if (before.seconds.empty() || after.seconds.empty())
+        return -1;
+    return 100 * secondsBetween(before, after) / wall;
+}
+
+// Runs the event loop for the window; its true length in seconds.
+double runWindow(std::chrono::milliseconds window)
+{
+    const auto wall0 = std::chrono::steady_clock::now();
+    QEventLoop loop;
+    QTimer::singleShot(window, &loop, &QEventLoop::quit);
+    loop.exec();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
 }
 
 } // namespace
 
-// utime + stime of a process, in seconds; -1 when it cannot be read.
-double cpuSeconds(qint64 pid)
+ThreadTimes threadTimes(qint64 pid)
 {
-    QByteArray command;
-    QList<QByteArray> fields;
-    if (!readStat(pid == 0 ? QStringLiteral("/proc/self/stat") : QStringLiteral("/proc/%1/stat").arg(pid),
-                  &command, &fields) ||
-        fields.size() < 13)
-        return -1;
-    return cpuSeconds(fields);
-}
-
-// utime + stime of this process's threads, in seconds: the main thread (the engine's loops, the
-// listeners) as "main", the others (PipeWire's data thread, the backend's loop) by name and id.
-std::map<QString, double> threadSeconds()
-{
-    std::map<QString, double> threads;
-    for (const QString& tid :
-         QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QByteArray command;
-        QList<QByteArray> fields;
-        if (!readStat(QStringLiteral("/proc/self/task/%1/stat").arg(tid), &command, &fields) ||
-            fields.size() < 13)
+    ThreadTimes times;
+    const qint64 process = pid == 0 ? qint64(getpid()) : pid;
+    const QString taskDir = QStringLiteral("/proc/%1/task").arg(process);
+    for (const QString& entry : QDir(taskDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const qint64 tid = entry.toLongLong();
+        // schedstat: time on a CPU, time waiting to run (both ns), timeslices.
+        const QByteArray schedstat =
+            readAll(taskDir + QLatin1Char('/') + entry + QStringLiteral("/schedstat"));
+        bool ok = false;
+        const qint64 ran = schedstat.split(' ').value(0).toLongLong(&ok);
+        if (!ok)
             continue;
-        const QString name = tid.toLongLong() == qint64(getpid())
-                                 ? QStringLiteral("main")
-                                 : QString::fromUtf8(command) + QLatin1Char('/') + tid;
-        threads[name] += cpuSeconds(fields);
+        times.seconds[tid] = double(ran) / 1e9;
+        times.names[tid] = pid == 0 && tid == process
+                               ? QStringLiteral("main")
+                               : QString::fromUtf8(commandOf(
+                                     readAll(taskDir + QLatin1Char('/') + entry + QStringLiteral("/stat"))));
     }
-    return threads;
+    return times;
 }
 
-// The child of this process running `name` (the daemon and the session manager are ours).
+double secondsBetween(const ThreadTimes& before, const ThreadTimes& after)
+{
+    double seconds = 0;
+    for (const auto& [tid, ran] : after.seconds) {
+        const auto earlier = before.seconds.find(tid);
+        seconds += ran - (earlier == before.seconds.end() ? 0 : earlier->second);
+    }
+    return seconds;
+}
+
 qint64 childNamed(const QByteArray& name)
 {
     const QByteArray self = QByteArray::number(qint64(getpid()));
@@ -78,10 +95,9 @@ qint64 childNamed(const QByteArray& name)
         const qint64 pid = entry.toLongLong(&isPid);
         if (!isPid)
             continue;
-        QByteArray command;
-        QList<QByteArray> fields;
-        if (readStat(QStringLiteral("/proc/%1/stat").arg(pid), &command, &fields) && command == name &&
-            fields.size() > 1 && fields[1] == self)
+        const QByteArray stat = readAll(QStringLiteral("/proc/%1/stat").arg(pid));
+        const QList<QByteArray> fields = fieldsOf(stat);
+        if (commandOf(stat) == name && fields.size() > 1 && fields[1] == self)
             return pid;
     }
     return 0;
@@ -89,52 +105,40 @@ qint64 childNamed(const QByteArray& name)
 
 QString loadAverage()
 {
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("?");
-    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
+    return QString::fromLatin1(readAll(QStringLiteral("/proc/loadavg"))).section(QLatin1Char(' '), 0, 2);
 }
 
-
-// Percent of one core over the window, the event loop running meanwhile as in the program.
 Load measureLoad(qint64 daemonPid, qint64 managerPid, std::chrono::milliseconds window)
 {
-    const double self0 = cpuSeconds(0);
-    const double daemon0 = cpuSeconds(daemonPid);
-    const double manager0 = cpuSeconds(managerPid);
-    const std::map<QString, double> threads0 = threadSeconds();
-    const auto wall0 = std::chrono::steady_clock::now();
-    QEventLoop loop;
-    QTimer::singleShot(window, &loop, &QEventLoop::quit);
-    loop.exec();
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
-    Load load{100 * (cpuSeconds(0) - self0) / wall,
-              100 * (cpuSeconds(daemonPid) - daemon0) / wall,
-              100 * (cpuSeconds(managerPid) - manager0) / wall,
-              {}};
-    for (const auto& [name, seconds] : threadSeconds()) {
-        const auto before = threads0.find(name);
-        load.threads[name] = 100 * (seconds - (before == threads0.end() ? 0 : before->second)) / wall;
-    }
-    return load;
+    std::map<QString, double> threads;
+    const std::vector<double> load = loadOf({0, daemonPid, managerPid}, window, &threads);
+    return {load[0], load[1], load[2], std::move(threads)};
 }
 
-std::vector<double> loadOf(const std::vector<qint64>& pids, std::chrono::milliseconds window)
+std::vector<double> loadOf(const std::vector<qint64>& pids, std::chrono::milliseconds window,
+                           std::map<QString, double>* threads)
 {
-    std::vector<double> before;
+    std::vector<ThreadTimes> before;
     for (qint64 pid : pids)
-        before.push_back(cpuSeconds(pid));
-    const auto wall0 = std::chrono::steady_clock::now();
-    QEventLoop loop;
-    QTimer::singleShot(window, &loop, &QEventLoop::quit);
-    loop.exec();
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
-    std::vector<double> percent;
-    for (std::size_t k = 0; k < pids.size(); ++k) {
-        const double after = cpuSeconds(pids[k]);
-        percent.push_back(before[k] < 0 || after < 0 ? -1 : 100 * (after - before[k]) / wall);
+        before.push_back(threadTimes(pid));
+    const ThreadTimes self0 = threadTimes(0);
+    const double wall = runWindow(window);
+    const ThreadTimes self1 = threadTimes(0);
+    std::vector<double> result;
+    for (std::size_t k = 0; k < pids.size(); ++k)
+        result.push_back(percent(before[k], threadTimes(pids[k]), wall));
+    if (threads) {
+        threads->clear();
+        for (const auto& [tid, ran] : self1.seconds) {
+            const auto earlier = self0.seconds.find(tid);
+            const QString& name = self1.names.at(tid);
+            // Threads of one name (PipeWire's loops) are told apart by id.
+            const QString key =
+                name == QStringLiteral("main") ? name : name + QLatin1Char('/') + QString::number(tid);
+            (*threads)[key] += 100 * (ran - (earlier == self0.seconds.end() ? 0 : earlier->second)) / wall;
+        }
     }
-    return percent;
+    return result;
 }
 
 } // namespace pwbench
