@@ -106,7 +106,7 @@ double Window::*threadRole(const QString& name)
 {
     if (name == QStringLiteral("main"))
         return &Window::mainThread;
-    if (name.startsWith(QStringLiteral("data-loop")))
+    if (name == QStringLiteral("data"))
         return &Window::dataThread;
     if (name.startsWith(QStringLiteral("quillmere-pw")))
         return &Window::loopThread;

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QTimer>
 
+#include <sched.h>
 #include <unistd.h>
 
 namespace pwbench {
@@ -69,10 +70,15 @@ ThreadTimes threadTimes(qint64 pid)
         if (!ok)
             continue;
         times.seconds[tid] = double(ran) / 1e9;
-        times.names[tid] = pid == 0 && tid == process
-                               ? QStringLiteral("main")
-                               : QString::fromUtf8(commandOf(
-                                     readAll(taskDir + QLatin1Char('/') + entry + QStringLiteral("/stat"))));
+        const QByteArray stat = readAll(taskDir + QLatin1Char('/') + entry + QStringLiteral("/stat"));
+        // The scheduling policy (field 41 of stat): PipeWire's data thread runs real-time.
+        const int policy = fieldsOf(stat).value(38).toInt();
+        if (pid == 0 && tid == process)
+            times.names[tid] = QStringLiteral("main");
+        else if (policy == SCHED_FIFO || policy == SCHED_RR)
+            times.names[tid] = QStringLiteral("data");
+        else
+            times.names[tid] = QString::fromUtf8(commandOf(stat));
     }
     return times;
 }

@@ -16,8 +16,9 @@
 namespace pwbench {
 
 // The run time so far of every thread of a process (0: this one), by thread id, in seconds; each
-// thread named by its command, this process's main thread (the engine's loops, the listeners) as
-// "main". Empty when the process cannot be read.
+// thread named by its command, except that this process's main thread (the engine's loops, the
+// listeners) is "main" and a real-time thread (PipeWire's data thread: the filters' process
+// callbacks) is "data". Empty when the process cannot be read.
 struct ThreadTimes {
     std::map<qint64, double> seconds;
     std::map<qint64, QString> names;
