@@ -2,10 +2,10 @@
 // The cost of one tap's IO cycle per frame, against the plain scalar equaliser measured in the
 // same run: ten transposed direct form II sections per channel, one channel after the other.
 
-#include "audio/eq/BiquadCoefficients.h"
-#include "audio/eq/EQBands.h"
 #include "audio/dsp/EQProcessor.h"
 #include "audio/dsp/StereoBiquadCascade.h"
+#include "audio/eq/BiquadCoefficients.h"
+#include "audio/eq/EQBands.h"
 #include "audio/render/TapRenderState.h"
 #include "audio/render/TapRenderer.h"
 
@@ -130,6 +130,45 @@ void BM_RenderCycle(benchmark::State& state)
     reportPerFrame(state, framesPerCycle);
 }
 BENCHMARK(BM_RenderCycle)->Arg(0)->Arg(1);
+
+// A steady cycle at unity gain, with the ten-band curve (argument 1 = 1) or flat (0), in the two
+// layouts (argument 0): 0 = one interleaved stereo buffer in and out, through the scratch buffers;
+// 1 = two mono buffers in and two out, as PipeWire's filter ports hand them over, rendered from the
+// input buffers straight into the output buffers.
+void BM_SteadyCycle(benchmark::State& state)
+{
+    TapRenderState render(TapRenderState::defaultScratchCapacity, sampleRate);
+    EQProcessor eq(sampleRate);
+    render.isFadingIn.store(false);
+    render.currentGain.store(1.0f);
+    eq.update(state.range(1) ? EQSettings{bandGains, -4.0f, true} : EQSettings::flat());
+    const std::vector<float> samples = noise(2 * framesPerCycle);
+    StereoBufferList interleavedIn(samples);
+    StereoBufferList interleavedOut(std::vector<float>(2 * framesPerCycle));
+    std::vector<float> inL(samples.begin(), samples.begin() + framesPerCycle),
+        inR(samples.begin() + framesPerCycle, samples.end()), outL(framesPerCycle), outR(framesPerCycle);
+    std::vector<std::byte> inBytes(coreaudio::audioBufferListSize(2)),
+        outBytes(coreaudio::audioBufferListSize(2));
+    auto* splitIn = reinterpret_cast<coreaudio::AudioBufferList*>(inBytes.data());
+    auto* splitOut = reinterpret_cast<coreaudio::AudioBufferList*>(outBytes.data());
+    const auto bytes = coreaudio::UInt32(framesPerCycle * sizeof(float));
+    splitIn->mNumberBuffers = splitOut->mNumberBuffers = 2;
+    splitIn->mBuffers[0] = {1, bytes, inL.data()};
+    splitIn->mBuffers[1] = {1, bytes, inR.data()};
+    splitOut->mBuffers[0] = {1, bytes, outL.data()};
+    splitOut->mBuffers[1] = {1, bytes, outR.data()};
+    const bool split = state.range(0) != 0;
+    for (auto _ : state) {
+        if (split)
+            TapRenderer::renderBuffer(render, eq, splitIn, splitOut);
+        else
+            TapRenderer::renderBuffer(render, eq, &interleavedIn.list, &interleavedOut.list);
+        benchmark::DoNotOptimize(outL.data());
+        benchmark::DoNotOptimize(interleavedOut.samples.data());
+    }
+    reportPerFrame(state, framesPerCycle);
+}
+BENCHMARK(BM_SteadyCycle)->ArgsProduct({{0, 1}, {0, 1}});
 
 // Music stops: one cycle of noise, then 40 cycles (about 0.4 s) of silence while the filters
 // ring out. Costs per frame should stay at or below the music's.

@@ -2,6 +2,7 @@
 // Runs on the IO thread: no allocation, no lock, no system call.
 #include "audio/dsp/VectorOps.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -9,6 +10,9 @@ namespace VectorOps {
 
 namespace {
 using Vec4 = float __attribute__((vector_size(16)));
+using Int4 = std::int32_t __attribute__((vector_size(16)));
+
+constexpr std::int32_t magnitudeBits = 0x7fffffff;
 } // namespace
 
 float maxMagnitude(const float* data, std::int64_t n) noexcept
@@ -43,10 +47,40 @@ bool isFinite(const float* data, std::int64_t n) noexcept
     return nonFinite == 0;
 }
 
+float finitePeak(const float* data, std::int64_t n) noexcept
+{
+    // A float's bits without the sign, read as an integer, order as the magnitudes do, and every
+    // infinite or NaN value lies above every finite one. So one integer maximum is the peak when
+    // it is finite, and not finite when any sample is not. Four lanes at a time, as maxMagnitude.
+    Int4 best{0, 0, 0, 0};
+    std::int64_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        Int4 bits;
+        __builtin_memcpy(&bits, data + i, sizeof bits);
+        bits &= magnitudeBits;
+        best = bits > best ? bits : best;
+    }
+    std::int32_t result = std::max(std::max(best[0], best[1]), std::max(best[2], best[3]));
+    for (; i < n; ++i) {
+        std::int32_t bits;
+        std::memcpy(&bits, data + i, sizeof bits);
+        result = std::max(result, bits & magnitudeBits);
+    }
+    float peak;
+    std::memcpy(&peak, &result, sizeof peak);
+    return peak;
+}
+
 void scale(float* data, std::int64_t n, float factor) noexcept
 {
     for (std::int64_t i = 0; i < n; ++i)
         data[i] *= factor;
+}
+
+void scale(const float* source, float* destination, std::int64_t n, float factor) noexcept
+{
+    for (std::int64_t i = 0; i < n; ++i)
+        destination[i] = source[i] * factor;
 }
 
 void multiply(const float* a, const float* b, float* out, std::int64_t n) noexcept

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 using coreaudio::AudioBuffer;
@@ -88,20 +89,26 @@ void writeFirstChannel(AudioBuffer& buffer, const float* source, std::int64_t n)
     }
 }
 
+// Zeroes each output buffer after the first two that has data, over the n frames a cycle renders.
+void zeroFurtherBuffers(AudioBufferList* output, std::int64_t n) noexcept
+{
+    for (coreaudio::UInt32 k = 2; k < output->mNumberBuffers; ++k) {
+        AudioBuffer& extra = output->mBuffers[k];
+        if (extra.mData) {
+            const std::int64_t bytes =
+                std::min<std::int64_t>(extra.mDataByteSize, bytesPerSample * n * channelStride(extra));
+            std::memset(extra.mData, 0, std::size_t(bytes));
+        }
+    }
+}
+
 void writeOutput(AudioBufferList* output, const float* left, const float* right, std::int64_t n) noexcept
 {
     AudioBuffer& first = output->mBuffers[0];
     if (output->mNumberBuffers >= 2 && first.mData && output->mBuffers[1].mData) {
         writeFirstChannel(first, left, n);
         writeFirstChannel(output->mBuffers[1], right, n);
-        for (coreaudio::UInt32 k = 2; k < output->mNumberBuffers; ++k) {
-            AudioBuffer& extra = output->mBuffers[k];
-            if (extra.mData) {
-                const std::int64_t bytes =
-                    std::min<std::int64_t>(extra.mDataByteSize, bytesPerSample * n * channelStride(extra));
-                std::memset(extra.mData, 0, std::size_t(bytes));
-            }
-        }
+        zeroFurtherBuffers(output, n);
         return;
     }
     if (!first.mData)
@@ -122,7 +129,51 @@ void writeOutput(AudioBufferList* output, const float* left, const float* right,
     }
 }
 
-void applyGain(TapRenderState& render, float* left, float* right, std::int64_t n) noexcept
+// Where a cycle reads its two channels and where it writes them.
+struct StereoPath {
+    const float* inL;
+    const float* inR;
+    float* outL;
+    float* outR;
+};
+
+bool disjoint(const float* a, const float* b, std::int64_t n) noexcept
+{
+    const auto first = reinterpret_cast<std::uintptr_t>(a), second = reinterpret_cast<std::uintptr_t>(b);
+    const auto bytes = std::uintptr_t(n) * sizeof(float);
+    return first + bytes <= second || second + bytes <= first;
+}
+
+// A buffer of one channel with data for at least n frames.
+bool holdsMono(const AudioBuffer& buffer, std::int64_t n) noexcept
+{
+    return buffer.mData && channelStride(buffer) == 1 && framesIn(buffer, 1) >= n;
+}
+
+// Split mono buffers in and out, as a PipeWire filter's ports hand them over: the cycle then
+// reads the input buffers and writes the output buffers themselves, without the scratch buffers.
+// A channel may be rendered in place (its output buffer is its input buffer); any other overlap
+// would let one write spoil a sample not yet read, and takes the scratch path.
+bool directPath(const AudioBufferList* input, AudioBufferList* output, std::int64_t n,
+                StereoPath* path) noexcept
+{
+    if (!input || input->mNumberBuffers < 2 || output->mNumberBuffers < 2 ||
+        !holdsMono(input->mBuffers[0], n) || !holdsMono(input->mBuffers[1], n) ||
+        !holdsMono(output->mBuffers[0], n) || !holdsMono(output->mBuffers[1], n))
+        return false;
+    const auto* inL = static_cast<const float*>(input->mBuffers[0].mData);
+    const auto* inR = static_cast<const float*>(input->mBuffers[1].mData);
+    auto* outL = static_cast<float*>(output->mBuffers[0].mData);
+    auto* outR = static_cast<float*>(output->mBuffers[1].mData);
+    if (!(outL == inL || disjoint(outL, inL, n)) || !(outR == inR || disjoint(outR, inR, n)) ||
+        !disjoint(outL, inR, n) || !disjoint(outR, inL, n) || !disjoint(outL, outR, n))
+        return false;
+    *path = {inL, inR, outL, outR};
+    return true;
+}
+
+// Writes the input times the gain to the output (the same buffers, in place, on the scratch path).
+void applyGain(TapRenderState& render, const StereoPath& path, std::int64_t n) noexcept
 {
     const float target = render.isMuted.load(std::memory_order_relaxed)
                              ? 0.0f
@@ -136,14 +187,20 @@ void applyGain(TapRenderState& render, float* left, float* right, std::int64_t n
         const float coefficient = render.rampCoefficient.load(std::memory_order_relaxed);
         for (std::int64_t i = 0; i < n; ++i) {
             gain += (target - gain) * coefficient;
-            left[i] *= gain;
-            right[i] *= gain;
+            path.outL[i] = path.inL[i] * gain;
+            path.outR[i] = path.inR[i] * gain;
         }
     } else {
         gain = target;
         if (gain != 1.0f) {
-            VectorOps::scale(left, n, gain);
-            VectorOps::scale(right, n, gain);
+            VectorOps::scale(path.inL, path.outL, n, gain);
+            VectorOps::scale(path.inR, path.outR, n, gain);
+        } else {
+            // Unity: the samples pass as they are.
+            if (path.outL != path.inL)
+                std::memcpy(path.outL, path.inL, std::size_t(n) * sizeof(float));
+            if (path.outR != path.inR)
+                std::memcpy(path.outR, path.inR, std::size_t(n) * sizeof(float));
         }
     }
     render.currentGain.store(gain, std::memory_order_relaxed);
@@ -173,38 +230,45 @@ void renderBuffer(TapRenderState& render, EQProcessor& eq, const AudioBufferList
         return;
     const std::int64_t n =
         std::min(std::int64_t(first.mDataByteSize) / bytesPerFrame, render.scratchCapacity());
-    float* left = render.scratchL();
-    float* right = render.scratchR();
-
-    readInput(input, left, right, n);
+    StereoPath path;
+    const bool direct = directPath(input, output, n, &path);
+    if (!direct) {
+        float* left = render.scratchL();
+        float* right = render.scratchR();
+        readInput(input, left, right, n);
+        path = {left, right, left, right};
+    }
     // Whether the tap hears anything is a question about what reaches it, not about what we make
     // of it: a muted or zero-volume application still delivers its audio here. Once a cycle has
     // answered it, only the first cycle's trace needs the input peaks again.
     const bool measureInput = traceFirstCycle || !render.sawAudio.load(std::memory_order_relaxed);
-    const float inputPeakL = measureInput ? VectorOps::maxMagnitude(left, n) : 0.0f;
-    const float inputPeakR = measureInput ? VectorOps::maxMagnitude(right, n) : 0.0f;
+    const float inputPeakL = measureInput ? VectorOps::maxMagnitude(path.inL, n) : 0.0f;
+    const float inputPeakR = measureInput ? VectorOps::maxMagnitude(path.inR, n) : 0.0f;
     if (inputPeakL > silenceFloor || inputPeakR > silenceFloor)
         render.sawAudio.store(true, std::memory_order_relaxed);
 
     if (render.spectrumEnabled.load(std::memory_order_relaxed))
-        render.spectrum.push(left, right, n);
+        render.spectrum.push(path.inL, path.inR, n);
 
-    applyGain(render, left, right, n);
-    eq.process(left, right, n);
-    if (!VectorOps::isFinite(left, n) || !VectorOps::isFinite(right, n)) {
+    applyGain(render, path, n);
+    eq.process(path.outL, path.outR, n);
+    float peakL = VectorOps::finitePeak(path.outL, n);
+    float peakR = VectorOps::finitePeak(path.outR, n);
+    if (!std::isfinite(peakL) || !std::isfinite(peakR)) {
         // An inf or NaN from the application, or a filter that blew up, would stay in the filter
         // state for good and reach the device: this cycle is silence and the filters start afresh.
         eq.resetState();
-        std::fill(left, left + n, 0.0f);
-        std::fill(right, right + n, 0.0f);
+        std::fill(path.outL, path.outL + n, 0.0f);
+        std::fill(path.outR, path.outR + n, 0.0f);
+        peakL = peakR = 0.0f;
     }
-
-    const float peakL = VectorOps::maxMagnitude(left, n);
-    const float peakR = VectorOps::maxMagnitude(right, n);
     updatePeak(render.peakL, peakL);
     updatePeak(render.peakR, peakR);
 
-    writeOutput(output, left, right, n);
+    if (direct)
+        zeroFurtherBuffers(output, n);
+    else
+        writeOutput(output, path.outL, path.outR, n);
 
     if (traceFirstCycle) {
         DebugLog::log(RenderTrace::firstPeaks(inputPeakL, inputPeakR, peakL, peakR,

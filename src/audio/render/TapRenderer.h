@@ -6,6 +6,9 @@
 // asked to, ramps the gain toward its target (mute included), applies the equaliser, measures the
 // output peaks and writes the result to the output buffers. A cycle whose result is not finite is
 // written as silence and resets the equaliser's filters, so no inf or NaN ever reaches a device.
+// Split mono buffers in and out (one per channel, as PipeWire's filter ports come) are rendered
+// from the input buffers straight into the output buffers; every other layout goes through the
+// state's scratch buffers. Both give the same samples.
 // No allocation, lock, system call or logging happens in a cycle, except the two developer-trace
 // lines of a tap's first cycle when the trace is on, and the host-clock read that stamps the cycle.
 

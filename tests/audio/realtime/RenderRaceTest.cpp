@@ -31,8 +31,11 @@ int main()
     constexpr int cycles = 3000;
     std::atomic<bool> done{false};
     std::thread io([&] {
-        std::vector<std::byte> inBytes(coreaudio::audioBufferListSize(1)),
-            outBytes(coreaudio::audioBufferListSize(1));
+        // Every other cycle one interleaved stereo buffer (the scratch path), then two mono buffers
+        // in and two out (rendered straight from the input buffers into the output buffers).
+        std::vector<std::byte> inBytes(coreaudio::audioBufferListSize(2)),
+            outBytes(coreaudio::audioBufferListSize(2)), splitInBytes(coreaudio::audioBufferListSize(2)),
+            splitOutBytes(coreaudio::audioBufferListSize(2));
         std::vector<float> inSamples(1024), outSamples(1024);
         for (std::size_t i = 0; i < inSamples.size(); ++i)
             inSamples[i] = (i % 50) / 50.0f - 0.5f;
@@ -41,8 +44,19 @@ int main()
         in->mNumberBuffers = out->mNumberBuffers = 1;
         in->mBuffers[0] = {2, 4096, inSamples.data()};
         out->mBuffers[0] = {2, 4096, outSamples.data()};
-        for (int cycle = 0; cycle < cycles; ++cycle)
-            (*block)(nullptr, in, nullptr, out, nullptr);
+        auto* splitIn = reinterpret_cast<coreaudio::AudioBufferList*>(splitInBytes.data());
+        auto* splitOut = reinterpret_cast<coreaudio::AudioBufferList*>(splitOutBytes.data());
+        splitIn->mNumberBuffers = splitOut->mNumberBuffers = 2;
+        for (coreaudio::UInt32 k = 0; k < 2; ++k) {
+            splitIn->mBuffers[k] = {1, 2048, inSamples.data() + 512 * k};
+            splitOut->mBuffers[k] = {1, 2048, outSamples.data() + 512 * k};
+        }
+        for (int cycle = 0; cycle < cycles; ++cycle) {
+            if (cycle % 2)
+                (*block)(nullptr, splitIn, nullptr, splitOut, nullptr);
+            else
+                (*block)(nullptr, in, nullptr, out, nullptr);
+        }
         done.store(true);
     });
 

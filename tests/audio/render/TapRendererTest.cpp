@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/fixtures/BufferListFixture.h"
+#include "audio/fixtures/Noise.h"
 
 #include "audio/common/DebugLog.h"
 #include "audio/dsp/EQProcessor.h"
@@ -14,6 +15,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <vector>
 
 using Buffer = BufferListFixture::Buffer;
 
@@ -379,5 +382,103 @@ TEST(TapRendererTest, ANonFiniteCycleIsSilenceAndTheFiltersStartAfresh)
         EXPECT_TRUE(std::all_of(output.samples(0).begin(), output.samples(0).end(),
                                 [](float s) { return std::isfinite(s); }));
         EXPECT_NE(output.samples(0)[0], 0.0f) << "the filters were reset, not left poisoned";
+    }
+}
+
+// Split mono buffers are rendered from the input buffers into the output buffers without the
+// scratch buffers; an interleaved pair goes through them. Cycle by cycle, through a fade-in, a
+// curve, a gain change, a mute, the spectrum and a poisoned cycle, both give the same samples,
+// peaks, gain and analyser input. Also when a channel is rendered in place, and when the output
+// buffers are the input buffers crossed over, which only the scratch path can render.
+TEST(TapRendererTest, SplitBuffersRenderedDirectlyMatchTheScratchPath)
+{
+    constexpr std::size_t frames = 301;
+    enum class Layout { split, inPlace, crossed, splitWithThird };
+    struct Step {
+        float gain;
+        bool muted;
+        bool spectrum;
+        bool curve;
+        bool poisoned;
+    };
+    const Step steps[] = {
+        {1.0f, false, false, false, false}, // fading in from silence
+        {1.0f, false, true, true, false},   // a curve; the analyser fed
+        {0.3f, false, false, true, false},  // ramping down
+        {0.3f, false, false, true, true},   // a NaN: silence, the filters start afresh
+        {0.3f, false, false, true, false},  // steady gain, scaled
+        {0.3f, true, true, false, false},   // muting
+        {1.0f, false, false, false, false},
+        {1.0f, false, false, false, false}, // unity, flat: the samples pass as they are
+    };
+    EQSettings curve = EQSettings::flat();
+    curve.gains = {6, -3, 2, 0, 1, 4, -6, 3, 2, 9};
+    curve.preampDB = -4;
+    for (Layout layout : {Layout::split, Layout::inPlace, Layout::crossed, Layout::splitWithThird}) {
+        SCOPED_TRACE(int(layout));
+        TapRenderState referenceRender(16384, 48000), render(16384, 48000);
+        EQProcessor referenceEQ(48000), eq(48000);
+        for (std::size_t k = 0; k < std::size(steps); ++k) {
+            SCOPED_TRACE(k);
+            const Step& step = steps[k];
+            for (TapRenderState* state : {&referenceRender, &render}) {
+                state->setTargetGain(step.gain);
+                state->setMuted(step.muted);
+                state->setSpectrumEnabled(step.spectrum);
+            }
+            // A curve kept from one cycle to the next carries its filter state over.
+            if (k == 0 || step.curve != steps[k - 1].curve) {
+                for (EQProcessor* equaliser : {&referenceEQ, &eq})
+                    equaliser->update(step.curve ? curve : EQSettings::flat());
+            }
+            std::vector<float> left = noise(frames, unsigned(2 * k)),
+                               right = noise(frames, unsigned(2 * k + 1));
+            if (step.poisoned)
+                right[17] = NAN;
+
+            BufferListFixture interleavedIn({{2, 2 * frames}}), interleavedOut({{2, 2 * frames}});
+            for (std::size_t i = 0; i < frames; ++i) {
+                interleavedIn.samples(0)[2 * i] = left[i];
+                interleavedIn.samples(0)[2 * i + 1] = right[i];
+            }
+            TapRenderer::renderBuffer(referenceRender, referenceEQ, interleavedIn.list(),
+                                      interleavedOut.list());
+
+            BufferListFixture in({{1, frames}, {1, frames}});
+            in.samples(0) = left;
+            in.samples(1) = right;
+            in.list()->mBuffers[0].mData = in.samples(0).data();
+            in.list()->mBuffers[1].mData = in.samples(1).data();
+            BufferListFixture out(layout == Layout::splitWithThird
+                                      ? std::vector<Buffer>{{1, frames}, {1, frames}, {2, 2 * frames}}
+                                      : std::vector<Buffer>{{1, frames}, {1, frames}});
+            if (layout == Layout::splitWithThird)
+                std::fill(out.samples(2).begin(), out.samples(2).end(), 5.0f);
+            float* outL = out.samples(0).data();
+            float* outR = out.samples(1).data();
+            if (layout == Layout::inPlace)
+                outL = in.samples(0).data();
+            if (layout == Layout::crossed) {
+                outL = in.samples(1).data();
+                outR = in.samples(0).data();
+            }
+            out.list()->mBuffers[0].mData = outL;
+            out.list()->mBuffers[1].mData = outR;
+            TapRenderer::renderBuffer(render, eq, in.list(), out.list());
+
+            for (std::size_t i = 0; i < frames; ++i) {
+                ASSERT_EQ(outL[i], interleavedOut.samples(0)[2 * i]) << "left " << i;
+                ASSERT_EQ(outR[i], interleavedOut.samples(0)[2 * i + 1]) << "right " << i;
+            }
+            if (layout == Layout::splitWithThird) {
+                EXPECT_EQ(out.samples(2), std::vector<float>(2 * frames, 0.0f));
+            }
+            EXPECT_EQ(render.peakL.load(), referenceRender.peakL.load());
+            EXPECT_EQ(render.peakR.load(), referenceRender.peakR.load());
+            EXPECT_EQ(render.currentGain.load(), referenceRender.currentGain.load());
+            EXPECT_EQ(render.sawAudio.load(), referenceRender.sawAudio.load());
+            EXPECT_EQ(render.renderedFrames.load(), referenceRender.renderedFrames.load());
+        }
+        EXPECT_EQ(render.spectrum.snapshot(), referenceRender.spectrum.snapshot());
     }
 }
