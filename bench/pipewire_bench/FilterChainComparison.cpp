@@ -16,7 +16,12 @@ namespace pwbench {
 
 namespace {
 
-constexpr int kRounds = 3;
+// Rounds of windows: QUILLMERE_BENCH_ROUNDS, else 3.
+int roundCount()
+{
+    const int rounds = qEnvironmentVariableIntValue("QUILLMERE_BENCH_ROUNDS");
+    return rounds > 0 ? rounds : 3;
+}
 // A gain on every band, so that neither side can pass a flat one by.
 constexpr std::array<float, EQBands::count> kCurve{3.0f,  -2.0f, 1.5f,  -1.0f, 2.0f,
                                                    -3.0f, 2.5f,  -1.5f, 1.0f,  2.0f};
@@ -277,15 +282,15 @@ std::vector<Row> rowsFor(int count, const std::vector<Round>& rounds)
         }
         return medians.join(QStringLiteral(" / ")) + QStringLiteral(" % each");
     };
-    auto threads = [&] {
+    auto threads = [&](Side side) {
         QStringList parts;
         for (auto [name, role] :
              {std::pair{"main", &Window::mainThread}, std::pair{"data", &Window::dataThread},
               std::pair{"loop", &Window::loopThread}}) {
             parts << QStringLiteral("%1 %2")
                          .arg(QLatin1String(name))
-                         .arg(medianOver(rounds, [&](const Round& r) { return r.at(Side::engine).*role; }), 0,
-                              'f', 2);
+                         .arg(medianOver(rounds, [&](const Round& r) { return r.at(side).*role; }), 0, 'f',
+                              2);
         }
         return parts.join(QStringLiteral(", ")) + QStringLiteral(" %");
     };
@@ -307,7 +312,8 @@ std::vector<Row> rowsFor(int count, const std::vector<Round>& rounds)
         {QStringLiteral("  daemon + processing"),
          totals({Side::none, Side::engine, Side::engineFlat, Side::sharedChain, Side::chainPerApp}),
          QStringLiteral("none / ours / flat / shared / per app")},
-        {QStringLiteral("  our process's threads, curve"), threads(), {}},
+        {QStringLiteral("  our process's threads, curve"), threads(Side::engine), {}},
+        {QStringLiteral("  our process's threads, flat"), threads(Side::engineFlat), {}},
     };
 }
 
@@ -326,7 +332,7 @@ std::vector<Row> compareWithFilterChains(Bench& bench)
     std::vector<Row> rows;
     for (int count : appCounts()) {
         std::vector<Round> rounds;
-        for (int round = 0; round < kRounds; ++round) {
+        for (int round = 0; round < roundCount(); ++round) {
             Round windows;
             for (Side side : kSides) {
                 QString error;

@@ -18,7 +18,8 @@
 
 namespace pwbench {
 
-// Medians over three rounds of windows of QUILLMERE_BENCH_SECONDS (3 s when unset).
+// Medians over QUILLMERE_BENCH_ROUNDS rounds (3 when unset) of windows of QUILLMERE_BENCH_SECONDS
+// (3 s when unset).
 std::vector<Row> compareWithFilterChains(Bench& bench);
 
 } // namespace pwbench
