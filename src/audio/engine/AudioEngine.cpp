@@ -94,8 +94,9 @@ void AudioEngine::startPolling()
 }
 
 // A loop is a single-shot timer that sleeps before each pass and is re-armed after it, so a pass
-// that blocks (building a tap) delays the next one instead of queueing passes up. The timer is a
-// child of the engine: it dies with it and never calls into a destroyed engine.
+// that blocks (building a tap) delays the next one instead of queueing passes up. The meter loop
+// is re-armed only while a tick has work (wakeMeterLoop() arms it again). The timer is a child of
+// the engine: it dies with it and never calls into a destroyed engine.
 QTimer* AudioEngine::startLoop(const char* name, std::chrono::milliseconds interval,
                                void (AudioEngine::*pass)())
 {
@@ -107,7 +108,7 @@ QTimer* AudioEngine::startLoop(const char* name, std::chrono::milliseconds inter
         if (timer != m_pollTask && timer != m_meterTask)
             return; // cancelled
         (this->*pass)();
-        if (timer == m_pollTask || timer == m_meterTask)
+        if (timer == m_pollTask || (timer == m_meterTask && meterTickNeeded()))
             timer->start();
     });
     timer->start();

@@ -33,6 +33,7 @@
 #include "audio/devices/AudioDevice.h"
 #include "audio/devices/AudioInputDevice.h"
 #include "audio/engine/AppAudioState.h"
+#include "audio/engine/LevelWatch.h"
 #include "audio/eq/EQSettings.h"
 #include "audio/render/StereoLevel.h"
 #include "audio/tap/TapError.h"
@@ -53,6 +54,7 @@
 
 class AppTapController;
 class AudioPropertyListener;
+class LevelWatch;
 class QTimer;
 class UserDefaults;
 class Workspace;
@@ -173,6 +175,12 @@ public:
     float peakLevel() const;
     // The 40 spectrum bars of the application's tap, or empty when it has none.
     std::vector<float> spectrumSnapshot(const QString& id);
+    // A hold on the live levels for a view that shows them, kept while it is on screen: the first
+    // hold publishes the levels of now at once, and while any is held the meter levels are
+    // republished every 50 ms.
+    [[nodiscard]] std::unique_ptr<LevelWatch> watchLevels();
+    // Whether the meter loop is counting down to its next tick.
+    bool isMeterLoopRunning() const;
 
     // The taps, for diagnostics and tests: each tapped application's controller, active or not.
     const ControllerMap& controllers() const { return m_controllers; }
@@ -194,6 +202,8 @@ Q_SIGNALS:
     void expandedAppIDChanged();
 
 private:
+    friend class LevelWatch;
+
     // AudioEngine.cpp: life and loops.
     void startPolling();
     QTimer* startLoop(const char* name, std::chrono::milliseconds interval, void (AudioEngine::*pass)());
@@ -234,6 +244,17 @@ private:
     void ensureTap(const std::shared_ptr<AudioApp>& app);
     void releaseBlockedTaps(const QStringList& ids);
     void traceMeters(const LevelMap& levels) const;
+    // Each tap's peaks as read now, decayed for the next tick.
+    LevelMap takeLevels();
+    // Counts each tap's silent tick; the taps whose count passed the limit.
+    QStringList countSilentTicks();
+    // Whether a meter tick has work: a view watches the levels, the developer trace writes its
+    // meter lines, or an active tap has heard nothing yet while its application plays.
+    bool meterTickNeeded() const;
+    // Arms the meter loop when a tick has work and it is not already counting down; called where
+    // a reason to tick may begin (a new tap, a pass of the application list, a new watch).
+    void wakeMeterLoop();
+    void endLevelWatch();
     // Publishes a failed tap or route change: the error and its text change together.
     void reportTapError(const TapError& error);
 
@@ -272,5 +293,6 @@ private:
     QSet<QString> m_blockedApps;
     QTimer* m_pollTask = nullptr;
     QTimer* m_meterTask = nullptr;
+    int m_levelWatches = 0;
     std::vector<std::unique_ptr<AudioPropertyListener>> m_deviceListeners;
 };

@@ -118,6 +118,8 @@ void AudioEngine::refreshApps()
         if (app->isRunningOutput())
             ensureTap(app);
     }
+    // A tapped application that has started playing may have a capture check to count.
+    wakeMeterLoop();
 }
 
 void AudioEngine::sortApps(AppList& apps) const

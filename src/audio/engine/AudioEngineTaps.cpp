@@ -8,6 +8,8 @@
 #include "audio/tap/AppTapController.h"
 #include "platform/system/Log.h"
 
+#include <QTimer>
+
 #include <cmath>
 
 using namespace coreaudio;
@@ -76,6 +78,8 @@ void AudioEngine::ensureTap(const std::shared_ptr<AudioApp>& app)
     // The silence count belongs to the tap: one left over from an earlier tap of the application
     // (ignored and listed again, or quit and relaunched) must not shorten this one's grace.
     m_silentTicks.remove(id);
+    // It has heard nothing yet: its capture check counts from the next tick.
+    wakeMeterLoop();
 }
 
 void AudioEngine::pollLevels()
@@ -86,12 +90,30 @@ void AudioEngine::pollLevels()
         return;
     }
 
+    publish(m_meterLevels, takeLevels(), &AudioEngine::meterLevelsChanged);
+    const QStringList release = countSilentTicks();
+
+    ++m_levelLogTick;
+    if (m_levelLogTick % meterTracePeriod == 0)
+        traceMeters(m_meterLevels);
+
+    if (!release.isEmpty())
+        releaseBlockedTaps(release);
+}
+
+AudioEngine::LevelMap AudioEngine::takeLevels()
+{
     LevelMap levels;
+    for (const auto& [id, controller] : m_controllers)
+        levels.insert(id, controller->render().takePeaks(peakDecayPerTick));
+    return levels;
+}
+
+QStringList AudioEngine::countSilentTicks()
+{
     QStringList release;
     for (const auto& [id, controller] : m_controllers) {
-        TapRenderState& render = controller->render();
-        levels.insert(id, render.takePeaks(peakDecayPerTick));
-
+        const TapRenderState& render = controller->render();
         const auto app = listedApp(id);
         const bool running = app && app->isRunningOutput();
         qint64& silent = m_silentTicks[id];
@@ -106,14 +128,54 @@ void AudioEngine::pollLevels()
             silent = 0;
         }
     }
-    publish(m_meterLevels, std::move(levels), &AudioEngine::meterLevelsChanged);
+    return release;
+}
 
-    ++m_levelLogTick;
-    if (m_levelLogTick % meterTracePeriod == 0)
-        traceMeters(m_meterLevels);
+bool AudioEngine::meterTickNeeded() const
+{
+    if (m_levelWatches > 0 || DebugLog::isEnabled())
+        return true;
+    // A tap that has heard nothing while its application plays is being counted towards denied
+    // capture; every other tap's count is 0 and stays 0 until a main-thread change (a new tap, a
+    // retry, an application that starts playing) makes it one of these.
+    for (const auto& [id, controller] : m_controllers) {
+        if (!controller->isActive() || controller->render().sawAudioSinceCleared())
+            continue;
+        if (const auto app = listedApp(id); app && app->isRunningOutput())
+            return true;
+    }
+    return false;
+}
 
-    if (!release.isEmpty())
-        releaseBlockedTaps(release);
+void AudioEngine::wakeMeterLoop()
+{
+    if (m_meterTask && !m_meterTask->isActive() && meterTickNeeded())
+        m_meterTask->start();
+}
+
+std::unique_ptr<LevelWatch> AudioEngine::watchLevels()
+{
+    if (m_levelWatches++ == 0) {
+        // The view shows the levels of now, not those of the last tick someone watched; no tick is
+        // counted for it, so the capture check keeps its pace.
+        if (!m_controllers.empty())
+            publish(m_meterLevels, takeLevels(), &AudioEngine::meterLevelsChanged);
+        else if (!m_meterLevels.isEmpty())
+            publish(m_meterLevels, LevelMap{}, &AudioEngine::meterLevelsChanged);
+        wakeMeterLoop();
+    }
+    return std::unique_ptr<LevelWatch>(new LevelWatch(*this));
+}
+
+void AudioEngine::endLevelWatch()
+{
+    // The loop notices at its next pass that nobody watches any more.
+    --m_levelWatches;
+}
+
+bool AudioEngine::isMeterLoopRunning() const
+{
+    return m_meterTask && m_meterTask->isActive();
 }
 
 void AudioEngine::traceMeters(const LevelMap& levels) const

@@ -2,6 +2,7 @@
 #include "MasterMeter.h"
 
 #include "audio/engine/AudioEngine.h"
+#include "audio/engine/LevelWatch.h"
 #include "ui/kit/MeterFrames.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/PanelBackground.h"
@@ -48,11 +49,21 @@ void MasterMeter::showPeak()
         });
 }
 
+MasterMeter::~MasterMeter() = default;
+
 void MasterMeter::showEvent(QShowEvent* event)
 {
-    // Shown after ticks it ignored: the first paint shows the level of now.
+    // The watch's first hold publishes the levels of now, so the first paint shows them.
+    if (!m_levelWatch)
+        m_levelWatch = m_engine.watchLevels();
     m_peak = m_engine.peakLevel();
     QWidget::showEvent(event);
+}
+
+void MasterMeter::hideEvent(QHideEvent* event)
+{
+    m_levelWatch.reset();
+    QWidget::hideEvent(event);
 }
 
 void MasterMeter::paintEvent(QPaintEvent*)
