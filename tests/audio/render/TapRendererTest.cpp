@@ -4,6 +4,9 @@
 
 #include "audio/common/DebugLog.h"
 #include "audio/dsp/EQProcessor.h"
+#include "audio/dsp/StereoBiquadCascade.h"
+#include "audio/dsp/VectorOps.h"
+#include "audio/eq/BiquadCoefficients.h"
 #include "audio/render/TapRenderState.h"
 #include "audio/render/TapRenderer.h"
 #include "platform/system/UserDefaults.h"
@@ -15,7 +18,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
+#include <tuple>
 #include <vector>
 
 using Buffer = BufferListFixture::Buffer;
@@ -480,5 +485,63 @@ TEST(TapRendererTest, SplitBuffersRenderedDirectlyMatchTheScratchPath)
             EXPECT_EQ(render.renderedFrames.load(), referenceRender.renderedFrames.load());
         }
         EXPECT_EQ(render.spectrum.snapshot(), referenceRender.spectrum.snapshot());
+    }
+}
+
+// A flat curve at unity gain skips the gain stage and the ten sections; what it plays must be what
+// the full path would play: every sample times a gain of 1, then through ten identity sections of
+// both kernels, bit for bit, with the filter state carried from cycle to cycle. (The one value the
+// full path changes is a negative zero, which an identity section turns into a positive one.)
+TEST(TapRendererTest, AFlatCurveAtUnityGainPlaysWhatTheFullPathWould)
+{
+    constexpr std::size_t frames = 257;
+    StereoBiquadCascade::Sections identities;
+    identities.fill(BiquadCoefficients::identity());
+    StereoBiquadCascade reference, pipelined;
+    reference.setSections(identities);
+    pipelined.setSections(identities);
+    for (bool split : {true, false}) {
+        SCOPED_TRACE(split ? "split buffers" : "interleaved");
+        SteadyTap tap;
+        tap.eq.update(EQSettings::flat());
+        for (unsigned cycle = 0; cycle < 4; ++cycle) {
+            std::vector<float> left = noise(frames, 10 + cycle), right = noise(frames, 20 + cycle);
+            left[3] = 0.0f;
+            right[frames - 1] = 1e-40f; // a denormal passes as it is
+            BufferListFixture in(split ? std::vector<Buffer>{{1, frames}, {1, frames}}
+                                       : std::vector<Buffer>{{2, 2 * frames}});
+            BufferListFixture out(split ? std::vector<Buffer>{{1, frames}, {1, frames}}
+                                        : std::vector<Buffer>{{2, 2 * frames}});
+            for (std::size_t i = 0; i < frames; ++i) {
+                if (split) {
+                    in.samples(0)[i] = left[i];
+                    in.samples(1)[i] = right[i];
+                } else {
+                    in.samples(0)[2 * i] = left[i];
+                    in.samples(0)[2 * i + 1] = right[i];
+                }
+            }
+            tap.cycle(in, out);
+
+            std::vector<float> fullL = left, fullR = right, pipedL, pipedR;
+            const float unity = tap.render.currentGain.load();
+            ASSERT_EQ(unity, 1.0f);
+            VectorOps::scale(fullL.data(), std::int64_t(frames), unity);
+            VectorOps::scale(fullR.data(), std::int64_t(frames), unity);
+            pipedL = fullL;
+            pipedR = fullR;
+            reference.processReference(fullL.data(), fullR.data(), std::int64_t(frames),
+                                       tap.eq.preampLinear());
+            pipelined.process(pipedL.data(), pipedR.data(), std::int64_t(frames), tap.eq.preampLinear());
+            for (std::size_t i = 0; i < frames; ++i) {
+                const float playedL = split ? out.samples(0)[i] : out.samples(0)[2 * i];
+                const float playedR = split ? out.samples(1)[i] : out.samples(0)[2 * i + 1];
+                for (const auto& [played, full, piped] :
+                     {std::tuple{playedL, fullL[i], pipedL[i]}, std::tuple{playedR, fullR[i], pipedR[i]}}) {
+                    ASSERT_EQ(std::memcmp(&played, &full, sizeof played), 0) << cycle << "/" << i;
+                    ASSERT_EQ(std::memcmp(&played, &piped, sizeof played), 0) << cycle << "/" << i;
+                }
+            }
+        }
     }
 }
