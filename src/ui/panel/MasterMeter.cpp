@@ -33,7 +33,7 @@ qreal MasterMeter::fillWidth(float peak, qreal width)
 
 void MasterMeter::showPeak()
 {
-    if (!isVisible())
+    if (!isVisible() || m_takingWatch)
         return;
     const float peak = m_engine.peakLevel();
     if (peak == m_peak)
@@ -53,9 +53,13 @@ MasterMeter::~MasterMeter() = default;
 
 void MasterMeter::showEvent(QShowEvent* event)
 {
-    // The watch's first hold publishes the levels of now, so the first paint shows them.
-    if (!m_levelWatch)
+    // The watch's first hold publishes the levels of now, which the first paint shows as they are
+    // rather than moving to them. (The rows are shown after this bar, and read them likewise.)
+    if (!m_levelWatch) {
+        m_takingWatch = true;
         m_levelWatch = m_engine.watchLevels();
+        m_takingWatch = false;
+    }
     m_peak = m_engine.peakLevel();
     QWidget::showEvent(event);
 }

@@ -36,4 +36,5 @@ private:
     AudioEngine& m_engine;
     float m_peak = 0.0f;
     std::unique_ptr<LevelWatch> m_levelWatch;
+    bool m_takingWatch = false;
 };

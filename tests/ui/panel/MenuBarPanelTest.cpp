@@ -352,4 +352,23 @@ TEST_F(MenuBarPanelTest, AHiddenPanelLeavesMeterTicksAloneAndShowsTheCurrentLeve
     EXPECT_EQ(p.masterMeter()->shownPeak(), engine->peakLevel());
 }
 
+// The open panel's level bar holds the engine's watch on the levels: the meters keep moving while
+// it is shown, and once it is closed an engine whose taps all hear their applications stops
+// ticking for nobody.
+TEST_F(MenuBarPanelTest, TheOpenPanelKeepsTheMetersTickingAndAClosedOneLetsTheEngineRest)
+{
+    loadScenario(appsScenario(2));
+    startEngine();
+    tick(2); // every tap has heard its application
+    MenuBarPanel& p = showPanel();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&p));
+    QTest::qWait(int(3 * AudioEngine::meterInterval.count()));
+    EXPECT_TRUE(engine->isMeterLoopRunning());
+
+    p.hide();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !engine->isMeterLoopRunning(); }, 3000));
+    p.show();
+    EXPECT_TRUE(engine->isMeterLoopRunning());
+}
+
 } // namespace
