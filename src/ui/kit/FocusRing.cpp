@@ -77,10 +77,8 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event)
         break;
     case QEvent::KeyPress: {
         const auto* key = static_cast<QKeyEvent*>(event);
+        // Tab counts too: going round to the same control (the only one) keeps it focused.
         switch (key->key()) {
-        case Qt::Key_Escape:
-        case Qt::Key_Tab:
-        case Qt::Key_Backtab:
         case Qt::Key_Shift:
         case Qt::Key_Control:
         case Qt::Key_Alt:

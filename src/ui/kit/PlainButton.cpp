@@ -57,6 +57,12 @@ void PlainButton::setPadding(const QMargins& padding)
     updateGeometry();
 }
 
+QMargins PlainButton::contentMargins() const
+{
+    // A bare text keeps a little room at its ends, where its focus ring goes.
+    return m_fill || m_border || !m_padding.isNull() ? m_padding : QMargins(4, 0, 4, 0);
+}
+
 QColor PlainButton::textColor() const
 {
     return Palette::of(this).*m_textRole;
@@ -74,7 +80,7 @@ QSize PlainButton::sizeHint() const
                       .height())
             : metrics.height();
     return QSize(int(std::ceil(metrics.horizontalAdvance(text()))) + 1, int(std::ceil(lineHeight)))
-        .grownBy(m_padding);
+        .grownBy(contentMargins());
 }
 
 QSize PlainButton::minimumSizeHint() const
@@ -96,7 +102,7 @@ void PlainButton::paintEvent(QPaintEvent*)
         colour = Palette::withOpacity(colour, 0.7);
     painter.setFont(font());
     painter.setPen(colour);
-    painter.drawText(rect().marginsRemoved(m_padding), Qt::AlignCenter, text());
+    painter.drawText(rect().marginsRemoved(contentMargins()), Qt::AlignCenter, text());
     if (m_border)
         shape.strokeBorder(painter, 1.0, Palette::withOpacity(palette.*(m_border->role), m_border->opacity));
     m_focusRing.paint(painter,

@@ -42,6 +42,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QMargins contentMargins() const;
+
     struct Layer {
         Role role;
         qreal opacity;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Draws each kit control, in its usual states, on the palette's canvas in the dark and the light
 // theme, and writes one PNG per control and theme (at twice the point size) into the folder given
-// on the command line. Exits non-zero when an image cannot be written.
+// on the command line; then each control that takes the keyboard with its focus ring, as Tab
+// leaves it, one under the other. Exits non-zero when an image cannot be written.
 
 #include "ui/kit/BandFader.h"
 #include "ui/kit/BrandIcon.h"
@@ -14,14 +15,17 @@
 #include "ui/kit/Palette.h"
 #include "ui/kit/PanelSurface.h"
 #include "ui/kit/PillLabel.h"
+#include "ui/kit/PlainButton.h"
 #include "ui/kit/SectionHeader.h"
 #include "ui/kit/SegmentedChips.h"
 #include "ui/kit/SettingsGlyphLink.h"
+#include "ui/kit/SymbolLabel.h"
 #include "ui/kit/ThemedRoot.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QEnterEvent>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -213,6 +217,88 @@ QWidget* brand()
     return row({new LogoMark(24), new LogoMark(44), new LogoMark(60), new StatusImages});
 }
 
+// The controls that take the keyboard, each drawn in a window of its own with the focus on it.
+QImage focusedControls(ThemedRoot::ColorScheme scheme)
+{
+    static float gain = 4.5f;
+    static float headroom = 0.62f;
+    const std::vector<std::function<QWidget*()>> makers = {
+        [] { return new Fader(bound(headroom), 0.0f, 1.0f, &Palette::accent, 0.01f, 14); },
+        [] { return new BandFader(2, bound(gain), true, 72); },
+        [] {
+            return new GlyphButton(QStringLiteral("speaker.wave.2.fill"), 10, false, &Palette::accent, {},
+                                   {});
+        },
+        [] {
+            return new GlyphButton(QStringLiteral("slider.vertical.3"), 10, true, &Palette::accent, {}, {});
+        },
+        [] { return new SettingsGlyphLink(13); },
+        [] {
+            auto* button = new PlainButton(QStringLiteral("Reset every application"), 11, QFont::Medium,
+                                           &Palette::meterHigh);
+            button->setFill(&Palette::meterHigh, 0.1, 7);
+            button->setBorder(&Palette::meterHigh, 0.3);
+            button->setPadding(QMargins(10, 6, 10, 6));
+            return button;
+        },
+        [] { return new PlainButton(QStringLiteral("Show"), 10, QFont::Medium, &Palette::accent); },
+        [] {
+            return new SegmentedChips<QString>(
+                {QStringLiteral("System"), QStringLiteral("Dark"), QStringLiteral("Light")},
+                [](const QString& item) { return item; }, QStringLiteral("Dark"), {});
+        },
+        [] {
+            auto* glyph =
+                new SymbolLabel(QStringLiteral("speaker.fill"), 8, &Palette::textTertiary, QSize(14, 14));
+            glyph->setTapAction([] {});
+            return glyph;
+        },
+    };
+    std::vector<QImage> shots;
+    for (const auto& make : makers) {
+        auto* page = new Canvas;
+        auto* layout = new QHBoxLayout(page);
+        layout->setContentsMargins(12, 8, 12, 8);
+        QWidget* control = make();
+        if (qobject_cast<Fader*>(control))
+            control->setFixedWidth(220);
+        layout->addWidget(control);
+        layout->addStretch();
+        ThemedRoot root(page);
+        root.setColorScheme(scheme);
+        root.resize(260, root.sizeHint().height());
+        root.show();
+        QCoreApplication::processEvents();
+        root.activateWindow();
+        for (int wait = 0; wait < 100 && !root.isActiveWindow(); ++wait)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        // From no control to this one, as the first Tab does (the window focused its first control
+        // when it became active).
+        root.setFocus();
+        control->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        QImage shot(root.size() * 2, QImage::Format_ARGB32_Premultiplied);
+        shot.setDevicePixelRatio(2.0);
+        shot.fill(Qt::transparent);
+        root.render(&shot);
+        // Laid one under the other pixel for pixel.
+        shot.setDevicePixelRatio(1.0);
+        shots.push_back(shot);
+    }
+    int height = 0;
+    for (const QImage& shot : shots)
+        height += shot.height();
+    QImage image(520, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    int y = 0;
+    for (const QImage& shot : shots) {
+        painter.drawImage(QPoint(0, y), shot);
+        y += shot.height();
+    }
+    return image;
+}
+
 bool writeImage(const std::function<QWidget*()>& make, const QString& name, ThemedRoot::ColorScheme scheme,
                 const QDir& folder)
 {
@@ -269,6 +355,15 @@ int main(int argc, char** argv)
     for (const auto& [name, make] : controls) {
         for (auto scheme : {ThemedRoot::ColorScheme::Dark, ThemedRoot::ColorScheme::Light})
             written = writeImage(make, QString::fromLatin1(name), scheme, folder) && written;
+    }
+    for (auto scheme : {ThemedRoot::ColorScheme::Dark, ThemedRoot::ColorScheme::Light}) {
+        const QString file =
+            folder.filePath(QStringLiteral("focus-ring-%1.png")
+                                .arg(scheme == ThemedRoot::ColorScheme::Light ? "light" : "dark"));
+        if (!focusedControls(scheme).save(file)) {
+            std::fprintf(stderr, "could not write %s\n", qPrintable(file));
+            written = false;
+        }
     }
     return written ? 0 : 1;
 }

@@ -16,6 +16,7 @@
 #include "platform/system/Clock.h"
 #include "platform/system/UserDefaults.h"
 #include "settings/AppSettings.h"
+#include "ui/kit/Fader.h"
 #include "ui/panel/AppRow.h"
 #include "ui/panel/AppsSection.h"
 #include "ui/panel/MenuBarPanel.h"
@@ -25,6 +26,7 @@
 #include "../../kit/KitWidgetTesting.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -246,6 +248,19 @@ GALLERY_SUBJECT("panel-scrolled", MenuBarPanel::panelWidth, [](GalleryContext& c
                              world.engine->setExpandedApp(appID(5));
                          }).panel;
     QTimer::singleShot(0, view, [view] { view->scrollArea()->verticalScrollBar()->setValue(50); });
+    return static_cast<QWidget*>(view);
+});
+
+// The keyboard's focus on the first row's fader, as Tab leaves it: the ring in the accent.
+GALLERY_SUBJECT("panel-keyboard", MenuBarPanel::panelWidth, [](GalleryContext& context) {
+    MenuBarPanel* view = makePanel(context, 2, [](PanelWorld&) {}).panel;
+    QTimer::singleShot(0, view, [view] {
+        QWidget* window = view->window();
+        window->activateWindow();
+        for (int wait = 0; wait < 100 && !window->isActiveWindow(); ++wait)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        view->content()->appsSection()->row(appID(0))->fader()->setFocus(Qt::TabFocusReason);
+    });
     return static_cast<QWidget*>(view);
 });
 
