@@ -2,19 +2,22 @@
 #include "GlyphButton.h"
 
 #include "Palette.h"
+#include "PointerHover.h"
 #include "RoundedShape.h"
 #include "Symbols.h"
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 GlyphButton::GlyphButton(QString systemName, qreal size, bool isActive, Role activeRole,
                          std::optional<QString> help, std::function<void()> action, QWidget* parent)
     : QAbstractButton(parent), m_systemName(std::move(systemName)), m_size(size), m_active(isActive),
-      m_activeRole(activeRole), m_focusRing(this)
+      m_activeAmount(isActive ? 1.0 : 0.0), m_activeRole(activeRole), m_focusRing(this)
 {
     setFocusPolicy(Qt::TabFocus);
+    m_hover = new PointerHover(*this, [this](bool) { update(); });
     setFixedSize(sizeHint());
     setHelp(std::move(help));
     if (action)
@@ -34,12 +37,27 @@ void GlyphButton::setActive(bool active)
     if (active == m_active)
         return;
     m_active = active;
+    m_activeAmount = active ? 1.0 : 0.0;
+    update();
+}
+
+void GlyphButton::setActiveAmount(qreal amount)
+{
+    amount = std::clamp(amount, 0.0, 1.0);
+    if (amount == m_activeAmount)
+        return;
+    m_activeAmount = amount;
     update();
 }
 
 void GlyphButton::setHelp(std::optional<QString> help)
 {
     setToolTip(help.value_or(QString()));
+}
+
+bool GlyphButton::isHovering() const
+{
+    return m_hover->isHovering();
 }
 
 QSize GlyphButton::sizeHint() const
@@ -51,38 +69,23 @@ void GlyphButton::paintEvent(QPaintEvent*)
 {
     const Palette& palette = Palette::of(this);
     const QColor activeColour = palette.*m_activeRole;
-    const QColor glyphColour = m_active     ? activeColour
-                               : m_hovering ? palette.textPrimary
-                                            : palette.textSecondary;
+    const QColor offColour = isHovering() ? palette.textPrimary : palette.textSecondary;
+    const QColor glyphColour = Palette::mix(offColour, activeColour, m_activeAmount);
 
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF frame(0.0, 0.0, m_size + 12.0, m_size + 10.0);
     const RoundedShape background = RoundedShape::continuous(frame, 6.0);
-    if (m_active)
-        background.fill(painter, Palette::withOpacity(activeColour, 0.14));
-    else if (m_hovering)
-        background.fill(painter, palette.surfaceHover);
+    if (isHovering() && m_activeAmount < 1.0)
+        background.fill(painter, Palette::withOpacity(palette.surfaceHover, 1.0 - m_activeAmount));
+    if (m_activeAmount > 0.0)
+        background.fill(painter, Palette::withOpacity(activeColour, 0.14 * m_activeAmount));
 
     const int pixels = std::max(1, int(std::lround(m_size)));
-    const QImage glyph =
-        Symbols::image(m_systemName, pixels, glyphColour, painter.device()->devicePixelRatioF());
+    const QImage glyph = Symbols::image(m_systemName, pixels, Symbols::Weight::semibold, glyphColour,
+                                        painter.device()->devicePixelRatioF());
     if (!glyph.isNull())
         painter.drawImage(QPointF(frame.center().x() - pixels / 2.0, frame.center().y() - pixels / 2.0),
                           glyph);
     m_focusRing.paint(painter, background);
-}
-
-void GlyphButton::enterEvent(QEnterEvent* event)
-{
-    m_hovering = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void GlyphButton::leaveEvent(QEvent* event)
-{
-    m_hovering = false;
-    update();
-    QAbstractButton::leaveEvent(event);
 }

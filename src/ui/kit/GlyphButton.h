@@ -14,6 +14,8 @@
 #include <functional>
 #include <optional>
 
+class PointerHover;
+
 class GlyphButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -28,21 +30,24 @@ public:
     const QString& systemName() const { return m_systemName; }
     void setActive(bool active);
     bool isActive() const { return m_active; }
+    // How far the look is from off (0) to on (1): an owner that animates the change steps it; a
+    // change of setActive jumps to its end.
+    void setActiveAmount(qreal amount);
+    qreal activeAmount() const { return m_activeAmount; }
     void setHelp(std::optional<QString> help);
-    bool isHovering() const { return m_hovering; }
+    bool isHovering() const;
 
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     QString m_systemName;
     qreal m_size;
     bool m_active;
+    qreal m_activeAmount;
     Role m_activeRole;
-    bool m_hovering = false;
+    PointerHover* m_hover = nullptr;
     FocusRing m_focusRing;
 };

@@ -3,6 +3,7 @@
 
 #include "KitFont.h"
 #include "Palette.h"
+#include "PointerHover.h"
 #include "RoundedShape.h"
 #include "Symbols.h"
 
@@ -30,6 +31,7 @@ PillLabel::PillLabel(QString text, std::optional<QString> systemName, std::optio
     : QWidget(parent), m_text(std::move(text)), m_systemName(std::move(systemName)), m_tint(std::move(tint)),
       m_interactive(isInteractive)
 {
+    m_hover = new PointerHover(*this, [this](bool) { update(); });
     setFixedSize(sizeHint());
 }
 
@@ -45,7 +47,7 @@ QSize PillLabel::sizeHint() const
 void PillLabel::paintEvent(QPaintEvent*)
 {
     const Palette& palette = Palette::of(this);
-    const bool hot = m_hovering && m_interactive;
+    const bool hot = isHovering() && m_interactive;
     const QColor foreground = m_tint.value_or(hot ? palette.textPrimary : palette.textSecondary);
 
     QPainter painter(this);
@@ -60,8 +62,8 @@ void PillLabel::paintEvent(QPaintEvent*)
     const qreal contentWidth = (m_systemName ? glyphSize + glyphSpacing : 0.0) + textWidth;
     qreal x = (width() - contentWidth) / 2.0;
     if (m_systemName) {
-        const QImage glyph =
-            Symbols::image(*m_systemName, int(glyphSize), foreground, painter.device()->devicePixelRatioF());
+        const QImage glyph = Symbols::image(*m_systemName, int(glyphSize), Symbols::Weight::semibold,
+                                            foreground, painter.device()->devicePixelRatioF());
         if (!glyph.isNull())
             painter.drawImage(QPointF(x, (height() - glyphSize) / 2.0), glyph);
         x += glyphSize + glyphSpacing;
@@ -73,14 +75,7 @@ void PillLabel::paintEvent(QPaintEvent*)
     capsule.strokeBorder(painter, 1.0, m_tint ? Palette::withOpacity(*m_tint, 0.35) : palette.stroke);
 }
 
-void PillLabel::enterEvent(QEnterEvent*)
+bool PillLabel::isHovering() const
 {
-    m_hovering = true;
-    update();
-}
-
-void PillLabel::leaveEvent(QEvent*)
-{
-    m_hovering = false;
-    update();
+    return m_hover->isHovering();
 }

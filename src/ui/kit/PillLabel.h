@@ -11,24 +11,24 @@
 
 #include <optional>
 
+class PointerHover;
+
 class PillLabel : public QWidget {
     Q_OBJECT
 public:
     PillLabel(QString text, std::optional<QString> systemName, std::optional<QColor> tint, bool isInteractive,
               QWidget* parent = nullptr);
 
-    bool isHovering() const { return m_hovering; }
+    bool isHovering() const;
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     QString m_text;
     std::optional<QString> m_systemName;
     std::optional<QColor> m_tint;
     bool m_interactive;
-    bool m_hovering = false;
+    PointerHover* m_hover = nullptr;
 };

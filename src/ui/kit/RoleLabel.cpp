@@ -4,7 +4,9 @@
 #include "KitFont.h"
 
 #include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -130,6 +132,23 @@ void RoleLabel::paintFitted(QPainter& painter, const QRectF& rect, const QString
     const QString shown = metrics.elidedText(text, Qt::ElideRight, scaled.width() + 0.5);
     painter.drawText(scaled, int(alignment) | Qt::TextSingleLine, shown);
     painter.restore();
+}
+
+bool RoleLabel::isCut() const
+{
+    if (m_wordWrap || m_text.isEmpty())
+        return false;
+    const qreal advance = QFontMetricsF(font()).horizontalAdvance(m_text);
+    return advance * m_minimumScale > contentsRect().width() + 0.5;
+}
+
+bool RoleLabel::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip && toolTip().isEmpty() && isCut()) {
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), m_text, this);
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void RoleLabel::paintEvent(QPaintEvent*)

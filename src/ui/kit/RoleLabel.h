@@ -6,7 +6,8 @@
 // that gives way to its neighbours: it asks for its whole text but takes any width, and text that
 // does not fit shrinks down to the minimum scale, then is cut at its end with an ellipsis. With word
 // wrap it breaks onto as many lines as its width needs instead. Contents margins pad it; the widget
-// font is the text's font.
+// font is the text's font. Text that is cut shows whole as the label's tooltip, unless the owner
+// gave the label a tooltip of its own.
 
 #include "Palette.h"
 
@@ -46,6 +47,8 @@ public:
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // The text does not fit even at the minimum scale: it is drawn cut, with an ellipsis.
+    bool isCut() const;
 
     // Draws `text` on one line in `rect`: shrunk uniformly towards `minimumScale` when it is wider
     // than the rect, and cut with an ellipsis when even that is not enough.
@@ -54,6 +57,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     Role m_role;

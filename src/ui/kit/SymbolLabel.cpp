@@ -42,6 +42,14 @@ void SymbolLabel::setRole(Role role)
     update();
 }
 
+void SymbolLabel::setWeight(Symbols::Weight weight)
+{
+    if (weight == m_weight)
+        return;
+    m_weight = weight;
+    update();
+}
+
 void SymbolLabel::setOpacity(qreal opacity)
 {
     if (opacity == m_opacity)
@@ -58,8 +66,8 @@ QColor SymbolLabel::glyphColor() const
 void SymbolLabel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const QImage glyph =
-        Symbols::image(m_systemName, m_glyphSize, glyphColor(), painter.device()->devicePixelRatioF());
+    const QImage glyph = Symbols::image(m_systemName, m_glyphSize, m_weight, glyphColor(),
+                                        painter.device()->devicePixelRatioF());
     if (glyph.isNull())
         return;
     painter.setOpacity(m_opacity);

@@ -8,6 +8,7 @@
 
 #include "FocusRing.h"
 #include "Palette.h"
+#include "Symbols.h"
 
 #include <QWidget>
 
@@ -28,6 +29,9 @@ public:
     Role role() const { return m_role; }
     void setRole(Role role);
     void setOpacity(qreal opacity);
+    // Regular unless set.
+    void setWeight(Symbols::Weight weight);
+    Symbols::Weight weight() const { return m_weight; }
     void setTapAction(std::function<void()> action);
     // The colour the glyph is drawn in now.
     QColor glyphColor() const;
@@ -46,6 +50,7 @@ private:
     Role m_role;
     QSize m_frame;
     qreal m_opacity = 1.0;
+    Symbols::Weight m_weight = Symbols::Weight::regular;
     std::function<void()> m_tap;
     FocusRing m_focusRing;
 };

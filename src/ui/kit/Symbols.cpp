@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSvgRenderer>
 
 #include <cmath>
@@ -34,6 +35,7 @@ QString resourcePath(const QString& name)
 struct RenderKey {
     QString name;
     int pixelSize;
+    Symbols::Weight weight;
     QRgb colour;
     qreal devicePixelRatio;
 
@@ -42,7 +44,7 @@ struct RenderKey {
 
 size_t qHash(const RenderKey& key, size_t seed = 0)
 {
-    return qHashMulti(seed, key.name, key.pixelSize, key.colour, key.devicePixelRatio);
+    return qHashMulti(seed, key.name, key.pixelSize, int(key.weight), key.colour, key.devicePixelRatio);
 }
 
 // Sized in kilobytes of pixels: plenty for every glyph the views draw at both pixel ratios, and
@@ -53,9 +55,55 @@ QCache<RenderKey, QImage>& renderCache()
     return cache;
 }
 
-QImage render(const QString& name, int pixelSize, const QColor& colour, qreal devicePixelRatio)
+// The glyph's file rewritten for a weight: every line's width scaled; at a heavier weight every
+// filled shape also outlined in its own colour, which thickens it by as much as its lines grew.
+QByteArray weighted(const QString& name, Symbols::Weight weight)
 {
-    QSvgRenderer renderer(resourcePath(name));
+    QFile file(resourcePath(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QString svg = QString::fromUtf8(file.readAll());
+    const qreal scale = Symbols::strokeScale(weight);
+    if (scale == 1.0)
+        return svg.toUtf8();
+
+    static const QRegularExpression strokeWidth(QStringLiteral(R"re(stroke-width="([0-9.]+)")re"));
+    QString scaled;
+    qsizetype at = 0;
+    for (const QRegularExpressionMatch& match : strokeWidth.globalMatch(svg)) {
+        scaled += svg.mid(at, match.capturedStart() - at);
+        scaled += QStringLiteral(R"(stroke-width="%1")").arg(match.captured(1).toDouble() * scale);
+        at = match.capturedEnd();
+    }
+    scaled += svg.mid(at);
+    if (scale < 1.0)
+        return scaled.toUtf8();
+
+    // The files' lines are about 1.8 wide in a 24-unit square.
+    const qreal outline = 1.8 * (scale - 1.0);
+    static const QRegularExpression filledShape(
+        QStringLiteral(R"re(<(path|circle|rect|ellipse|polygon)\b([^>]*?)/>)re"));
+    QString result;
+    at = 0;
+    for (const QRegularExpressionMatch& match : filledShape.globalMatch(scaled)) {
+        const QString attributes = match.captured(2);
+        result += scaled.mid(at, match.capturedStart() - at);
+        if (attributes.contains(QStringLiteral(R"(fill="#000")")) &&
+            !attributes.contains(QStringLiteral("stroke=")))
+            result += QStringLiteral(R"(<%1%2 stroke="#000" stroke-width="%3" stroke-linejoin="round"/>)")
+                          .arg(match.captured(1), attributes, QString::number(outline));
+        else
+            result += match.captured(0);
+        at = match.capturedEnd();
+    }
+    result += scaled.mid(at);
+    return result.toUtf8();
+}
+
+QImage render(const QString& name, int pixelSize, Symbols::Weight weight, const QColor& colour,
+              qreal devicePixelRatio)
+{
+    QSvgRenderer renderer(weighted(name, weight));
     if (!renderer.isValid())
         return {};
     const int side = std::max(1, int(std::lround(pixelSize * devicePixelRatio)));
@@ -93,15 +141,38 @@ QStringList Symbols::names()
     return result;
 }
 
+qreal Symbols::strokeScale(Weight weight)
+{
+    switch (weight) {
+    case Weight::light:
+        return 0.75;
+    case Weight::regular:
+        break;
+    case Weight::medium:
+        return 1.1;
+    case Weight::semibold:
+        return 1.2;
+    case Weight::bold:
+        return 1.35;
+    }
+    return 1.0;
+}
+
 QImage Symbols::image(const QString& name, int pixelSize, const QColor& colour, qreal devicePixelRatio)
+{
+    return image(name, pixelSize, Weight::regular, colour, devicePixelRatio);
+}
+
+QImage Symbols::image(const QString& name, int pixelSize, Weight weight, const QColor& colour,
+                      qreal devicePixelRatio)
 {
     if (pixelSize <= 0 || !std::isfinite(devicePixelRatio) || devicePixelRatio <= 0 || !has(name))
         return {};
-    const RenderKey key{name, pixelSize, colour.rgba(), devicePixelRatio};
+    const RenderKey key{name, pixelSize, weight, colour.rgba(), devicePixelRatio};
     QCache<RenderKey, QImage>& cache = renderCache();
     if (const QImage* cached = cache.object(key))
         return *cached;
-    QImage image = render(name, pixelSize, colour, devicePixelRatio);
+    QImage image = render(name, pixelSize, weight, colour, devicePixelRatio);
     if (image.isNull())
         return image;
     const int kilobytes = int(std::max<qsizetype>(1, image.sizeInBytes() / 1024));
@@ -111,14 +182,25 @@ QImage Symbols::image(const QString& name, int pixelSize, const QColor& colour, 
 
 QPixmap Symbols::pixmap(const QString& name, int pixelSize, const QColor& colour, qreal devicePixelRatio)
 {
-    return QPixmap::fromImage(image(name, pixelSize, colour, devicePixelRatio));
+    return pixmap(name, pixelSize, Weight::regular, colour, devicePixelRatio);
+}
+
+QPixmap Symbols::pixmap(const QString& name, int pixelSize, Weight weight, const QColor& colour,
+                        qreal devicePixelRatio)
+{
+    return QPixmap::fromImage(image(name, pixelSize, weight, colour, devicePixelRatio));
 }
 
 QIcon Symbols::icon(const QString& name, int pixelSize, const QColor& colour)
 {
+    return icon(name, pixelSize, Weight::regular, colour);
+}
+
+QIcon Symbols::icon(const QString& name, int pixelSize, Weight weight, const QColor& colour)
+{
     QIcon result;
     for (const qreal ratio : {1.0, 2.0}) {
-        const QPixmap rendered = pixmap(name, pixelSize, colour, ratio);
+        const QPixmap rendered = pixmap(name, pixelSize, weight, colour, ratio);
         if (!rendered.isNull())
             result.addPixmap(rendered);
     }

@@ -4,6 +4,7 @@
 #include "KitWidgetTesting.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/SettingsGlyphLink.h"
+#include "ui/kit/Symbols.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,19 @@ TEST(GlyphButton, LooksByStateAndHover)
             << c.name << " " << image.pixelColor(backgroundPoint).name(QColor::HexArgb).toStdString();
         EXPECT_TRUE(kittest::containsColour(image, glyphArea, c.glyph)) << c.name;
     }
+}
+
+// A glyph button draws its symbol semibold, as the buttons of the system font do.
+TEST(GlyphButton, DrawsItsGlyphSemibold)
+{
+    GlyphButton button(glyph, 11, false, &Palette::accent, {}, {});
+    const QImage drawn = kittest::render(button).copy(6, 5, 11, 11);
+    const QImage semibold =
+        Symbols::image(glyph, 11, Symbols::Weight::semibold, Palette::dark().textSecondary)
+            .convertToFormat(drawn.format());
+    EXPECT_EQ(drawn, semibold);
+    EXPECT_NE(drawn,
+              Symbols::image(glyph, 11, Palette::dark().textSecondary).convertToFormat(drawn.format()));
 }
 
 TEST(GlyphButton, LeavingEndsTheHoverLook)

@@ -4,10 +4,13 @@
 #include "KitWidgetTesting.h"
 #include "ui/kit/KitFont.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QLabel>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -99,6 +102,43 @@ TEST(RoleLabel, ALineTooLongShrinksTowardsItsMinimumScaleBeforeItIsCut)
         if (c.wholeTextShown) {
             EXPECT_GE(ink.right(), label.width() - 3) << c.name;
         }
+    }
+}
+
+// Text that is cut shows whole as the tooltip the platform asks for when the pointer rests on it;
+// text that fits (whole or shrunk) asks for none, and a tooltip of the owner's own comes first.
+TEST(RoleLabel, ACutTextShowsWholeAsItsTooltip)
+{
+    const QString text = QStringLiteral("Music Player of Every Sound");
+    struct Case {
+        const char* name;
+        qreal widthShare;
+        qreal minimumScale;
+        QString ownTip;
+        bool cut;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"cut", 0.5, 1.0, {}, true, text},
+        {"fits", 1.0, 1.0, {}, false, {}},
+        {"shrunk to fit", 0.8, 0.7, {}, false, {}},
+        {"shrunk and cut", 0.5, 0.85, {}, true, text},
+        {"cut with a tooltip of its own", 0.5, 1.0, QStringLiteral("Help"), true, QStringLiteral("Help")},
+    };
+    for (const Case& c : cases) {
+        QWidget window;
+        auto* label = new RoleLabel(text, 12, QFont::Medium, &Palette::textPrimary, &window);
+        label->setMinimumScale(c.minimumScale);
+        label->setToolTip(c.ownTip);
+        label->resize(int(label->sizeHint().width() * c.widthShare), label->sizeHint().height());
+        window.show();
+        QToolTip::hideText();
+        const QPoint at = label->rect().center();
+        QHelpEvent help(QEvent::ToolTip, at, label->mapToGlobal(at));
+        QApplication::sendEvent(label, &help);
+        EXPECT_EQ(label->isCut(), c.cut) << c.name;
+        EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), c.shown) << c.name;
+        QToolTip::hideText();
     }
 }
 

@@ -85,6 +85,35 @@ TEST(Symbols, EveryViewSymbolRendersAShape)
     EXPECT_EQ(Symbols::names().join(' ').toStdString(), expected.join(' ').toStdString());
 }
 
+// The weights thin and thicken the glyph as the system font's symbol weights do: lines for every
+// glyph, filled shapes only towards the heavy end.
+TEST(Symbols, HeavierWeightsDrawMoreInk)
+{
+    const auto ink = [](const QString& name, Symbols::Weight weight) {
+        const QImage image = Symbols::image(name, 48, weight, Qt::white);
+        long sum = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                sum += qAlpha(image.pixel(x, y));
+        return sum;
+    };
+    using W = Symbols::Weight;
+    for (const QString& lines : {QStringLiteral("slider.vertical.3"), QStringLiteral("waveform.slash"),
+                                 QStringLiteral("chevron.down")}) {
+        SCOPED_TRACE(lines.toStdString());
+        EXPECT_LT(ink(lines, W::light), ink(lines, W::regular));
+        EXPECT_LT(ink(lines, W::regular), ink(lines, W::semibold));
+        EXPECT_LT(ink(lines, W::semibold), ink(lines, W::bold));
+    }
+    const QString filled = QStringLiteral("exclamationmark.triangle.fill");
+    EXPECT_EQ(ink(filled, W::light), ink(filled, W::regular));
+    EXPECT_LT(ink(filled, W::regular), ink(filled, W::semibold));
+    EXPECT_LT(ink(filled, W::semibold), ink(filled, W::bold));
+    // The plain call is the regular weight; each weight is cached apart.
+    EXPECT_EQ(Symbols::image(filled, 24, Qt::white), Symbols::image(filled, 24, W::regular, Qt::white));
+    EXPECT_NE(Symbols::image(filled, 24, W::bold, Qt::white), Symbols::image(filled, 24, Qt::white));
+}
+
 TEST(Symbols, UnknownNamesAndSizesGiveNothing)
 {
     for (const QString& name : {QString(), QStringLiteral("no.such.symbol"),

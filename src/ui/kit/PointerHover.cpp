@@ -1,0 +1,115 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "PointerHover.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QList>
+
+namespace {
+
+// The hovers waiting for the next read of the pointer.
+QList<QPointer<PointerHover>>& pending()
+{
+    static QList<QPointer<PointerHover>> hovers;
+    return hovers;
+}
+
+// The widget under the pointer now, so that a window over ours (a menu, another program's window)
+// takes the hover as it takes the clicks.
+const QWidget* widgetUnderPointer()
+{
+    return QApplication::widgetAt(QCursor::pos());
+}
+
+} // namespace
+
+PointerHover::PointerHover(QWidget& widget, std::function<void(bool)> changed)
+    : QObject(&widget), m_widget(widget), m_changed(std::move(changed))
+{
+    widget.installEventFilter(this);
+}
+
+void PointerHover::readPointer()
+{
+    if (QGuiApplication::mouseButtons() != Qt::NoButton)
+        return;
+    showPointerAt(m_widget.isVisible() ? widgetUnderPointer() : nullptr);
+}
+
+void PointerHover::showPointerAt(const QWidget* under)
+{
+    setHovering(m_widget.isVisible() && under && (under == &m_widget || m_widget.isAncestorOf(under)));
+}
+
+void PointerHover::readPointerSoonWithin(QWidget& root)
+{
+    for (PointerHover* hover : root.findChildren<PointerHover*>())
+        hover->readPointerSoon();
+}
+
+void PointerHover::readPointerSoon()
+{
+    QList<QPointer<PointerHover>>& hovers = pending();
+    if (hovers.isEmpty())
+        QMetaObject::invokeMethod(qApp, &PointerHover::readPendingPointers, Qt::QueuedConnection);
+    if (!hovers.contains(this))
+        hovers.append(this);
+}
+
+void PointerHover::readPendingPointers()
+{
+    const QList<QPointer<PointerHover>> hovers = std::exchange(pending(), {});
+    if (QGuiApplication::mouseButtons() != Qt::NoButton)
+        return;
+    const QWidget* under = nullptr;
+    bool read = false;
+    for (const QPointer<PointerHover>& hover : hovers) {
+        if (!hover || !hover->m_widget.isVisible()) {
+            if (hover)
+                hover->setHovering(false);
+            continue;
+        }
+        if (!read) {
+            under = widgetUnderPointer();
+            read = true;
+        }
+        hover->showPointerAt(under);
+    }
+}
+
+void PointerHover::setHovering(bool hovering)
+{
+    if (hovering == m_hovering)
+        return;
+    m_hovering = hovering;
+    m_changed(hovering);
+}
+
+bool PointerHover::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == &m_widget) {
+        switch (event->type()) {
+        case QEvent::Enter:
+            setHovering(true);
+            break;
+        case QEvent::Leave:
+        case QEvent::Hide:
+            setHovering(false);
+            break;
+        case QEvent::Show:
+            // A window's children are shown before the window itself: the pointer is read once
+            // the window is there to be found under it.
+            readPointerSoon();
+            break;
+        case QEvent::Move:
+            if (m_widget.isVisible())
+                readPointerSoonWithin(m_widget);
+            break;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
