@@ -7,8 +7,9 @@ namespace {
 
 using Table = QHash<QString, QString>;
 
-// The keys every built-in table holds: the interface's 110, then the 7 texts of a failed tap.
-constexpr qsizetype keyCount = 118;
+// The keys every built-in table holds: the interface's 110, the 8 texts of a failed tap or a lost
+// sound server, then the keys added since.
+constexpr qsizetype keyCount = 119;
 
 TEST(L10nTablesTest, ParseTrimsSplitsAtTheFirstEqualsAndSkipsWhatItCannotUse)
 {
@@ -68,8 +69,10 @@ TEST(L10nTablesTest, EnglishTableHoldsTheKeysInOrderWithTheirTexts)
                              QStringLiteral("Tap failed: the sound server refused the request (%d)")));
     EXPECT_EQ(entries[116], std::make_pair(QStringLiteral("error.outputsNotReady"),
                                            QStringLiteral("Tap failed: the outputs were not ready in time")));
-    EXPECT_EQ(entries.last(), std::make_pair(QStringLiteral("error.serverStopped"),
-                                             QStringLiteral("The sound server stopped; reconnecting…")));
+    EXPECT_EQ(entries[117], std::make_pair(QStringLiteral("error.serverStopped"),
+                                           QStringLiteral("The sound server stopped; reconnecting…")));
+    // The capture banner's retry, which is not the row menu's destructive reset.
+    EXPECT_EQ(entries.last(), std::make_pair(QStringLiteral("permission.retry"), QStringLiteral("Retry")));
     EXPECT_EQ(L10nTables::parse(english).size(), keyCount);
 }
 

@@ -36,6 +36,7 @@ public:
     GlyphTile(const QString& symbol, QWidget* parent)
         : SymbolLabel(symbol, 12, &Palette::accent, QSize(26, 26), parent)
     {
+        setWeight(Symbols::Weight::semibold);
     }
 
 protected:
@@ -101,7 +102,7 @@ OnboardingView::OnboardingView(AppSettings& settings, LocalizationManager& local
 
     // Header: logo, title and subtitle.
     auto* header = new QVBoxLayout;
-    header->setContentsMargins(28, 20, 28, 16);
+    header->setContentsMargins(0, 20, 0, 16);
     header->setSpacing(9);
     header->addWidget(new LogoMark(60), 0, Qt::AlignHCenter);
     RoleLabel* title = labelFor("onboarding.title", 17, QFont::DemiBold, &Palette::textPrimary);
@@ -110,6 +111,8 @@ OnboardingView::OnboardingView(AppSettings& settings, LocalizationManager& local
     RoleLabel* subtitle = labelFor("onboarding.subtitle", 10.5, QFont::Medium, &Palette::textSecondary);
     subtitle->setAlignment(Qt::AlignHCenter);
     subtitle->setWordWrap(true);
+    // The subtitle's lines alone keep clear of the page's sides.
+    subtitle->setContentsMargins(28, 0, 28, 0);
     header->addWidget(subtitle);
     page->addLayout(header);
     page->addWidget(new Divider);

@@ -17,17 +17,21 @@
 #include "ui/kit/KitFont.h"
 #include "ui/kit/Motion.h"
 #include "ui/kit/Palette.h"
+#include "ui/kit/PointerHover.h"
 #include "ui/kit/RoleLabel.h"
 #include "ui/kit/RoundedShape.h"
 #include "ui/kit/StackSpacer.h"
 #include "ui/kit/SymbolLabel.h"
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -47,6 +51,7 @@ AppRow::AppRow(AudioEngine& engine, LocalizationManager& localization, std::shar
       m_appID(m_app->id())
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_hover = new PointerHover(*this, [this](bool) { showHovering(); });
     auto* card = new QVBoxLayout(this);
     card->setContentsMargins(0, 0, 0, 0);
     card->setSpacing(0);
@@ -65,6 +70,7 @@ AppRow::AppRow(AudioEngine& engine, LocalizationManager& localization, std::shar
     nameLine->setSpacing(5);
     m_name = new RoleLabel(KitFont::system(12, QFont::DemiBold), &Palette::textPrimary, m_mainRow);
     m_pin = new SymbolLabel(QStringLiteral("pin.fill"), 7, &Palette::textTertiary, m_mainRow);
+    m_pin->setWeight(Symbols::Weight::bold);
     m_boostChip = new BoostChip(m_mainRow);
     m_routePill = new RoutePill(m_mainRow);
     m_muteButton = new GlyphButton(
@@ -115,6 +121,8 @@ AppRow::AppRow(AudioEngine& engine, LocalizationManager& localization, std::shar
             m_editor = nullptr;
         }
     });
+
+    m_name->installEventFilter(this);
 
     connect(m_boostChip, &QAbstractButton::clicked, this,
             [this] { m_engine.setBoost(BoostChip::nextBoost(m_look.state), m_appID); });
@@ -185,7 +193,7 @@ float AppRow::readoutDecibels(float volume, float boost)
 QColor AppRow::fillColour() const
 {
     const Palette& palette = Palette::of(this);
-    if (m_hovering)
+    if (isHovering())
         return palette.surfaceRaised;
     return Palette::mix(palette.surface, palette.surfaceRaised, m_expansion);
 }
@@ -211,10 +219,13 @@ void AppRow::showLook(const Look& look, bool force)
     m_boostChip->setBoost(state.boost);
     updateBoostChipVisibility();
     m_routePill->setRoute(look.route);
+    fitRoutePill();
     m_muteButton->setSystemName(state.isMuted ? QStringLiteral("speaker.slash.fill")
                                               : QStringLiteral("speaker.wave.2.fill"));
     m_muteButton->setActive(state.isMuted);
     m_eqButton->setActive(look.isExpanded);
+    // The button's look moves with the card's expansion.
+    m_eqButton->setActiveAmount(m_expansion);
     m_readout->setText(Format::shortDecibels(readoutDecibels(state.volume, state.boost)));
     m_readout->setRole(state.isMuted ? &Palette::textTertiary : &Palette::textSecondary);
     m_meter->setFaded(state.isMuted);
@@ -234,7 +245,7 @@ void AppRow::applyTexts()
     m_muteButton->setHelp(state.isMuted ? t("action.unmute") : t("action.mute"));
     m_eqButton->setHelp(t("action.eq"));
     m_boostChip->setToolTip(t("label.boost"));
-    m_routePill->setToolTip(t("action.route"));
+    m_routePill->setHelp(t("action.route"));
 }
 
 void AppRow::showLevel(bool animated)
@@ -248,11 +259,13 @@ void AppRow::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
 }
 
-void AppRow::setHovering(bool hovering)
+bool AppRow::isHovering() const
 {
-    if (hovering == m_hovering)
-        return;
-    m_hovering = hovering;
+    return m_hover->isHovering();
+}
+
+void AppRow::showHovering()
+{
     updateBoostChipVisibility();
     update();
     m_meter->update();
@@ -260,7 +273,38 @@ void AppRow::setHovering(bool hovering)
 
 void AppRow::updateBoostChipVisibility()
 {
-    m_boostChip->setVisible(m_hovering || m_look.state.boost > 1.0f);
+    m_boostChip->setVisible(isHovering() || m_look.state.boost > 1.0f);
+}
+
+namespace {
+
+// A name cut after this many characters still reads; below it the route pill gives way first.
+constexpr int readableNameLength = 12;
+
+} // namespace
+
+void AppRow::fitRoutePill()
+{
+    // Whatever the pill takes, the name gives: the two share this width.
+    const int shared = m_name->width() + m_routePill->width();
+    if (!m_name->isVisible() || shared <= m_routePill->width())
+        return;
+    const QFontMetricsF metrics(m_name->font());
+    const qreal readable = metrics.horizontalAdvance(m_look.name.left(readableNameLength));
+    for (const RoutePill::Form form : {RoutePill::Form::whole, RoutePill::Form::shortened}) {
+        if (shared - m_routePill->sizeHintFor(form).width() + 0.5 >= readable) {
+            m_routePill->setForm(form);
+            return;
+        }
+    }
+    m_routePill->setForm(RoutePill::Form::symbolOnly);
+}
+
+bool AppRow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_name && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        fitRoutePill();
+    return QWidget::eventFilter(watched, event);
 }
 
 void AppRow::toggleExpanded()
@@ -292,6 +336,7 @@ void AppRow::expand(bool expanded, bool animated)
         m_editor->show();
     }
     const qreal target = expanded ? 1.0 : 0.0;
+    m_revealing = expanded && animated;
     m_expansionAnimation->stop();
     if (!animated || m_expansion == target) {
         setExpansion(target);
@@ -328,8 +373,16 @@ void AppRow::setExpansion(qreal progress)
             m_editor->setGraphicsEffect(nullptr);
         }
     }
+    m_eqButton->setActiveAmount(progress);
     m_editorClip->setFixedHeight(int(std::round(progress * editorBlockHeight())));
     placeEditor();
+    // An editor opened near the bottom of a long list would open out of sight: the list follows
+    // the card at each step.
+    if (m_revealing) {
+        revealInList();
+        if (progress >= 1.0)
+            m_revealing = false;
+    }
     update();
     m_meter->update();
 }
@@ -348,6 +401,21 @@ void AppRow::placeEditor()
 void AppRow::resizeEvent(QResizeEvent*)
 {
     placeEditor();
+}
+
+void AppRow::revealInList()
+{
+    QScrollArea* list = nullptr;
+    for (QWidget* ancestor = parentWidget(); ancestor && !list; ancestor = ancestor->parentWidget())
+        list = qobject_cast<QScrollArea*>(ancestor);
+    if (!list || !isVisible())
+        return;
+    // The card's new height reaches the list through a layout pass at each level between them
+    // (row, rows, section, content, then the list's range); they run now, so the list scrolls
+    // over the range the taller card makes.
+    for (int level = 0; level < 5; ++level)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    list->ensureWidgetVisible(this, 0, editorInset);
 }
 
 std::unique_ptr<QMenu> AppRow::contextMenu()
@@ -396,16 +464,6 @@ void AppRow::paintEvent(QPaintEvent*)
     shape.fill(painter, fillColour());
     shape.strokeBorder(painter, 1.0,
                        Palette::mix(palette.stroke, Palette::withOpacity(palette.accent, 0.35), m_expansion));
-}
-
-void AppRow::enterEvent(QEnterEvent*)
-{
-    setHovering(true);
-}
-
-void AppRow::leaveEvent(QEvent*)
-{
-    setHovering(false);
 }
 
 void AppRow::contextMenuEvent(QContextMenuEvent* event)

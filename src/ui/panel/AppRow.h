@@ -28,6 +28,7 @@ class BoostChip;
 class Fader;
 class GlyphButton;
 class LocalizationManager;
+class PointerHover;
 class RoleLabel;
 class QMenu;
 class QVariantAnimation;
@@ -64,7 +65,7 @@ public:
     static float readoutDecibels(float volume, float boost);
 
     const Look& look() const { return m_look; }
-    bool isHovering() const { return m_hovering; }
+    bool isHovering() const;
     // The card's fill now: raised while hovered or expanded, blending during the expansion.
     QColor fillColour() const;
 
@@ -96,9 +97,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -107,8 +107,10 @@ private:
     void showLook(const Look& look, bool force);
     void applyTexts();
     void showLevel(bool animated = true);
-    void setHovering(bool hovering);
+    void showHovering();
     void updateBoostChipVisibility();
+    // The name gets the room first: the route pill shrinks before the name is cut short.
+    void fitRoutePill();
 
     void toggleExpanded();
     void openRouting();
@@ -117,16 +119,20 @@ private:
     void setExpansion(qreal progress);
     void placeEditor();
     int editorBlockHeight() const;
+    // Scrolls the list around the row so the whole card shows, as far as it fits.
+    void revealInList();
 
     AudioEngine& m_engine;
     LocalizationManager& m_localization;
     std::shared_ptr<AudioApp> m_app;
     QString m_appID;
     Look m_look;
-    bool m_hovering = false;
+    PointerHover* m_hover = nullptr;
     // 0 collapsed … 1 expanded; drives the editor's slide, the fill and the border.
     qreal m_expansion = 0.0;
     QVariantAnimation* m_expansionAnimation = nullptr;
+    // The editor is opening: the list follows the card's growth to keep it in view.
+    bool m_revealing = false;
 
     QWidget* m_mainRow = nullptr;
     AppIconView* m_icon = nullptr;

@@ -7,6 +7,7 @@
 #include "ui/kit/Format.h"
 #include "ui/kit/KitFont.h"
 #include "ui/kit/Palette.h"
+#include "ui/kit/PointerHover.h"
 #include "ui/kit/RoleLabel.h"
 #include "ui/kit/RoundedShape.h"
 #include "ui/kit/StatusDot.h"
@@ -39,6 +40,7 @@ DeviceCard::DeviceCard(AudioEngine& engine, LocalizationManager& localization, c
 {
     setFixedWidth(cardWidth);
     setFocusPolicy(Qt::TabFocus);
+    m_hover = new PointerHover(*this, [this](bool) { update(); });
 
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(9, 9, 9, 9);
@@ -47,6 +49,7 @@ DeviceCard::DeviceCard(AudioEngine& engine, LocalizationManager& localization, c
     auto* top = new QHBoxLayout;
     top->setSpacing(5);
     m_transport = new SymbolLabel(device.transport.symbolName(), 10, &Palette::textSecondary, this);
+    m_transport->setWeight(Symbols::Weight::semibold);
     m_name = new RoleLabel(KitFont::system(10.5, QFont::DemiBold), &Palette::textPrimary, this);
     m_name->setMinimumScale(0.85);
     m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -64,6 +67,9 @@ DeviceCard::DeviceCard(AudioEngine& engine, LocalizationManager& localization, c
         new Fader(FloatBinding{[this] { return m_look.volume; },
                                [this](float value) { m_engine.setDeviceVolume(value, m_look.device.uid); }},
                   0.0f, 1.0f, &Palette::accent, 0.01f, 12, this);
+    // A press on the fader acts on it alone. Qt hands a press on a disabled widget (a device whose
+    // volume cannot be set) to its parent, which would make this device the default.
+    m_fader->setAttribute(Qt::WA_NoMousePropagation);
     m_readout = new RoleLabel(KitFont::monospaced(8, QFont::Medium), &Palette::textTertiary, this);
     m_readout->setFixedWidth(28);
     m_readout->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -171,7 +177,7 @@ void DeviceCard::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const RoundedShape shape = RoundedShape::continuous(QRectF(rect()), cornerRadius);
     const QColor fill = m_look.isDefault ? Palette::withOpacity(palette.accentDim, 0.5)
-                        : m_hovering     ? palette.surfaceHover
+                        : isHovering()   ? palette.surfaceHover
                                          : palette.surface;
     shape.fill(painter, fill);
     shape.strokeBorder(painter, 1.0,
@@ -190,16 +196,9 @@ void DeviceCard::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-void DeviceCard::enterEvent(QEnterEvent*)
+bool DeviceCard::isHovering() const
 {
-    m_hovering = true;
-    update();
-}
-
-void DeviceCard::leaveEvent(QEvent*)
-{
-    m_hovering = false;
-    update();
+    return m_hover->isHovering();
 }
 
 void DeviceCard::mousePressEvent(QMouseEvent* event)

@@ -24,6 +24,8 @@ class QMenu;
 class StatusDot;
 class SymbolLabel;
 
+class PointerHover;
+
 class DeviceCard : public QWidget {
     Q_OBJECT
 public:
@@ -50,7 +52,7 @@ public:
     void setDevice(const AudioDevice& device);
     const AudioDevice& device() const { return m_look.device; }
     const Look& look() const { return m_look; }
-    bool isHovering() const { return m_hovering; }
+    bool isHovering() const;
 
     // The card's menu: set as default, a divider, hide. Shown on a secondary click.
     std::unique_ptr<QMenu> contextMenu();
@@ -63,8 +65,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -79,7 +79,7 @@ private:
     AudioEngine& m_engine;
     LocalizationManager& m_localization;
     Look m_look;
-    bool m_hovering = false;
+    PointerHover* m_hover = nullptr;
     bool m_pressed = false;
 
     SymbolLabel* m_transport = nullptr;

@@ -8,6 +8,7 @@
 
 #include <QHBoxLayout>
 #include <QScrollArea>
+#include <QScrollBar>
 
 #include <cmath>
 
@@ -43,6 +44,11 @@ DeviceStrip::DeviceStrip(AudioEngine& engine, LocalizationManager& localization,
     m_band->setAutoFillBackground(false);
 
     m_fade = new StripFade(this);
+    // The fade says there is more to the right; on a strip whose cards all fit it would only dim
+    // the last one.
+    m_fade->hide();
+    connect(m_scroll->horizontalScrollBar(), &QScrollBar::rangeChanged, this,
+            [this](int, int maximum) { m_fade->setVisible(maximum > 0); });
 
     connect(&engine, &AudioEngine::outputDevicesChanged, this, &DeviceStrip::reconcile);
     reconcile();

@@ -19,6 +19,7 @@ EmptyState::EmptyState(LocalizationManager& localization, QWidget* parent)
     stack->setContentsMargins(18, 26, 18, 26);
     stack->setSpacing(8);
     auto* glyph = new SymbolLabel(QStringLiteral("waveform.slash"), 22, &Palette::textTertiary, this);
+    glyph->setWeight(Symbols::Weight::light);
     m_title = new RoleLabel(KitFont::system(12, QFont::DemiBold), &Palette::textSecondary, this);
     m_title->setAlignment(Qt::AlignCenter);
     m_body = new RoleLabel(KitFont::system(10, QFont::Medium), &Palette::textTertiary, this);

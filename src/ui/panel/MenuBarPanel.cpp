@@ -14,6 +14,8 @@
 #include "ui/kit/PanelBackground.h"
 
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QShowEvent>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -71,6 +73,8 @@ MenuBarPanel::MenuBarPanel(AudioEngine& engine, LocalizationManager& localizatio
     showBanner();
     m_targetHeight = panelHeight();
     setFixedWidth(panelWidth);
+    // As tall as it asks at most; shorter where the window hosting it has less room.
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);
     setShownHeight(m_targetHeight);
 }
 
@@ -93,6 +97,29 @@ QSize MenuBarPanel::sizeHint() const
     return QSize(panelWidth, m_shownHeight);
 }
 
+QSize MenuBarPanel::minimumSizeHint() const
+{
+    // The header, the meter, the banner and the footer stay whole; the list gives way.
+    return QSize(panelWidth, std::min(m_shownHeight, minimumHeightForList()));
+}
+
+int MenuBarPanel::minimumHeightForList() const
+{
+    int height =
+        m_header->sizeHint().height() + m_meter->sizeHint().height() + m_footer->sizeHint().height() + 2;
+    if (!m_banner->isHidden())
+        height += m_banner->sizeHint().height();
+    return height + minimumListHeight;
+}
+
+void MenuBarPanel::showEvent(QShowEvent* event)
+{
+    // Each opening starts at the top of the list, wherever the last one was left.
+    if (!event->spontaneous())
+        m_scroll->verticalScrollBar()->setValue(0);
+    QWidget::showEvent(event);
+}
+
 void MenuBarPanel::followHeight()
 {
     const int target = panelHeight();
@@ -110,7 +137,11 @@ void MenuBarPanel::setShownHeight(int height)
     if (height == m_shownHeight)
         return;
     m_shownHeight = height;
-    setFixedHeight(height);
+    setMaximumHeight(height);
+    updateGeometry();
+    // Shown on its own, the panel is its own window and takes the height itself.
+    if (isWindow())
+        resize(panelWidth, height);
     Q_EMIT heightChanged(height);
 }
 

@@ -8,6 +8,8 @@
 // The panel sizes itself: it is 408 points wide and as tall as the number of listed applications,
 // an open editor and the banner ask (panelHeight), and it moves to a new height with a 0.16 s
 // ease-in-out, announcing each step through heightChanged so the window hosting it can follow.
+// A window that has less room (a short screen) may make it shorter: the list scrolls inside. It
+// opens scrolled to the top.
 // Every part observes only the engine fields it shows.
 
 #include <QWidget>
@@ -27,6 +29,8 @@ class MenuBarPanel : public QWidget {
 public:
     static constexpr int panelWidth = 408;
     static constexpr int heightMilliseconds = 160;
+    // What the list keeps at least when the window hosting the panel is short.
+    static constexpr int minimumListHeight = 120;
 
     MenuBarPanel(AudioEngine& engine, LocalizationManager& localization, QWidget* parent = nullptr);
 
@@ -37,6 +41,7 @@ public:
     static int heightFor(qsizetype appCount, bool hasExpandedApp, bool captureBlocked);
 
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
     // The parts, for the hosting window and tests.
     PanelHeader* header() const { return m_header; }
@@ -52,8 +57,12 @@ Q_SIGNALS:
     // The header's settings link was clicked.
     void settingsRequested();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void followHeight();
+    int minimumHeightForList() const;
     void setShownHeight(int height);
     void showBanner();
 

@@ -56,6 +56,9 @@ QString PanelFooter::shortVersion()
 
 void PanelFooter::refresh()
 {
-    m_dot->setRole(m_engine.apps().isEmpty() ? &Palette::textTertiary : &Palette::accent);
+    // A lit dot says all is well: beside a failure it takes the warning colour instead.
+    m_dot->setRole(m_engine.lastTapError()     ? &Palette::warm
+                   : m_engine.apps().isEmpty() ? &Palette::textTertiary
+                                               : &Palette::accent);
     m_status->setText(statusText(m_engine, m_localization));
 }

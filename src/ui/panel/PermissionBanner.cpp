@@ -32,8 +32,9 @@ PermissionBanner::PermissionBanner(AudioEngine& engine, LocalizationManager& loc
 
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(5);
-    titleRow->addWidget(
-        new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), 9, &Palette::warm, this));
+    auto* warning = new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), 9, &Palette::warm, this);
+    warning->setWeight(Symbols::Weight::bold);
+    titleRow->addWidget(warning);
     m_title = new RoleLabel(KitFont::system(10.5, QFont::DemiBold), &Palette::textPrimary, this);
     titleRow->addWidget(m_title, 1);
     stack->addLayout(titleRow);
@@ -72,7 +73,7 @@ void PermissionBanner::applyTexts()
     m_title->setText(m_localization.t(QStringLiteral("permission.title")));
     m_body->setText(m_localization.t(QStringLiteral("permission.body")));
     m_settings->setText(m_localization.t(QStringLiteral("permission.action")));
-    m_retry->setText(m_localization.t(QStringLiteral("common.reset")));
+    m_retry->setText(m_localization.t(QStringLiteral("permission.retry")));
 }
 
 void PermissionBanner::paintEvent(QPaintEvent*)

@@ -87,8 +87,8 @@ void PresetMenu::paintEvent(QPaintEvent*)
     painter.setPen(palette.textPrimary);
     painter.drawText(QRectF(left, 0.0, textWidth + 0.5, height()), Qt::AlignLeft | Qt::AlignVCenter,
                      metrics.elidedText(text, Qt::ElideRight, textWidth + 0.5));
-    const QImage chevron = Symbols::image(QStringLiteral("chevron.down"), chevronSize, palette.textPrimary,
-                                          painter.device()->devicePixelRatioF());
+    const QImage chevron = Symbols::image(QStringLiteral("chevron.down"), chevronSize, Symbols::Weight::bold,
+                                          palette.textPrimary, painter.device()->devicePixelRatioF());
     if (!chevron.isNull())
         painter.drawImage(QPointF(left + textWidth + spacing, (height() - chevronSize) / 2.0), chevron);
 

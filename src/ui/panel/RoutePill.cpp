@@ -47,8 +47,49 @@ void RoutePill::setRoute(const Route& route)
     if (route == m_route)
         return;
     m_route = route;
+    updateToolTip();
     updateGeometry();
     update();
+}
+
+void RoutePill::setForm(Form form)
+{
+    if (form == m_form)
+        return;
+    m_form = form;
+    updateToolTip();
+    updateGeometry();
+    update();
+}
+
+void RoutePill::setHelp(const QString& help)
+{
+    m_help = help;
+    updateToolTip();
+}
+
+void RoutePill::updateToolTip()
+{
+    const QString whole = m_route.wholeLabel.isEmpty() ? m_route.label : m_route.wholeLabel;
+    setToolTip(m_form == Form::whole && whole == m_route.label ? m_help : whole);
+}
+
+QString RoutePill::labelFor(Form form) const
+{
+    switch (form) {
+    case Form::whole:
+        return m_route.label;
+    case Form::shortened:
+        return m_route.shortLabel;
+    case Form::symbolOnly:
+        break;
+    }
+    return {};
+}
+
+QString RoutePill::shownLabel() const
+{
+    return labelFor(m_form);
 }
 
 QString RoutePill::devicesCount(const LocalizationManager& localization, int count)
@@ -58,16 +99,16 @@ QString RoutePill::devicesCount(const LocalizationManager& localization, int cou
         .replace(QStringLiteral("%d"), QString::number(count));
 }
 
-QString RoutePill::shortName(const QString& name)
+QString RoutePill::shortName(const QString& name, int limit)
 {
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, name);
     int count = 0;
     qsizetype cut = -1;
     for (qsizetype at = graphemes.toNextBoundary(); at != -1; at = graphemes.toNextBoundary()) {
         ++count;
-        if (count == nameLimit - 1)
+        if (count == limit - 1)
             cut = at;
-        if (count > nameLimit)
+        if (count > limit)
             return name.left(cut) + QChar(0x2026);
     }
     return name;
@@ -78,21 +119,36 @@ RoutePill::Route RoutePill::routeFor(const AppAudioState& state, const QList<Aud
 {
     if (!state.routeDeviceUIDs)
         return {QStringLiteral("arrow.triangle.branch"),
-                localization.t(QStringLiteral("common.systemDefault")), false};
+                localization.t(QStringLiteral("common.systemDefault")),
+                false,
+                {},
+                {}};
     const QStringList& uids = *state.routeDeviceUIDs;
     if (uids.size() > 1)
-        return {QStringLiteral("square.stack.3d.up"), devicesCount(localization, int(uids.size())), true};
+        return {QStringLiteral("square.stack.3d.up"),
+                devicesCount(localization, int(uids.size())),
+                true,
+                QString::number(uids.size()),
+                {}};
     const AudioDevice* device = findDevice(devices, uids.isEmpty() ? QString() : uids.first());
     if (!device)
-        return {QStringLiteral("speaker.wave.2"), localization.t(QStringLiteral("common.unknown")), true};
-    return {device->transport.symbolName(), shortName(device->name), true};
+        return {
+            QStringLiteral("speaker.wave.2"), localization.t(QStringLiteral("common.unknown")), true, {}, {}};
+    return {device->transport.symbolName(), shortName(device->name), true,
+            shortName(device->name, shortNameLimit), device->name};
 }
 
 QSize RoutePill::sizeHint() const
 {
+    return sizeHintFor(m_form);
+}
+
+QSize RoutePill::sizeHintFor(Form form) const
+{
     const QFontMetricsF metrics(labelFont());
-    const qreal width =
-        sidePadding + symbolSize + gap + metrics.horizontalAdvance(m_route.label) + sidePadding;
+    const QString label = labelFor(form);
+    const qreal width = sidePadding + symbolSize +
+                        (label.isEmpty() ? 0.0 : gap + metrics.horizontalAdvance(label)) + sidePadding;
     const qreal height = std::max(metrics.height(), symbolSize) + 2 * endPadding;
     return QSize(int(std::ceil(width)), int(std::ceil(height)));
 }
@@ -109,12 +165,15 @@ void RoutePill::paintEvent(QPaintEvent*)
                          m_route.isExplicit ? Palette::withOpacity(palette.accent, 0.3) : palette.stroke);
 
     const int glyph = int(symbolSize);
-    painter.drawPixmap(QPointF(sidePadding, (height() - glyph) / 2.0),
-                       Symbols::pixmap(m_route.symbol, glyph, content, devicePixelRatioF()));
-    painter.setFont(labelFont());
-    painter.setPen(content);
-    const QRectF text(sidePadding + symbolSize + gap, 0, width() - 2 * sidePadding - symbolSize - gap,
-                      height());
-    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, m_route.label);
+    painter.drawPixmap(
+        QPointF(sidePadding, (height() - glyph) / 2.0),
+        Symbols::pixmap(m_route.symbol, glyph, Symbols::Weight::semibold, content, devicePixelRatioF()));
+    if (const QString label = shownLabel(); !label.isEmpty()) {
+        painter.setFont(labelFont());
+        painter.setPen(content);
+        const QRectF text(sidePadding + symbolSize + gap, 0, width() - 2 * sidePadding - symbolSize - gap,
+                          height());
+        painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, label);
+    }
     m_focusRing.paint(painter, capsule);
 }

@@ -170,9 +170,21 @@ void RoutingPicker::showDevices(const QList<AudioDevice>& visible)
         m_deviceColumn->addWidget(entry.row);
         entry.row->show();
     }
-    // The popover's height follows its rows.
-    if (window() != this)
-        window()->adjustSize();
+}
+
+bool RoutingPicker::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    // The popover's window follows its content (rows that come and go, the footer shown or hidden),
+    // growing and shrinking from its edge by the anchor.
+    if (event->type() == QEvent::LayoutRequest && window() != this) {
+        QWidget* popup = window();
+        const QRect before = popup->geometry();
+        popup->adjustSize();
+        if (m_aboveAnchor && popup->height() != before.height())
+            popup->move(before.left(), before.bottom() + 1 - popup->height());
+    }
+    return handled;
 }
 
 void RoutingPicker::chooseDevice(const RoutingRow* row)
@@ -226,8 +238,10 @@ RoutingPicker* RoutingPicker::popUpUnder(AudioEngine& engine, LocalizationManage
     const QScreen* screen = anchor->screen() ? anchor->screen() : QGuiApplication::primaryScreen();
     if (screen) {
         const QRect area = screen->availableGeometry();
-        if (position.y() + size.height() > area.bottom() + 1)
+        if (position.y() + size.height() > area.bottom() + 1) {
             position.setY(anchorRect.top() - gapBelowAnchor - size.height());
+            picker->m_aboveAnchor = true;
+        }
         position.setX(
             std::clamp(position.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width())));
         position.setY(

@@ -54,6 +54,7 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     struct DeviceRow {
@@ -77,6 +78,8 @@ private:
     QList<DeviceRow> m_deviceRows;
     RoleLabel* m_footer = nullptr;
 
+    // The popover opened above its anchor (no room below): it keeps its bottom edge as it resizes.
+    bool m_aboveAnchor = false;
     // What is shown, to find what changed.
     QStringList m_shownSelection;
     int m_shownCount = -1;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 namespace {
@@ -71,6 +72,27 @@ TEST_F(OnboardingViewTest, EveryTextIsLookedUpAndFollowsALanguageChange)
         localization->setLanguage(language);
         EXPECT_EQ(shownTexts(), expectedTexts()) << rawValue(language).toStdString();
     }
+}
+
+// The header's title has the page's whole width; only the subtitle's lines keep 28 clear of the
+// sides.
+TEST_F(OnboardingViewTest, OnlyTheSubtitleKeepsClearOfTheSides)
+{
+    view->show();
+    QCoreApplication::processEvents();
+    const RoleLabel* title = nullptr;
+    const RoleLabel* subtitle = nullptr;
+    for (const RoleLabel* label : view->findChildren<RoleLabel*>()) {
+        if (label->text() == localization->t(QStringLiteral("onboarding.title")))
+            title = label;
+        if (label->text() == localization->t(QStringLiteral("onboarding.subtitle")))
+            subtitle = label;
+    }
+    ASSERT_TRUE(title && subtitle);
+    EXPECT_EQ(title->mapTo(view.get(), title->contentsRect().topLeft()).x(), 0);
+    EXPECT_EQ(title->contentsRect().width(), view->width());
+    EXPECT_EQ(subtitle->mapTo(view.get(), subtitle->contentsRect().topLeft()).x(), 28);
+    EXPECT_EQ(subtitle->contentsRect().width(), view->width() - 56);
 }
 
 TEST_F(OnboardingViewTest, StartStoresTheFlagBeforeAskingForThePanelAndThePermissionButtonOnlyOpensSettings)

@@ -367,14 +367,25 @@ TEST_F(AppRowTest, TheExpandedRowSlidesItsEditorInAndOut)
     const int collapsed = row.sizeHint().height();
     EXPECT_EQ(row.editor(), nullptr);
 
-    engine->setExpandedApp(player);
+    // The equaliser button opens it, and its own look changes with the card, not at once.
+    GlyphButton& button = *row.eqButton();
+    const QImage off = kittest::render(button);
+    QTest::mouseClick(&button, Qt::LeftButton);
+    ASSERT_EQ(engine->expandedAppID(), std::optional<QString>(player));
     ASSERT_NE(qobject_cast<EQPanel*>(row.editor()), nullptr);
     const int expanded = collapsed + row.editor()->sizeHint().height() + 8;
+    EXPECT_EQ(kittest::render(button), off);
     clock.advanceBy(96);
     EXPECT_GT(row.sizeHint().height(), collapsed);
     EXPECT_LT(row.sizeHint().height(), expanded);
+    EXPECT_GT(button.activeAmount(), 0.2);
+    EXPECT_LT(button.activeAmount(), 0.8);
+    const QImage between = kittest::render(button);
+    EXPECT_NE(between, off);
     clock.advanceBy(120);
     EXPECT_EQ(row.sizeHint().height(), expanded);
+    EXPECT_EQ(button.activeAmount(), 1.0);
+    EXPECT_NE(kittest::render(button), between);
     EXPECT_EQ(row.editor()->graphicsEffect(), nullptr);
 
     // Another application's editor closes this one; it leaves once it has slid away.

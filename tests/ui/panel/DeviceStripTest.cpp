@@ -18,6 +18,7 @@
 
 #include <QMenu>
 #include <QTest>
+#include <QWindow>
 
 namespace {
 
@@ -116,6 +117,60 @@ TEST_F(DeviceStripTest, AClickMakesTheDefaultAndTheFaderSetsTheVolume)
     kittest::press(buds, {0.0, y});
     kittest::release(buds, {0.0, y});
     EXPECT_FALSE(engine->deviceVolumes().contains(QStringLiteral("buds")));
+}
+
+// A press and a drag on a card's fader act on that fader alone, also where the device has no volume
+// to set and the fader is disabled: the card's own click (make it the default) never sees them.
+TEST_F(DeviceStripTest, APressOnAFaderThatCannotSetItsVolumeLeavesTheDefault)
+{
+    startEngine();
+    PanelContent& content = showContent();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+    QWindow* window = root->windowHandle();
+    for (const QString& uid : {QStringLiteral("buds"), QStringLiteral("usb")}) {
+        const Fader& fader = *cardOf(*content.deviceStrip(), uid).fader();
+        const QPoint from = fader.mapTo(root.get(), QPoint(4, fader.height() / 2));
+        const QPoint to = from + QPoint(fader.width() / 2, 0);
+        QTest::mouseMove(window, from);
+        QTest::mousePress(window, Qt::LeftButton, {}, from);
+        QTest::mouseMove(window, to);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, to);
+        EXPECT_EQ(engine->defaultOutputUID(), std::optional<QString>(QStringLiteral("speakers")))
+            << "a press on the fader of " << uid.toStdString() << " made it the default";
+    }
+    EXPECT_FALSE(engine->deviceVolumes().contains(QStringLiteral("buds")));
+    EXPECT_GT(engine->deviceVolumes().value(QStringLiteral("usb")), 0.1f);
+}
+
+// The right edge fades out only where there is more to scroll to: cards that all fit are drawn
+// whole, the last one undimmed.
+TEST_F(DeviceStripTest, TheEdgeFadesOnlyWhenTheStripScrolls)
+{
+    startEngine();
+    // As wide as the panel, whose strip holds two cards exactly.
+    PanelContent& content = *host(new PanelContent(*engine, *localization), 408);
+    DeviceStrip& strip = *content.deviceStrip();
+    // The line through the middle of the second card, near its right edge (at the strip's right
+    // edge), as the strip draws it and as the card alone draws it.
+    const auto lastCardEdge = [&strip](bool inStrip) {
+        DeviceCard& card = *strip.cards()[1];
+        const QImage image = kittest::render(inStrip ? static_cast<QWidget&>(strip) : card);
+        const QPoint origin = inStrip ? card.mapTo(&strip, QPoint(0, 0)) : QPoint(0, 0);
+        QList<QColor> line;
+        for (int x = card.width() - 20; x < card.width() - 4; ++x)
+            line.append(image.pixelColor(origin + QPoint(x, card.height() / 2)));
+        return line;
+    };
+    // Three cards do not fit: the second one runs under the fade.
+    ASSERT_EQ(strip.cards().size(), 3);
+    EXPECT_NE(lastCardEdge(true), lastCardEdge(false));
+    // Two fit exactly.
+    engine->hideDevice(QStringLiteral("buds"));
+    paneltest::flushPaints();
+    ASSERT_EQ(strip.cards().size(), 2);
+    ASSERT_LE(strip.cards().last()->mapTo(&strip, QPoint(strip.cards().last()->width(), 0)).x(),
+              strip.width());
+    EXPECT_EQ(lastCardEdge(true), lastCardEdge(false));
 }
 
 TEST_F(DeviceStripTest, HidingMovesADeviceToTheHiddenListAndShowingBringsItBack)

@@ -150,14 +150,14 @@ TEST_F(MenuBarPanelTest, FooterStatusAndDotFollowTheFirstRuleThatApplies)
     engine->hideDevice(QStringLiteral("buds"));
     EXPECT_EQ(footer->status()->text(), QStringLiteral("2 devices"));
 
-    // A failed tap wins over both, said in words and in the interface's language, and the dot stays
-    // lit while applications are listed.
+    // A failed tap wins over both, said in words and in the interface's language, and the dot
+    // turns to the warning colour: a lit dot beside a failure would say all is well.
     footer = &relaunch(baseScenario(), true);
     ASSERT_TRUE(engine->lastTapError());
     ASSERT_FALSE(engine->apps().isEmpty());
     EXPECT_EQ(footer->status()->text(),
               QStringLiteral("Tap failed: the sound server refused the request (-1)"));
-    EXPECT_EQ(footer->dot()->role(), &Palette::accent);
+    EXPECT_EQ(footer->dot()->role(), &Palette::warm);
     localization->setLanguage(AppLanguage::german);
     EXPECT_EQ(footer->status()->text(),
               QStringLiteral("Abgriff gescheitert: Der Soundserver lehnte die Anfrage ab (-1)"));
@@ -214,7 +214,10 @@ TEST_F(MenuBarPanelTest, ANewLanguageShowsAtOnce)
     localization->setLanguage(AppLanguage::german);
     EXPECT_EQ(p.header()->subtitle()->text(), localization->t(QStringLiteral("app.subtitle")));
     EXPECT_EQ(p.footer()->status()->text(), QStringLiteral("3 Geräte"));
-    EXPECT_EQ(p.permissionBanner()->retryButton()->text(), localization->t(QStringLiteral("common.reset")));
+    // The retry is said as a retry, never with the row menu's destructive reset.
+    EXPECT_EQ(p.permissionBanner()->retryButton()->text(), QStringLiteral("Erneut versuchen"));
+    localization->setLanguage(AppLanguage::english);
+    EXPECT_EQ(p.permissionBanner()->retryButton()->text(), QStringLiteral("Retry"));
 }
 
 TEST_F(MenuBarPanelTest, TheSettingsLinkAsksForTheSettings)
@@ -286,6 +289,72 @@ TEST_F(MenuBarPanelTest, ACardScrolledUnderTheTopEdgeIsCutThere)
             EXPECT_EQ(shown, above) << "scrolled by " << offset << " at " << ratio << " pixels per point";
         }
     }
+}
+
+// The last row of a long list scrolled into view, its equaliser button clicked: the list follows the
+// card as it grows, so the editor opens in sight rather than under the footer.
+TEST_F(MenuBarPanelTest, AnEditorOpenedAtTheBottomOfALongListScrollsIntoView)
+{
+    kittest::ManualAnimationDriver animations;
+    loadScenario(appsScenario(13));
+    startEngine();
+    MenuBarPanel& p = showPanel();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&p));
+    QScrollBar& scroll = *p.scrollArea()->verticalScrollBar();
+    scroll.setValue(scroll.maximum());
+    const int bottom = scroll.value();
+    AppRow* last = p.content()->appsSection()->rows().last();
+    QWidget* viewport = p.scrollArea()->viewport();
+    const auto cardBottom = [&] { return last->mapTo(viewport, QPoint(0, last->height())).y(); };
+    ASSERT_LE(cardBottom(), viewport->height());
+
+    const QPoint button = last->eqButton()->mapTo(&p, last->eqButton()->rect().center());
+    QTest::mouseMove(p.windowHandle(), button);
+    QTest::mouseClick(p.windowHandle(), Qt::LeftButton, {}, button);
+    ASSERT_EQ(engine->expandedAppID(), std::optional<QString>(last->appID()));
+    // Half way through the expansion the list is already on its way down.
+    animations.advanceBy(90);
+    EXPECT_GT(scroll.value(), bottom);
+    EXPECT_LE(cardBottom(), viewport->height());
+    animations.advanceBy(300);
+    ASSERT_NE(last->editor(), nullptr);
+    EXPECT_EQ(last->height(), last->mainRow()->height() + last->editor()->height() + 8);
+    EXPECT_LE(cardBottom(), viewport->height()) << "the open editor ends under the footer";
+    EXPECT_GE(last->mapTo(viewport, QPoint(0, 0)).y(), 0);
+}
+
+// A window with less room than the panel asks for (a short screen): the panel takes the window's
+// height, its header and footer whole, and the list scrolls inside to its last row.
+TEST_F(MenuBarPanelTest, AShorterWindowGetsTheWholePanelWithTheListScrollingInside)
+{
+    loadScenario(appsScenario(13));
+    startEngine();
+    MenuBarPanel* shown = host(new MenuBarPanel(*engine, *localization), MenuBarPanel::panelWidth);
+    ASSERT_EQ(shown->panelHeight(), 700);
+    root->setFixedHeight(450);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown->height(), 450);
+    EXPECT_EQ(shown->footer()->mapTo(root.get(), QPoint(0, shown->footer()->height())).y(), 450);
+    QScrollBar& scroll = *shown->scrollArea()->verticalScrollBar();
+    scroll.setValue(scroll.maximum());
+    const AppRow* last = shown->content()->appsSection()->rows().last();
+    EXPECT_LE(last->mapTo(shown->scrollArea()->viewport(), QPoint(0, last->height())).y(),
+              shown->scrollArea()->viewport()->height());
+}
+
+// Each opening starts at the top of the list, wherever the last one left it.
+TEST_F(MenuBarPanelTest, ThePanelOpensAtTheTopOfTheList)
+{
+    loadScenario(appsScenario(13));
+    startEngine();
+    MenuBarPanel& p = showPanel();
+    QScrollBar& scroll = *p.scrollArea()->verticalScrollBar();
+    ASSERT_GT(scroll.maximum(), 0);
+    scroll.setValue(scroll.maximum());
+    p.hide();
+    p.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(scroll.value(), 0);
 }
 
 TEST_F(MenuBarPanelTest, AMeterTickRepaintsTheMetersAndNothingElse)

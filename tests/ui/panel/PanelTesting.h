@@ -15,6 +15,8 @@
 #include <QJsonObject>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace paneltest {
 
 inline QString appID(int i)
@@ -37,7 +39,7 @@ protected:
             QJsonObject signal{{"type", plays ? "sine" : "silence"}};
             if (plays) {
                 signal.insert("frequency", 300 + 100 * i);
-                signal.insert("amplitude", 0.1 + 0.1 * i);
+                signal.insert("amplitude", std::min(0.1 + 0.1 * i, 0.9));
             }
             processes.append(QJsonObject{{"pid", 600 + i},
                                          {"bundleID", bundleID},

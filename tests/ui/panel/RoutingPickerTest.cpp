@@ -303,6 +303,48 @@ TEST_F(RoutingPickerTest, ThePopupOpensUnderItsAnchorInItsSchemeAndStaysOnScreen
     }
 }
 
+// The popover's window fits its content as it changes: a second device ticked shows the footer and
+// the window grows; unticked, the window shrinks back with it, with no empty band left around.
+TEST_F(RoutingPickerTest, ThePopupResizesWithItsContent)
+{
+    startEngine();
+    QWidget anchorWindow;
+    anchorWindow.setGeometry(100, 40, 200, 40);
+    auto* anchor = new QWidget(&anchorWindow);
+    anchor->setGeometry(20, 10, 80, 20);
+    anchorWindow.show();
+    QPointer<RoutingPicker> picker = RoutingPicker::popUpUnder(*engine, *localization, app, anchor);
+    QWidget* popup = picker->window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+    const QRect opened = popup->geometry();
+    EXPECT_EQ(popup->height(), picker->height());
+
+    RoutingRow* second = nullptr;
+    for (RoutingRow* row : picker->findChildren<RoutingRow*>()) {
+        if (row->objectName() != QLatin1String("systemDefaultRow") && !row->isSelected())
+            second = row;
+    }
+    ASSERT_NE(second, nullptr);
+    const auto click = [&](RoutingRow* row) {
+        const QPoint at = row->mapTo(popup, row->rect().center());
+        QTest::mouseMove(popup->windowHandle(), at);
+        QTest::mouseClick(popup->windowHandle(), Qt::LeftButton, {}, at);
+        QCoreApplication::processEvents();
+    };
+    click(second);
+    ASSERT_EQ(route()->size(), 2);
+    QTRY_COMPARE(popup->height(), picker->sizeHint().height());
+    EXPECT_GT(popup->height(), opened.height());
+    EXPECT_EQ(picker->height(), popup->height());
+
+    click(second);
+    ASSERT_EQ(route()->size(), 1);
+    QTRY_COMPARE(popup->height(), opened.height());
+    EXPECT_EQ(picker->geometry(), popup->rect());
+    EXPECT_EQ(popup->geometry().topLeft(), opened.topLeft());
+    popup->close();
+}
+
 TEST_F(RoutingPickerTest, TextsFollowTheLanguage)
 {
     startEngine();
