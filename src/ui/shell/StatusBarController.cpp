@@ -20,6 +20,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
+
 StatusBarController::StatusBarController(AppSettings& settings, LocalizationManager& localization,
                                          WidgetsApplicationServices& services, PanelFactory makePanel,
                                          std::function<void()> openSoundSettings, QObject* parent)
@@ -157,6 +159,7 @@ void StatusBarController::present()
     if (!m_popup->isVisible()) {
         if (m_popup->kind() == StatusPopover::Kind::popup) {
             m_anchor = anchorRect();
+            resizePopup(m_wantedSize);
             placePopup();
         }
         m_popup->show();
@@ -173,6 +176,9 @@ void StatusBarController::dismiss()
 
 void StatusBarController::resizePopup(QSize size)
 {
+    m_wantedSize = size;
+    if (m_popup->kind() == StatusPopover::Kind::popup && m_anchor.isValid())
+        size.setHeight(std::min(size.height(), roomByAnchor()));
     m_popup->setContentSize(size);
     // Placed again by the anchor it opened at: under a top tray its top edge stays, above a bottom
     // one its bottom edge, and it stays centred on the icon.
@@ -180,13 +186,33 @@ void StatusBarController::resizePopup(QSize size)
         placePopup();
 }
 
-void StatusBarController::placePopup()
+namespace {
+
+QRect availableAround(const QRect& anchor, QSize fallback)
 {
-    const QScreen* screen = QGuiApplication::screenAt(m_anchor.center());
+    const QScreen* screen = QGuiApplication::screenAt(anchor.center());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    const QRect available = screen ? screen->availableGeometry() : QRect(m_anchor.center(), m_popup->size());
+    return screen ? screen->availableGeometry() : QRect(anchor.center(), fallback);
+}
+
+} // namespace
+
+void StatusBarController::placePopup()
+{
+    const QRect available = availableAround(m_anchor, m_popup->size());
     m_popup->move(StatusPopover::placement(m_popup->size(), m_anchor, available).topLeft());
+}
+
+int StatusBarController::roomByAnchor() const
+{
+    const QRect available = availableAround(m_anchor, m_wantedSize);
+    // Whether or not the desktop keeps the tray's strip out of the available area, the popup opens
+    // beside the icon and has what is left on that side.
+    const bool below = m_anchor.center().y() < available.center().y();
+    const int room = below ? available.bottom() + 1 - std::max(m_anchor.bottom() + 1, available.top())
+                           : std::min(m_anchor.top(), available.bottom() + 1) - available.top();
+    return std::max(room - StatusPopover::anchorGap - screenMargin, minimumPopupHeight);
 }
 
 QRect StatusBarController::anchorRect() const

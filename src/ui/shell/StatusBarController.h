@@ -41,6 +41,10 @@ public:
 
     static constexpr QSize panelSize{408, 420};
     static constexpr QSize onboardingSize{408, 500};
+    // Kept free between a popup cut to a short screen and the screen's far edge.
+    static constexpr int screenMargin = 8;
+    // Below this a popup is not cut any further: it would show nothing usable.
+    static constexpr int minimumPopupHeight = 240;
 
     StatusBarController(AppSettings& settings, LocalizationManager& localization,
                         WidgetsApplicationServices& services, PanelFactory makePanel,
@@ -104,8 +108,12 @@ private:
     void onPopupClosedByOutsideClick(quint64 timestamp);
     void forgetClosingPress();
     QRect anchorRect() const;
-    // Gives the popup a new size and, while it is shown, places it again by the same anchor.
+    // Gives the popup a new size, no taller than the room by its anchor, and, while it is shown,
+    // places it again by the same anchor.
     void resizePopup(QSize size);
+    // The height a popup has on the screen that holds its anchor: the side of the anchor it opens
+    // on, less a margin.
+    int roomByAnchor() const;
     void placePopup();
 
     AppSettings& m_settings;
@@ -127,4 +135,6 @@ private:
     // What the shown popup is placed by, taken when it opens: the tray icon, or the pointer where
     // the tray says nothing.
     QRect m_anchor;
+    // The size the content asks for; the popup is shorter where the screen has less room.
+    QSize m_wantedSize;
 };

@@ -53,7 +53,7 @@ void StatusPopover::setContentSize(QSize size)
 QRect StatusPopover::placement(QSize size, const QRect& anchor, const QRect& available)
 {
     const bool below = anchor.center().y() < available.center().y();
-    const int gap = 4;
+    const int gap = anchorGap;
     QRect frame(QPoint(0, 0), size);
     frame.moveLeft(anchor.center().x() - size.width() / 2);
     if (below) {

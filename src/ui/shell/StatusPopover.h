@@ -19,6 +19,8 @@ class StatusPopover : public QWidget {
 public:
     enum class Kind { popup, window };
     static constexpr qreal cornerRadius = 12.0;
+    // Between the anchor and the popup's edge.
+    static constexpr int anchorGap = 4;
 
     explicit StatusPopover(Kind kind, QWidget* parent = nullptr);
 

@@ -351,6 +351,42 @@ TEST_F(StatusBarControllerTest, TheShownPopupKeepsItsEdgeByTheIconAsItsContentGr
     }
 }
 
+// A screen shorter than the panel: the popup is cut to the room beside the icon, less a margin, so
+// its footer and last row stay on the screen and the icon uncovered; the list scrolls inside.
+TEST_F(StatusBarControllerTest, APanelTallerThanTheScreenIsCutToTheRoomByTheIcon)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        const char* what;
+        QPoint pointer;
+        int room;
+    };
+    const Case cases[] = {
+        {"under a tray at the top", QPoint(screen.center().x(), screen.top() + 20), screen.bottom() - 20},
+        {"above a tray at the bottom", QPoint(screen.center().x(), screen.bottom() - 30),
+         screen.bottom() - 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StatusBarController& bar = install();
+        QCursor::setPos(c.pointer);
+        bar.togglePopover();
+        ASSERT_TRUE(bar.isShown());
+        ASSERT_TRUE(lastPanel);
+        for (const int asked : {screen.height(), 300, 2 * screen.height()}) {
+            lastPanel->askForHeight(asked);
+            const QRect shown = bar.popup()->geometry();
+            const int expected =
+                std::min(asked, c.room - StatusPopover::anchorGap - StatusBarController::screenMargin);
+            EXPECT_EQ(shown.height(), expected) << asked;
+            EXPECT_TRUE(screen.contains(shown)) << asked;
+            EXPECT_FALSE(shown.contains(c.pointer)) << asked << ": the popup covers the icon";
+            EXPECT_EQ(lastPanel->height(), expected) << asked;
+        }
+        controller.reset();
+    }
+}
+
 TEST_F(StatusBarControllerTest, ThePopupIsPlacedByItsAnchorAndKeptOnScreen)
 {
     const QRect screen(0, 0, 1280, 800);
