@@ -11,6 +11,7 @@
 #include "ui/kit/ThemedRoot.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 
 #include <memory>
 
@@ -19,6 +20,9 @@ protected:
     void SetUp() override
     {
         EngineFixture::SetUp();
+        // The pointer starts away from every window: a test that wants it somewhere puts it there,
+        // and none inherits where the last one left it (rows hold their places under it).
+        QCursor::setPos(-10000, -10000);
         localization = std::make_unique<LocalizationManager>(*defaults, QStringList{QStringLiteral("en")},
                                                              L10nTables::raw());
     }
