@@ -2,8 +2,8 @@
 // SIGTERM and SIGINT become one orderly quit, however many come and whenever they come: a storm
 // that nobody reads never blocks the handler, and a signal during the teardown, once the watcher
 // is gone, never ends the program by the default action. Each case runs in a child process (the
-// handlers stay for the life of the process), with an alarm that turns a blocked handler into a failure
-// instead of a hang.
+// handlers stay for the life of the process), with an alarm that turns a blocked handler into a
+// failure instead of a hang.
 
 #include "UnixSignalWatcher.h"
 
