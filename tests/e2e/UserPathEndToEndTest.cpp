@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A new user's path through the real program on the simulated system, under a real X11 tray host,
 // with the pointer and the keyboard only: the welcome page, Start, an application ignored, an
-// editor opened, a preset chosen, a band dragged, the editor closed, a second device ticked in the
-// route pill's popover, the settings window from the gear, a new language, every application
-// reset, the panel again, quick tray clicks, quit.
+// editor opened, a preset chosen, a band dragged, the editor closed, the volume fader clicked and
+// fine-tuned with the arrow keys and the editor opened and closed from the keyboard, a second
+// device ticked in the route pill's popover, the settings window from the gear, a new language, every
+// application reset, the panel again, quick tray clicks, quit.
 //
 // After every step the popup's rectangle is checked: under the tray icon, at the place it opened,
 // as tall as its content. What the engine did is checked where it shows: in what each simulated
@@ -22,6 +23,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cmath>
 #include <iostream>
 #include <utility>
 #include <vector>
@@ -73,6 +75,8 @@ const QPoint quit(384, 24);
 const QPoint firstRow(150, 213);
 const QPoint firstRowRoutePill(268, 213);
 const QPoint firstRowEqualiser(358, 213);
+// Three fifths along the first row's volume fader.
+const QPoint firstRowFader(190, 237);
 const QPoint presetMenu(254, 273);
 // The 4 kHz band's handle on the curve, at 0 dB.
 const QPoint band4k(298, 336);
@@ -252,6 +256,39 @@ TEST_F(UserPathEndToEndTest, FromFirstLaunchToQuitWithThePointerAndTheKeyboard)
     clickPanel(panel, panelPoint::firstRowEqualiser);
     panel = expectPopupInPlace("editor closed", panelHeight(1));
     screenshot(QStringLiteral("path-07-editor-closed"));
+
+    // A click on the volume fader leaves the keyboard there: the arrows fine-tune it by 1 % each.
+    clickPanel(panel, panelPoint::firstRowFader);
+    float clicked = 0.0f;
+    ASSERT_TRUE(holdsFor(
+        [&] {
+            const auto state = storedState(tone);
+            if (!state || state->volume == 1.0f)
+                return false;
+            clicked = state->volume;
+            return true;
+        },
+        600))
+        << "the click on the fader set no volume";
+    keys({QStringLiteral("Left"), QStringLiteral("Left"), QStringLiteral("Left")});
+    EXPECT_TRUE(waitUntil([&] {
+        const auto state = storedState(tone);
+        return state && std::abs(state->volume - (clicked - 0.03f)) < 1e-4f;
+    })) << "three Left keys did not lower the volume by 3 %";
+    screenshot(QStringLiteral("path-07b-fader-keys"));
+
+    // Shift+Tab goes back to the equaliser button, whose Space opens the editor and closes it again;
+    // Tab returns to the fader, where Page Up raises the volume by 10 %.
+    keys({QStringLiteral("shift+Tab"), QStringLiteral("space")});
+    panel = expectPopupInPlace("editor opened from the keyboard", panelHeight(1, true));
+    screenshot(QStringLiteral("path-07c-editor-from-keyboard"));
+    keys({QStringLiteral("space")});
+    panel = expectPopupInPlace("editor closed from the keyboard", panelHeight(1));
+    keys({QStringLiteral("Tab"), QStringLiteral("Page_Up")});
+    EXPECT_TRUE(waitUntil([&] {
+        const auto state = storedState(tone);
+        return state && std::abs(state->volume - (clicked + 0.07f)) < 1e-4f;
+    })) << "Page Up on the fader reached by Tab did not raise the volume by 10 %";
 
     // Before routing, Tone plays on the speakers only.
     ASSERT_TRUE(waitUntil([this] { return toneOn(QStringLiteral("speakers")).value_or(0) > heard; }))
