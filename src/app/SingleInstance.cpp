@@ -154,8 +154,9 @@ QString SingleInstance::runtimeFolder(const QString& sessionFolder, const QStrin
 {
     if (!sessionFolder.isEmpty())
         return sessionFolder;
-    // A name another user could guess they could create before us in the shared temporary folder:
-    // then it would be theirs (or a link), and a lock or socket in it theirs to see or to take.
+    // In the shared temporary folder, another user can create any name they can guess before we do:
+    // then it is theirs (or a link), and a lock or socket in it theirs to see or to take. So the
+    // name carries a random part that only this user can read.
     const QString secretPath = QDir(stateFolder).filePath(QStringLiteral("quillmere/runtime-folder"));
     QString folder;
     QString reason;
