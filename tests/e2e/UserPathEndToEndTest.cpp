@@ -4,7 +4,8 @@
 // editor opened, a preset chosen, a band dragged, the editor closed, the volume fader clicked and
 // fine-tuned with the arrow keys and the editor opened and closed from the keyboard, a second
 // device ticked in the route pill's popover, the settings window from the gear, a new language, every
-// application reset, the panel again, quick tray clicks, quit.
+// application reset, the panel again, a lower row's fader dragged twice at the same place, quick
+// tray clicks, quit.
 //
 // After every step the popup's rectangle is checked: under the tray icon, at the place it opened,
 // as tall as its content. What the engine did is checked where it shows: in what each simulated
@@ -77,6 +78,8 @@ const QPoint firstRowRoutePill(268, 213);
 const QPoint firstRowEqualiser(358, 213);
 // Three fifths along the first row's volume fader.
 const QPoint firstRowFader(190, 237);
+// The second row's volume fader, towards its right end.
+const QPoint secondRowFader(250, 299);
 const QPoint presetMenu(254, 273);
 // The 4 kHz band's handle on the curve, at 0 dB.
 const QPoint band4k(298, 336);
@@ -374,6 +377,34 @@ TEST_F(UserPathEndToEndTest, FromFirstLaunchToQuitWithThePointerAndTheKeyboard)
     panel = expectPopupInPlace("a second application appeared", panelHeight(2));
     screenshot(QStringLiteral("path-14-panel-german"));
 
+    // Tone, the lower row, is turned down twice at the same place of its fader, with a refresh of
+    // the list between: the first drag pins it, and the engine lists it first from then on, but its
+    // row stays under the pointer, so the second drag turns down Tone again, not Chime.
+    const QString chime = QStringLiteral("org.example.Chime");
+    const QPoint secondFader = panel.topLeft() + panelPoint::secondRowFader;
+    drag(secondFader, secondFader - QPoint(40, 0));
+    float firstDrag = 1.0f;
+    EXPECT_TRUE(waitUntil([&] {
+        const auto state = storedState(tone);
+        firstDrag = state ? state->volume : 1.0f;
+        return state && state->isPinned && state->volume < 0.9f;
+    })) << "the first drag did not turn Tone down";
+    // The engine's list refreshes every 1.5 s; the popup stays put meanwhile.
+    EXPECT_TRUE(holdsFor([] { return findWindow(isPanel).has_value(); }, 1800));
+    screenshot(QStringLiteral("path-15-first-drag"));
+    drag(secondFader, secondFader - QPoint(80, 0));
+    EXPECT_TRUE(waitUntil([&] {
+        const auto state = storedState(tone);
+        return state && state->volume < firstDrag - 0.05f;
+    })) << "the second drag at the same place did not turn Tone down further";
+    EXPECT_FALSE(storedState(chime))
+        << "the second drag changed Chime, whose row had moved under the pointer";
+    // The pointer leaves the list: the rows take the engine's order, Tone first.
+    xdotool({QStringLiteral("mousemove"), QString::number(panel.left() + 200),
+             QString::number(panel.top() + 24)});
+    EXPECT_TRUE(holdsFor([] { return findWindow(isPanel).has_value(); }, 500));
+    screenshot(QStringLiteral("path-16-reordered"));
+
     // Close and open again in quick succession: it ends open, in place.
     xdotool({QStringLiteral("mousemove"), QString::number(m_icon.center().x()),
              QString::number(m_icon.center().y()), QStringLiteral("click"), QStringLiteral("1"),
@@ -381,7 +412,7 @@ TEST_F(UserPathEndToEndTest, FromFirstLaunchToQuitWithThePointerAndTheKeyboard)
     EXPECT_TRUE(holdsFor([] { return findWindow(isPanel).has_value(); }, 1000))
         << "a quick close-and-open of the tray icon ended closed";
     panel = expectPopupInPlace("a quick close and open", panelHeight(2));
-    screenshot(QStringLiteral("path-15-quick-clicks"));
+    screenshot(QStringLiteral("path-17-quick-clicks"));
 
     // Quit from the panel.
     clickPanel(panel, panelPoint::quit);
