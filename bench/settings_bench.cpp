@@ -104,7 +104,8 @@ void BM_CrashLossWindow(benchmark::State& state)
                     const auto at = SteadyClock::now();
                     for (long long n = seen.load(std::memory_order_relaxed); n < counter; ++n)
                         onDiskAt[n + 1] = at;
-                    seen.store(std::max(seen.load(std::memory_order_relaxed), counter), std::memory_order_release);
+                    seen.store(std::max(seen.load(std::memory_order_relaxed), counter),
+                               std::memory_order_release);
                 }
                 std::this_thread::sleep_for(200us);
             }

@@ -2,6 +2,8 @@
 #include "platform/system/UserDefaults.h"
 #include "platform/system/UserDefaultsFile.h"
 
+#include "UserDefaultsFaults.h"
+
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +30,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using Step = UserDefaultsFile::Step;
 
 // Long enough that the store's own writer never writes during a test: what reaches the file got
 // there through synchronize() or the store's destruction.
@@ -248,16 +251,16 @@ TEST_F(UserDefaultsTest, AWriteThatFailsIsLoggedOnceAndNothingIsLost)
 {
     struct Case {
         const char* what;
-        std::function<void(const QString& folder)> block;
-        std::function<void(const QString& folder)> unblock;
+        std::function<void(const QString& folder, UserDefaultsFaults& faults)> block;
+        std::function<void(const QString& folder, UserDefaultsFaults& faults)> unblock;
         int reason;
     };
-    const QString saving = QStringLiteral("/defaults.json.saving");
     const Case cases[] = {
-        {"a folder where the save is written", [&](const QString& folder) { QDir().mkdir(folder + saving); },
-         [&](const QString& folder) { QDir().rmdir(folder + saving); }, EISDIR},
-        {"the settings folder removed", [](const QString& folder) { QDir(folder).removeRecursively(); },
-         [](const QString& folder) { QDir().mkpath(folder); }, ENOENT},
+        {"a full disk", [](const QString&, UserDefaultsFaults& faults) { faults.fail(Step::Write, ENOSPC); },
+         [](const QString&, UserDefaultsFaults& faults) { faults.fail(Step::Write, 0); }, ENOSPC},
+        {"the settings folder removed",
+         [](const QString& folder, UserDefaultsFaults&) { QDir(folder).removeRecursively(); },
+         [](const QString& folder, UserDefaultsFaults&) { QDir().mkpath(folder); }, ENOENT},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -271,8 +274,10 @@ TEST_F(UserDefaultsTest, AWriteThatFailsIsLoggedOnceAndNothingIsLost)
         }
 
         LogCapture log("quillmere.platform");
-        UserDefaults defaults(file, never);
-        c.block(folder);
+        // A clock that stands still: the retries on a backoff of their own are another test's.
+        UserDefaultsFaults faults(std::make_shared<ManualClock>());
+        UserDefaults defaults(file, faults.options(never));
+        c.block(folder, faults);
         defaults.setValue(QStringLiteral("a"), 1.0);
         EXPECT_FALSE(defaults.synchronize());
         EXPECT_FALSE(defaults.lastWriteSucceeded());
@@ -285,7 +290,7 @@ TEST_F(UserDefaultsTest, AWriteThatFailsIsLoggedOnceAndNothingIsLost)
         EXPECT_TRUE(log.messages().front().contains(QString::fromLocal8Bit(std::strerror(c.reason))))
             << log.messages().front().toStdString();
 
-        c.unblock(folder);
+        c.unblock(folder, faults);
         EXPECT_TRUE(defaults.synchronize());
         UserDefaults reread(file);
         EXPECT_EQ(reread.value(QStringLiteral("a")), 1.0);
@@ -382,6 +387,85 @@ TEST_F(UserDefaultsTest, WhatIsNoSettingsFileIsKeptAsideWithoutBlocking)
         EXPECT_EQ(log.messages().size(), 1) << log.messages().join('\n').toStdString();
         EXPECT_EQ(UserDefaults(file).value(QStringLiteral("theme")), QStringLiteral("dark"));
     }
+}
+
+// The store writes no file it would refuse to read: a change that would take the file past the
+// size limit is refused (logged once) and the store keeps the old value, so the next start still
+// reads every setting. A small limit shows it; the 16 MiB one is the same code. The size a value
+// takes is counted exactly for every shape: a file of exactly the limit is written and read back.
+TEST_F(UserDefaultsTest, AChangeThatWouldTakeTheFilePastTheSizeLimitIsRefused)
+{
+    const QList<std::pair<const char*, QVariant>> values = {
+        {"a bool", true},
+        {"a number", -0.1},
+        {"a large number", 1e300},
+        {"text to escape", QStringLiteral("\"quoted\" \\ line\nend \x01 \u00fcml\u00e4ut \U0001F3B5")},
+        {"an empty list", QStringList()},
+        {"a list", QStringList{QStringLiteral("a"), QStringLiteral("b\"c")}},
+        {"no data", QByteArray()},
+        {"one byte of data", QByteArray("\xff")},
+        {"two bytes", QByteArray("ab")},
+        {"three bytes", QByteArray("abc")},
+        {"a kilobyte", QByteArray(1000, '\x07')},
+    };
+    const auto options = [](qint64 limit) {
+        UserDefaults::Options options;
+        options.writeDelay = never;
+        options.sizeLimit = limit;
+        return options;
+    };
+    const QString key = QStringLiteral("Quillmere.k\u00e9y");
+    for (const auto& [what, value] : values) {
+        SCOPED_TRACE(what);
+        QTemporaryDir caseDir;
+        const QString file = caseDir.filePath(QStringLiteral("defaults.json"));
+        qint64 size = 0;
+        {
+            UserDefaults measured(file, never);
+            measured.setValue(QStringLiteral("other"), QStringLiteral("value"));
+            measured.setValue(key, value);
+            ASSERT_TRUE(measured.synchronize());
+            size = QFileInfo(file).size();
+        }
+        QFile::remove(file);
+        {
+            LogCapture log("quillmere.platform");
+            UserDefaults tooSmall(file, options(size - 1));
+            tooSmall.setValue(QStringLiteral("other"), QStringLiteral("value"));
+            tooSmall.setValue(key, value);
+            EXPECT_FALSE(tooSmall.contains(key)) << "a change past the limit was taken";
+            EXPECT_EQ(log.messages().size(), 1) << log.messages().join('\n').toStdString();
+        }
+        QFile::remove(file);
+        {
+            UserDefaults exact(file, options(size));
+            exact.setValue(QStringLiteral("other"), QStringLiteral("value"));
+            exact.setValue(key, value);
+            EXPECT_EQ(exact.value(key), value) << "a change that fits was refused";
+            ASSERT_TRUE(exact.synchronize());
+        }
+        EXPECT_EQ(QFileInfo(file).size(), size);
+        EXPECT_EQ(UserDefaults(file, options(size)).value(key), value);
+    }
+
+    // The file is close to the limit, and a change would take it past: the change is refused,
+    // logged once however often it is made, and the next start reads every setting. Making room
+    // lets it in.
+    LogCapture log("quillmere.platform");
+    {
+        UserDefaults defaults(path(), options(300));
+        defaults.setValue(QStringLiteral("states"), QByteArray(150, 's'));
+        defaults.setValue(QStringLiteral("theme"), QStringLiteral("dark"));
+        for (int i = 0; i < 3; ++i)
+            defaults.setValue(QStringLiteral("states"), QByteArray(180, 'S'));
+        EXPECT_EQ(defaults.value(QStringLiteral("states")), QByteArray(150, 's'));
+        defaults.remove(QStringLiteral("theme"));
+        defaults.setValue(QStringLiteral("states"), QByteArray(160, 'S'));
+        EXPECT_EQ(defaults.value(QStringLiteral("states")), QByteArray(160, 'S'));
+    }
+    EXPECT_EQ(log.messages().size(), 1) << log.messages().join('\n').toStdString();
+    EXPECT_LE(QFileInfo(path()).size(), 300);
+    EXPECT_EQ(UserDefaults(path(), options(300)).value(QStringLiteral("states")), QByteArray(160, 'S'));
 }
 
 } // namespace

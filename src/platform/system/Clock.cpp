@@ -8,7 +8,13 @@ namespace {
 class SystemClock final : public Clock {
 public:
     TimePoint now() const override { return std::chrono::system_clock::now(); }
+    SteadyTimePoint steadyNow() const override { return std::chrono::steady_clock::now(); }
     void sleepFor(std::chrono::microseconds duration) override { std::this_thread::sleep_for(duration); }
+    void waitUntil(std::condition_variable& wake, std::unique_lock<std::mutex>& lock,
+                   SteadyTimePoint deadline) override
+    {
+        wake.wait_until(lock, deadline);
+    }
 };
 
 } // namespace
@@ -19,20 +25,34 @@ std::shared_ptr<Clock> Clock::system()
     return clock;
 }
 
-ManualClock::ManualClock(TimePoint start) : m_now(start) {}
+ManualClock::ManualClock(TimePoint start) : m_start(start) {}
 
 Clock::TimePoint ManualClock::now() const
 {
-    return m_now;
+    return m_start + Duration(m_elapsed.load(std::memory_order_acquire));
+}
+
+Clock::SteadyTimePoint ManualClock::steadyNow() const
+{
+    // Starts where the wall clock starts, so the two read alike in a test.
+    return SteadyTimePoint(
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(now().time_since_epoch()));
 }
 
 void ManualClock::sleepFor(std::chrono::microseconds duration)
 {
-    ++m_sleeps;
-    m_now += std::chrono::duration_cast<Duration>(duration);
+    m_sleeps.fetch_add(1, std::memory_order_relaxed);
+    advance(std::chrono::duration_cast<Duration>(duration));
+}
+
+void ManualClock::waitUntil(std::condition_variable& wake, std::unique_lock<std::mutex>& lock,
+                            SteadyTimePoint deadline)
+{
+    if (steadyNow() < deadline)
+        wake.wait_for(lock, std::chrono::milliseconds(1));
 }
 
 void ManualClock::advance(Duration duration)
 {
-    m_now += duration;
+    m_elapsed.fetch_add(duration.count(), std::memory_order_acq_rel);
 }

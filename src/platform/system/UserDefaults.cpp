@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Runs on the store's thread (the main thread) and on its writer thread; see UserDefaults.h for
+// what each lock guards.
 #include "UserDefaults.h"
 
 #include "platform/system/Log.h"
+#include "platform/system/UserDefaultsFormat.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+#include <algorithm>
 
 namespace {
 
@@ -18,14 +23,36 @@ QString& standardFilePath()
 } // namespace
 
 UserDefaults::UserDefaults(const QString& filePath, std::chrono::milliseconds writeDelay)
-    : m_file(filePath), m_filePath(filePath), m_writeDelay(writeDelay)
+    : UserDefaults(filePath, [writeDelay] {
+          Options options;
+          options.writeDelay = writeDelay;
+          return options;
+      }())
+{
+}
+
+UserDefaults::UserDefaults(const QString& filePath, Options options)
+    : m_file(filePath, options.sizeLimit, std::move(options.fault)), m_filePath(filePath),
+      m_writeDelay(options.writeDelay), m_clock(std::move(options.clock))
 {
     // The standard store is destroyed at exit and may still log then: its category must outlive it,
     // so it is made before the store is.
     (void)lcPlatform();
     QDir().mkpath(QFileInfo(filePath).absolutePath());
     m_file.removeLeftovers();
-    m_values = m_file.read().values.value_or(QVariantMap());
+    const UserDefaultsFile::Reading reading = m_file.read();
+    m_values = reading.values.value_or(QVariantMap());
+    for (auto it = m_values.cbegin(); it != m_values.cend(); ++it)
+        countMember(it.key(), UserDefaultsFormat::memberSize(it.key(), it.value()));
+    QString failure;
+    if (!adoptReading(reading, m_values, &failure) && !reading.failure.isEmpty()) {
+        qCWarning(lcPlatform).noquote()
+            << QStringLiteral("settings file could not be read (%1): started with the defaults; the file "
+                              "stays as it is and is read again before it is written")
+                   .arg(reading.failure);
+        // A write that fails for the same reason has been told already.
+        m_loggedFailures.insert(failure);
+    }
     m_writer = std::thread([this] { runWriter(); });
 }
 
@@ -77,14 +104,48 @@ void UserDefaults::setValue(const QString& key, const QVariant& value)
         remove(key);
         return;
     }
+    const qint64 size = UserDefaultsFormat::memberSize(key, value);
+    const qint64 before = m_memberSizes.value(key, 0);
+    if (size > before) {
+        // A file past the limit would be refused at the next start, every setting with it.
+        const qint64 members = m_members + (before == 0 ? 1 : 0);
+        const qint64 textSize = UserDefaultsFormat::textSize(m_membersSize - before + size, members);
+        if (textSize > m_file.sizeLimit()) {
+            if (!m_loggedRefusals.contains(key)) {
+                m_loggedRefusals.insert(key);
+                qCWarning(lcPlatform).noquote()
+                    << QStringLiteral("setting %1 not changed: the settings file %2 would take %3 bytes, "
+                                      "more than the %4 it may take to be read back")
+                           .arg(key, m_filePath)
+                           .arg(textSize)
+                           .arg(m_file.sizeLimit());
+            }
+            return;
+        }
+    }
+    m_loggedRefusals.remove(key);
+    countMember(key, size);
     m_values.insert(key, value);
     noteChange(key);
 }
 
 void UserDefaults::remove(const QString& key)
 {
+    m_loggedRefusals.remove(key);
+    countMember(key, 0);
     m_values.remove(key);
     noteChange(key);
+}
+
+void UserDefaults::countMember(const QString& key, qint64 size)
+{
+    const qint64 before = m_memberSizes.value(key, 0);
+    m_membersSize += size - before;
+    m_members += (size > 0 ? 1 : 0) - (before > 0 ? 1 : 0);
+    if (size > 0)
+        m_memberSizes.insert(key, size);
+    else
+        m_memberSizes.remove(key);
 }
 
 bool UserDefaults::synchronize()
@@ -104,8 +165,9 @@ void UserDefaults::noteChange(const QString& key)
         const std::lock_guard lock(m_mutex);
         m_valuesToWrite = m_values; // shares the map's data; the next change detaches our copy
         m_unwrittenKeys.insert(key);
+        // After a failed write the retry is already planned: a change neither hastens nor delays it.
         if (!m_writeAt) {
-            m_writeAt = SteadyClock::now() + m_writeDelay;
+            m_writeAt = m_clock->steadyNow() + m_writeDelay;
             wake = true;
         }
     }
@@ -119,8 +181,8 @@ void UserDefaults::runWriter()
     while (!m_stopping) {
         if (!m_writeAt) {
             m_wake.wait(lock);
-        } else if (SteadyClock::now() < *m_writeAt) {
-            m_wake.wait_until(lock, *m_writeAt);
+        } else if (m_clock->steadyNow() < *m_writeAt) {
+            m_clock->waitUntil(m_wake, lock, *m_writeAt);
         } else {
             lock.unlock();
             writeChanges();
@@ -134,10 +196,10 @@ bool UserDefaults::writeChanges()
     const std::lock_guard fileLock(m_fileMutex);
     QVariantMap values;
     QSet<QString> keys;
+    Clock::SteadyTimePoint started;
     {
         const std::lock_guard lock(m_mutex);
-        // A failed write is not retried on a timer of its own: the next change or synchronize()
-        // tries again.
+        started = m_clock->steadyNow();
         m_writeAt.reset();
         if (m_unwrittenKeys.isEmpty())
             return true;
@@ -146,42 +208,98 @@ bool UserDefaults::writeChanges()
     }
 
     QString failure;
-    bool written = false;
-    const UserDefaultsFile::Reading current = m_file.read();
-    if (current.unreadableLeftInPlace) {
-        failure = QStringLiteral("%1: unreadable settings we could not keep aside").arg(m_filePath);
-    } else {
-        // Whatever the disk holds now, else (no file, an empty or an unreadable one) what we hold.
-        QVariantMap merged = current.values.value_or(values);
-        for (const QString& key : std::as_const(keys)) {
-            const auto it = values.constFind(key);
-            if (it == values.constEnd())
-                merged.remove(key);
-            else
-                merged.insert(key, *it);
-        }
-        written = m_file.write(merged, &failure);
-    }
-    if (!written) {
+    const bool written = writeToFile(values, keys, &failure);
+    {
         const std::lock_guard lock(m_mutex);
-        m_unwrittenKeys.unite(keys);
+        if (written) {
+            m_retryDelay = firstRetryDelay;
+            // What changed during this write has waited for it already: the next write starts now.
+            if (!m_unwrittenKeys.isEmpty())
+                m_writeAt = m_clock->steadyNow();
+        } else {
+            m_unwrittenKeys.unite(keys);
+            // Counted from the attempt's start, so a slow failing write does not stretch the wait.
+            m_writeAt = started + m_retryDelay;
+            m_retryDelay = std::min(m_retryDelay * 2, longestRetryDelay);
+        }
     }
+    // When synchronize() wrote on another thread, the writer waits for a time that has changed.
+    m_wake.notify_one();
     reportWrite(written, failure);
     return written;
+}
+
+bool UserDefaults::writeToFile(const QVariantMap& values, const QSet<QString>& keys, QString* failure)
+{
+    const UserDefaultsFile::Place place = m_file.place();
+    if (!m_written || place.identity != m_writtenIdentity) {
+        // Someone else wrote the file since, or it was never read: what it holds now is the base,
+        // so what they wrote to other keys stays.
+        if (!adoptReading(m_file.read(), values, failure))
+            return false;
+    }
+    QVariantMap merged = *m_written;
+    for (const QString& key : keys) {
+        const auto it = values.constFind(key);
+        if (it == values.constEnd())
+            merged.remove(key);
+        else
+            merged.insert(key, *it);
+    }
+    const QByteArray text = UserDefaultsFormat::text(merged);
+    if (text.size() > m_file.sizeLimit()) {
+        // Only what another store wrote meanwhile can bring this about: the store refuses such
+        // changes of its own.
+        *failure = QStringLiteral("%1 would take %2 bytes, more than the %3 it may take to be read back")
+                       .arg(m_filePath)
+                       .arg(text.size())
+                       .arg(m_file.sizeLimit());
+        return false;
+    }
+    const std::optional<UserDefaultsFile::Identity> identity = m_file.write(place, text, failure);
+    if (!identity)
+        return false;
+    m_written = std::move(merged);
+    m_writtenIdentity = identity;
+    return true;
+}
+
+bool UserDefaults::adoptReading(const UserDefaultsFile::Reading& reading, const QVariantMap& heldValues,
+                                QString* failure)
+{
+    if (!reading.failure.isEmpty()) {
+        *failure = QStringLiteral("could not read %1").arg(reading.failure);
+        return false;
+    }
+    if (reading.unreadableLeftInPlace) {
+        *failure = QStringLiteral("%1: unreadable settings we could not keep aside").arg(m_filePath);
+        return false;
+    }
+    if (reading.throughLink && reading.holdsOtherShapes) {
+        // Likely another program's file: rewriting it would drop every value we do not write.
+        *failure = QStringLiteral("%1 links to a file that holds values of other kinds than settings, "
+                                  "which is not written through the link")
+                       .arg(m_filePath);
+        return false;
+    }
+    // No file, or an empty one: nothing to keep but what the store holds.
+    m_written = reading.values.value_or(heldValues);
+    m_writtenIdentity = reading.identity;
+    return true;
 }
 
 void UserDefaults::reportWrite(bool written, const QString& failure)
 {
     m_lastWriteSucceeded.store(written, std::memory_order_release);
     if (written) {
-        m_loggedFailure.clear();
+        m_loggedFailures.clear();
         return;
     }
-    if (failure == m_loggedFailure)
+    if (m_loggedFailures.contains(failure))
         return;
-    m_loggedFailure = failure;
+    m_loggedFailures.insert(failure);
     qCWarning(lcPlatform).noquote()
-        << QStringLiteral(
-               "settings not saved (%1); the changes are kept and saved at the next change or at quit")
+        << QStringLiteral("settings not saved (%1); the changes are kept and saving is tried again until it "
+                          "succeeds")
                .arg(failure);
 }

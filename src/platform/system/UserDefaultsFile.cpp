@@ -2,12 +2,12 @@
 #include "UserDefaultsFile.h"
 
 #include "platform/system/Log.h"
+#include "platform/system/UserDefaultsFormat.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstring>
@@ -18,135 +18,98 @@
 
 namespace {
 
-const QString dataTag = QStringLiteral("$data");
-
-QJsonValue toJson(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-        return value.toBool();
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Float:
-    case QMetaType::Double:
-        return value.toDouble();
-    case QMetaType::QString:
-        return value.toString();
-    case QMetaType::QStringList:
-        return QJsonArray::fromStringList(value.toStringList());
-    case QMetaType::QByteArray:
-        return QJsonObject{{dataTag, QString::fromLatin1(value.toByteArray().toBase64())}};
-    default:
-        return QJsonValue(QJsonValue::Undefined);
-    }
-}
-
-// Values of a shape we never write are left out rather than guessed at.
-QVariant fromJson(const QJsonValue& json)
-{
-    switch (json.type()) {
-    case QJsonValue::Bool:
-        return json.toBool();
-    case QJsonValue::Double:
-        return json.toDouble();
-    case QJsonValue::String:
-        return json.toString();
-    case QJsonValue::Array: {
-        QStringList list;
-        for (const QJsonValue& item : json.toArray()) {
-            if (!item.isString())
-                return {};
-            list.append(item.toString());
-        }
-        return list;
-    }
-    case QJsonValue::Object: {
-        const QJsonObject object = json.toObject();
-        if (object.size() != 1 || !object.value(dataTag).isString())
-            return {};
-        const auto decoded = QByteArray::fromBase64Encoding(object.value(dataTag).toString().toLatin1(),
-                                                            QByteArray::AbortOnBase64DecodingErrors);
-        return decoded ? QVariant(*decoded) : QVariant();
-    }
-    default:
-        return {};
-    }
-}
-
-QVariantMap fromJsonObject(const QJsonObject& object)
-{
-    QVariantMap values;
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        QVariant value = fromJson(it.value());
-        if (value.isValid())
-            values.insert(it.key(), value);
-    }
-    return values;
-}
-
-QByteArray toJsonText(const QVariantMap& values)
-{
-    QJsonObject object;
-    for (auto it = values.begin(); it != values.end(); ++it) {
-        const QJsonValue value = toJson(it.value());
-        if (!value.isUndefined())
-            object.insert(it.key(), value);
-    }
-    return QJsonDocument(object).toJson(QJsonDocument::Indented);
-}
-
-// The file itself when it is a link (a settings folder kept elsewhere stays linked).
-QString writtenPath(const QString& path)
-{
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    return canonical.isEmpty() ? path : canonical;
-}
-
-QString savingPath(const QString& path)
-{
-    return writtenPath(path) + QStringLiteral(".saving");
-}
-
 QString systemReason(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// The whole file when it is a regular file of at most `limit` bytes; none for anything else. Opens
-// without blocking, so a FIFO or a device at the path is refused at once instead of waiting for a
-// writer that may never come.
-std::optional<QByteArray> readBounded(const QByteArray& path, qint64 limit, bool* absent)
+UserDefaultsFile::Identity identityOf(const struct stat& status)
 {
-    *absent = false;
-    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    return {status.st_dev, status.st_ino, status.st_size, status.st_mtim};
+}
+
+struct RawFile {
+    enum Outcome {
+        Read,
+        Absent,
+        // Something that is no settings file stands at the path: a folder, a FIFO, a device, a
+        // file past the size limit, a loop of links.
+        NotASettingsFile,
+        // Nothing is known of the file: the system could not open or read it now.
+        Failed,
+    };
+    Outcome outcome = Absent;
+    QByteArray bytes;
+    UserDefaultsFile::Identity identity;
+    int error = 0;
+};
+
+RawFile::Outcome outcomeOfOpening(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return RawFile::Absent;
+    case ELOOP:
+    case ENXIO:
+    case ENODEV:
+        return RawFile::NotASettingsFile;
+    default:
+        // No descriptor or memory left, an I/O error, no permission: the file may be good.
+        return RawFile::Failed;
+    }
+}
+
+// The whole file when it is a regular file of at most `limit` bytes. Opens without blocking, so a
+// FIFO or a device at the path is refused at once instead of waiting for a writer that may never
+// come.
+RawFile readBounded(const QByteArray& path, qint64 limit,
+                    const std::function<int(UserDefaultsFile::Step)>& fault)
+{
+    RawFile file;
+    const int injected = fault ? fault(UserDefaultsFile::Step::OpenToRead) : 0;
+    const int fd = injected ? -1 : ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        *absent = errno == ENOENT || errno == ENOTDIR;
-        return std::nullopt;
+        file.error = injected ? injected : errno;
+        file.outcome = outcomeOfOpening(file.error);
+        return file;
     }
     struct stat status {};
-    std::optional<QByteArray> bytes;
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size <= limit) {
-        bytes.emplace();
-        bytes->reserve(qsizetype(status.st_size));
+    if (::fstat(fd, &status) != 0) {
+        file.error = errno;
+        file.outcome = RawFile::Failed;
+    } else if (!S_ISREG(status.st_mode) || status.st_size > limit) {
+        file.outcome = RawFile::NotASettingsFile;
+    } else {
+        file.outcome = RawFile::Read;
+        file.identity = identityOf(status);
+        file.bytes.reserve(qsizetype(status.st_size));
         // The file may have grown since fstat: the bound holds for what is read.
         char chunk[1 << 16];
         for (;;) {
-            const ssize_t n = ::read(fd, chunk, sizeof chunk);
-            if (n < 0 && errno == EINTR)
+            const int failed = fault ? fault(UserDefaultsFile::Step::Read) : 0;
+            const ssize_t n = failed ? -1 : ::read(fd, chunk, sizeof chunk);
+            const int error = failed ? failed : errno;
+            if (n < 0 && error == EINTR)
                 continue;
-            if (n < 0 || bytes->size() + n > limit) {
-                bytes.reset();
+            if (n < 0) {
+                file.outcome = RawFile::Failed;
+                file.error = error;
+                break;
+            }
+            if (file.bytes.size() + n > limit) {
+                file.outcome = RawFile::NotASettingsFile;
                 break;
             }
             if (n == 0)
                 break;
-            bytes->append(chunk, n);
+            file.bytes.append(chunk, n);
         }
     }
     ::close(fd);
-    return bytes;
+    if (file.outcome != RawFile::Read)
+        file.bytes.clear();
+    return file;
 }
 
 void syncFolder(const QString& folder)
@@ -176,21 +139,94 @@ bool writeAll(int fd, const QByteArray& bytes)
     return true;
 }
 
+const QString savingSuffix = QStringLiteral(".saving");
+// FILE.saving-<8 hex digits>: where a write goes when something else stands at FILE.saving.
+constexpr int ownSavingDigits = 8;
+
+bool isOwnSavingName(const QString& name, const QString& fileName)
+{
+    const QString prefix = fileName + savingSuffix + QLatin1Char('-');
+    if (!name.startsWith(prefix) || name.size() != prefix.size() + ownSavingDigits)
+        return false;
+    for (qsizetype i = prefix.size(); i < name.size(); ++i) {
+        const char16_t c = name.at(i).unicode();
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f')))
+            return false;
+    }
+    return true;
+}
+
+// Removes `path` when it is a regular file; a folder or anything else there was not made by us.
+void removeRegularFile(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat status {};
+    if (::lstat(name.constData(), &status) == 0 && S_ISREG(status.st_mode))
+        ::unlink(name.constData());
+}
+
 } // namespace
 
-UserDefaultsFile::UserDefaultsFile(QString path) : m_path(std::move(path)) {}
+bool UserDefaultsFile::Identity::operator==(const Identity& other) const
+{
+    return device == other.device && inode == other.inode && size == other.size &&
+           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+}
+
+UserDefaultsFile::UserDefaultsFile(QString path, qint64 sizeLimit, StepFault fault)
+    : m_path(std::move(path)), m_sizeLimit(sizeLimit), m_fault(std::move(fault))
+{
+}
+
+UserDefaultsFile::Place UserDefaultsFile::place() const
+{
+    Place place;
+    place.path = m_path;
+    struct stat status {};
+    if (::lstat(QFile::encodeName(m_path).constData(), &status) != 0)
+        return place;
+    if (!S_ISLNK(status.st_mode)) {
+        place.identity = identityOf(status);
+        return place;
+    }
+    // A link to nothing is replaced by our file: where it points may be any folder at all.
+    const QString target = QFileInfo(m_path).canonicalFilePath();
+    if (target.isEmpty())
+        return place;
+    place.path = target;
+    place.throughLink = true;
+    if (::stat(QFile::encodeName(target).constData(), &status) == 0)
+        place.identity = identityOf(status);
+    return place;
+}
 
 UserDefaultsFile::Reading UserDefaultsFile::read() const
 {
-    bool absent = false;
-    const std::optional<QByteArray> bytes = readBounded(QFile::encodeName(m_path), maximumSize, &absent);
-    if (absent || (bytes && bytes->trimmed().isEmpty()))
+    Reading reading;
+    const QByteArray name = QFile::encodeName(m_path);
+    struct stat linkStatus {};
+    reading.throughLink = ::lstat(name.constData(), &linkStatus) == 0 && S_ISLNK(linkStatus.st_mode);
+    const RawFile file = readBounded(name, m_sizeLimit, m_fault);
+    switch (file.outcome) {
+    case RawFile::Absent:
         return {};
-    if (bytes) {
-        QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(*bytes, &error);
-        if (error.error == QJsonParseError::NoError && document.isObject())
-            return {fromJsonObject(document.object()), false};
+    case RawFile::Failed:
+        reading.failure = QStringLiteral("%1: %2").arg(m_path, systemReason(file.error));
+        return reading;
+    case RawFile::Read: {
+        reading.identity = file.identity;
+        if (file.bytes.trimmed().isEmpty())
+            return reading;
+        UserDefaultsFormat::Parsed parsed = UserDefaultsFormat::parse(file.bytes);
+        if (parsed.values) {
+            reading.values = std::move(parsed.values);
+            reading.holdsOtherShapes = parsed.holdsOtherShapes;
+            return reading;
+        }
+        break;
+    }
+    case RawFile::NotASettingsFile:
+        break;
     }
 
     // Never overwrite what we cannot read: it may be the user's settings, damaged or edited by
@@ -199,7 +235,9 @@ UserDefaultsFile::Reading UserDefaultsFile::read() const
     if (aside.isEmpty()) {
         qCWarning(lcPlatform).noquote()
             << QStringLiteral("settings file %1 is unreadable and could not be kept aside").arg(m_path);
-        return {std::nullopt, true};
+        Reading leftInPlace;
+        leftInPlace.unreadableLeftInPlace = true;
+        return leftInPlace;
     }
     qCWarning(lcPlatform).noquote() << QStringLiteral(
                                            "settings file %1 is unreadable: kept it as %2 and started afresh")
@@ -219,45 +257,76 @@ QString UserDefaultsFile::moveAside() const
     return {};
 }
 
-bool UserDefaultsFile::write(const QVariantMap& values, QString* failure) const
+int UserDefaultsFile::createSaving(const QString& target, QString* saving) const
 {
-    const QString target = writtenPath(m_path);
-    const QString saving = target + QStringLiteral(".saving");
-    const QByteArray savingName = QFile::encodeName(saving);
-    const QByteArray targetName = QFile::encodeName(target);
-    const QByteArray bytes = toJsonText(values);
-
-    // Not blocking and not following a link: whatever stands at FILE.saving, the write fails
-    // rather than waits or lands elsewhere.
-    const int fd = ::open(savingName.constData(),
-                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
-    if (fd < 0) {
-        *failure = QStringLiteral("%1: %2").arg(saving, systemReason(errno));
-        return false;
+    // A new file each time, never one that was there (O_EXCL, which also refuses a link): what
+    // stands at FILE.saving may be a folder, a link, another program's file beside a linked
+    // target, or another store's write under way.
+    constexpr int flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
+    *saving = target + savingSuffix;
+    int fd = ::open(QFile::encodeName(*saving).constData(), flags, 0666);
+    for (int attempt = 0; fd < 0 && errno == EEXIST && attempt < 64; ++attempt) {
+        *saving = target + savingSuffix +
+                  QStringLiteral("-%1").arg(QRandomGenerator::global()->generate(), ownSavingDigits, 16,
+                                            QLatin1Char('0'));
+        fd = ::open(QFile::encodeName(*saving).constData(), flags, 0666);
     }
-    struct stat targetStatus {};
-    if (::stat(targetName.constData(), &targetStatus) == 0)
-        ::fchmod(fd, targetStatus.st_mode & 07777);
-    int error = writeAll(fd, bytes) && ::fsync(fd) == 0 ? 0 : errno;
+    return fd;
+}
+
+std::optional<UserDefaultsFile::Identity> UserDefaultsFile::write(const Place& place, const QByteArray& text,
+                                                                  QString* failure) const
+{
+    const QString& target = place.path;
+    const QByteArray targetName = QFile::encodeName(target);
+    QString saving;
+    const int injected = failedStep(Step::OpenToWrite);
+    const int fd = injected ? -1 : createSaving(target, &saving);
+    if (fd < 0) {
+        *failure = QStringLiteral("%1: %2").arg(saving.isEmpty() ? target + savingSuffix : saving,
+                                                systemReason(injected ? injected : errno));
+        return std::nullopt;
+    }
+    const QByteArray savingName = QFile::encodeName(saving);
+    struct stat status {};
+    if (::stat(targetName.constData(), &status) == 0)
+        ::fchmod(fd, status.st_mode & 07777);
+    int error = failedStep(Step::Write);
+    if (error == 0 && !(writeAll(fd, text) && ::fsync(fd) == 0))
+        error = errno;
+    Identity written;
+    if (error == 0) {
+        if (::fstat(fd, &status) == 0)
+            written = identityOf(status);
+        else
+            error = errno;
+    }
     if (::close(fd) != 0 && error == 0)
         error = errno;
     QString failedPath = saving;
-    if (error == 0 && ::rename(savingName.constData(), targetName.constData()) != 0) {
-        error = errno;
+    if (error == 0) {
+        error = failedStep(Step::Rename);
+        if (error == 0 && ::rename(savingName.constData(), targetName.constData()) != 0)
+            error = errno;
         failedPath = target;
     }
     if (error != 0) {
         *failure = QStringLiteral("%1: %2").arg(failedPath, systemReason(error));
         ::unlink(savingName.constData());
-        return false;
+        return std::nullopt;
     }
     syncFolder(QFileInfo(target).absolutePath());
-    return true;
+    return written;
 }
 
 void UserDefaultsFile::removeLeftovers() const
 {
-    QFile::remove(savingPath(m_path));
+    removeRegularFile(m_path + savingSuffix);
     QFile::remove(m_path + QStringLiteral(".lock"));
-    QFile::remove(writtenPath(m_path) + QStringLiteral(".lock"));
+    const QFileInfo file(m_path);
+    const QDir folder = file.absoluteDir();
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (isOwnSavingName(name, file.fileName()))
+            removeRegularFile(folder.filePath(name));
+    }
 }
