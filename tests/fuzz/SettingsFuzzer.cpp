@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -28,7 +29,8 @@ bool isSettingsValue(const QJsonValue& value)
         return true;
     if (value.isArray()) {
         const QJsonArray array = value.toArray();
-        return std::all_of(array.begin(), array.end(), [](const QJsonValue& item) { return item.isString(); });
+        return std::all_of(array.begin(), array.end(),
+                           [](const QJsonValue& item) { return item.isString(); });
     }
     if (!value.isObject())
         return false;
@@ -72,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool empty = bytes.trimmed().isEmpty();
     const bool readable = empty || (document.isObject() && error.error == QJsonParseError::NoError);
     const QJsonObject object = document.object();
-    const bool onlySettings = empty || (readable && std::all_of(object.begin(), object.end(), isSettingsValue));
+    const bool onlySettings =
+        empty || (readable && std::all_of(object.begin(), object.end(), isSettingsValue));
     {
         UserDefaults defaults(path);
         QFile aside(path + QStringLiteral(".unreadable"));
@@ -85,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         UserDefaults reread(path);
         for (auto it = object.begin(); readable && it != object.end(); ++it) {
-            if (it.key() != QStringLiteral("Quillmere.fuzz") && reread.value(it.key()) != defaults.value(it.key()))
+            if (it.key() != QStringLiteral("Quillmere.fuzz") &&
+                reread.value(it.key()) != defaults.value(it.key()))
                 std::abort(); // a value read from the file did not reach the new one as it was
         }
     }
