@@ -19,6 +19,19 @@ public:
 
 } // namespace
 
+Clock::SteadyTimePoint Clock::steadyNow() const
+{
+    return SteadyTimePoint(
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(now().time_since_epoch()));
+}
+
+void Clock::waitUntil(std::condition_variable& wake, std::unique_lock<std::mutex>& lock,
+                      SteadyTimePoint deadline)
+{
+    if (steadyNow() < deadline)
+        wake.wait_for(lock, std::chrono::milliseconds(1));
+}
+
 std::shared_ptr<Clock> Clock::system()
 {
     static const std::shared_ptr<Clock> clock = std::make_shared<SystemClock>();
@@ -32,24 +45,10 @@ Clock::TimePoint ManualClock::now() const
     return m_start + Duration(m_elapsed.load(std::memory_order_acquire));
 }
 
-Clock::SteadyTimePoint ManualClock::steadyNow() const
-{
-    // Starts where the wall clock starts, so the two read alike in a test.
-    return SteadyTimePoint(
-        std::chrono::duration_cast<std::chrono::steady_clock::duration>(now().time_since_epoch()));
-}
-
 void ManualClock::sleepFor(std::chrono::microseconds duration)
 {
     m_sleeps.fetch_add(1, std::memory_order_relaxed);
     advance(std::chrono::duration_cast<Duration>(duration));
-}
-
-void ManualClock::waitUntil(std::condition_variable& wake, std::unique_lock<std::mutex>& lock,
-                            SteadyTimePoint deadline)
-{
-    if (steadyNow() < deadline)
-        wake.wait_for(lock, std::chrono::milliseconds(1));
 }
 
 void ManualClock::advance(Duration duration)

@@ -19,14 +19,16 @@ public:
 
     virtual ~Clock() = default;
     virtual TimePoint now() const = 0;
-    virtual SteadyTimePoint steadyNow() const = 0;
+    // The real clock's steady time; a clock of a test's tells its now() on the steady scale.
+    virtual SteadyTimePoint steadyNow() const;
     // Blocks the caller (the platform's usleep).
     virtual void sleepFor(std::chrono::microseconds duration) = 0;
     // Waits on `wake`, whose mutex `lock` holds, until it is notified or steadyNow() reaches
     // `deadline`. It may return before either, so the caller checks its condition and the time
-    // again.
+    // again. A clock of a test's moves when the test moves it, which notifies no one, so it waits
+    // a millisecond at most.
     virtual void waitUntil(std::condition_variable& wake, std::unique_lock<std::mutex>& lock,
-                           SteadyTimePoint deadline) = 0;
+                           SteadyTimePoint deadline);
 
     // The real clock, shared by the running program.
     static std::shared_ptr<Clock> system();
@@ -38,12 +40,7 @@ class ManualClock final : public Clock {
 public:
     explicit ManualClock(TimePoint start = TimePoint(std::chrono::seconds(1'800'000'000)));
     TimePoint now() const override;
-    SteadyTimePoint steadyNow() const override;
     void sleepFor(std::chrono::microseconds duration) override;
-    // Nothing notifies a waiter when the clock moves, so the wait is a short real one and the
-    // caller's loop looks at the time again.
-    void waitUntil(std::condition_variable& wake, std::unique_lock<std::mutex>& lock,
-                   SteadyTimePoint deadline) override;
     void advance(Duration duration);
     int sleepCount() const { return m_sleeps.load(std::memory_order_relaxed); }
 
