@@ -157,8 +157,8 @@ TEST_F(DesktopShellTest, AClickIntoTheSettingsWindowWhileThePopupIsOpenClosesItA
     ASSERT_TRUE(bar().isShown());
     ASSERT_FALSE(bar().popup()->geometry().contains(window->mapToGlobal(inWindow)));
 
+    // Press and release at once, as a quick click comes: the release must find the press delivered.
     QTest::mousePress(window->windowHandle(), Qt::LeftButton, {}, inWindow);
-    QCoreApplication::processEvents();
     EXPECT_FALSE(bar().isShown());
     QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, inWindow);
     QCoreApplication::processEvents();

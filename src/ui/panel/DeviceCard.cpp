@@ -61,7 +61,9 @@ DeviceCard::DeviceCard(AudioEngine& engine, LocalizationManager& localization, c
 
     auto* control = new QHBoxLayout;
     control->setSpacing(5);
-    m_muteGlyph = new SymbolLabel(QStringLiteral("speaker.fill"), 8, &Palette::textTertiary, this);
+    // A frame a little larger than the glyph, where its focus ring goes.
+    m_muteGlyph =
+        new SymbolLabel(QStringLiteral("speaker.fill"), 8, &Palette::textTertiary, QSize(14, 12), this);
     m_muteGlyph->setTapAction([this] { m_engine.toggleDeviceMute(m_look.device.uid); });
     m_fader =
         new Fader(FloatBinding{[this] { return m_look.volume; },

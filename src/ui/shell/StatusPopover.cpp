@@ -95,14 +95,14 @@ void StatusPopover::handOnOutsidePress(const QMouseEvent& press)
         window->activateWindow();
         window->raise();
     }
-    // Posted to the window, which finds the widget under the pointer as for any press. The press
-    // keeps its timestamp: the owner tells it apart from a new click by that.
+    // Sent to the window, which finds the widget under the pointer as for any press, at once: the
+    // release of a quick click may already wait in the queue, and must find the press delivered.
+    // The press keeps its timestamp: the owner tells it apart from a new click by that.
     const QPointF local = handle->mapFromGlobal(press.globalPosition());
-    auto* replay =
-        new QMouseEvent(QEvent::MouseButtonPress, local, local, press.globalPosition(), press.button(),
-                        press.buttons(), press.modifiers(), press.pointingDevice());
-    replay->setTimestamp(press.timestamp());
-    QCoreApplication::postEvent(handle, replay);
+    QMouseEvent replay(QEvent::MouseButtonPress, local, local, press.globalPosition(), press.button(),
+                       press.buttons(), press.modifiers(), press.pointingDevice());
+    replay.setTimestamp(press.timestamp());
+    QCoreApplication::sendEvent(handle, &replay);
 }
 
 void StatusPopover::keyPressEvent(QKeyEvent* event)
