@@ -43,6 +43,7 @@ BandFader::BandFader(int index, FloatBinding gain, bool isActive, qreal trackHei
       m_trackHeight(trackHeight), m_dragLook(this), m_focusRing(this)
 {
     setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(EQBands::label(index));
     setFixedSize(int(columnWidth),
                  int(std::ceil(valueTextHeight + spacing + trackHeight + spacing + bandTextHeight())));
     setMouseTracking(true);

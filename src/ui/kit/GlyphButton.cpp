@@ -53,6 +53,8 @@ void GlyphButton::setActiveAmount(qreal amount)
 void GlyphButton::setHelp(std::optional<QString> help)
 {
     setToolTip(help.value_or(QString()));
+    // A glyph says nothing to a screen reader: the help is the button's name.
+    setAccessibleName(help.value_or(QString()));
 }
 
 bool GlyphButton::isHovering() const

@@ -22,6 +22,7 @@ public:
     using Role = QColor Palette::*;
 
     // `size` is the glyph's size; `activeRole` the on state's colour; `help` none means no tooltip.
+    // The help is also the button's accessible name.
     GlyphButton(QString systemName, qreal size, bool isActive, Role activeRole, std::optional<QString> help,
                 std::function<void()> action, QWidget* parent = nullptr);
 

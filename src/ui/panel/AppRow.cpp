@@ -246,6 +246,12 @@ void AppRow::applyTexts()
     m_eqButton->setHelp(t("action.eq"));
     m_boostChip->setToolTip(t("label.boost"));
     m_routePill->setHelp(t("action.route"));
+    // What a screen reader names the row's controls that show no words of their own.
+    m_boostChip->setAccessibleName(t("label.boost"));
+    m_routePill->setAccessibleName(t("action.route"));
+    m_routePill->setAccessibleDescription(m_look.route.label);
+    m_fader->setAccessibleName(t("label.volume"));
+    m_fader->setAccessibleDescription(m_look.name);
 }
 
 void AppRow::showLevel(bool animated)

@@ -157,6 +157,12 @@ void DeviceCard::applyTexts()
     m_defaultLabel->setText(m_look.isDefault ? m_localization.t(QStringLiteral("device.default")).toUpper()
                                              : m_localization.t(QStringLiteral("device.setDefault")));
     setToolTip(m_look.hasVolume ? QString() : m_localization.t(QStringLiteral("device.volumeUnsupported")));
+    // What a screen reader names the card and its parts that show no words of their own.
+    setAccessibleName(m_look.device.name);
+    m_muteGlyph->setAccessibleName(
+        m_localization.t(m_look.isMuted ? QStringLiteral("action.unmute") : QStringLiteral("action.mute")));
+    m_fader->setAccessibleName(m_localization.t(QStringLiteral("label.volume")));
+    m_fader->setAccessibleDescription(m_look.device.name);
 }
 
 std::unique_ptr<QMenu> DeviceCard::contextMenu()

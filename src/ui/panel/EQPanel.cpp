@@ -223,6 +223,7 @@ void EQPanel::retranslate()
     m_flattenButton->setHelp(m_localization.t(QStringLiteral("eq.resetCurve")));
     m_well->setHint(m_localization.t(QStringLiteral("eq.dragHint")));
     m_headroomLabel->setText(m_localization.t(QStringLiteral("eq.headroom")));
+    m_headroomFader->setAccessibleName(m_headroomLabel->text());
     // The label keeps its frame where its text fits and widens for a language whose word is longer,
     // so it is drawn at the size of every other language's instead of shrunk; the fader gives way.
     m_headroomLabel->setFixedWidth(std::max(headroomTextWidth, m_headroomLabel->sizeHint().width()));

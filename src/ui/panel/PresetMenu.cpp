@@ -56,6 +56,7 @@ QString PresetMenu::title() const
 
 void PresetMenu::retranslate()
 {
+    setAccessibleName(title());
     updateGeometry();
     update();
 }

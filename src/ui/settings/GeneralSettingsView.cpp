@@ -166,6 +166,7 @@ GeneralSettingsView::GeneralSettingsView(AudioEngine& engine, AppSettings& setti
                 [this, style] { m_settings.setMenuBarStyle(style); });
         m_relabel.push_back([this, button, style] {
             button->setToolTip(m_localization.t(QString::fromLatin1(helpKey(style))));
+            button->setAccessibleName(button->toolTip());
         });
         icons->addWidget(button);
         m_iconButtons.push_back(button);
@@ -186,6 +187,8 @@ GeneralSettingsView::GeneralSettingsView(AudioEngine& engine, AppSettings& setti
         line->addStretch(1);
         auto* toggle = new SwitchToggle;
         toggle->setChecked(on);
+        m_relabel.push_back(
+            [this, toggle, key] { toggle->setAccessibleName(m_localization.t(QString::fromLatin1(key))); });
         connect(toggle, &QAbstractButton::clicked, this,
                 [this, set](bool checked) { (m_settings.*set)(checked); });
         connect(&m_settings, changed, toggle, [toggle](bool value) { toggle->setChecked(value); });
@@ -314,12 +317,14 @@ void GeneralSettingsView::rebuildThemeChips()
         std::vector<AppTheme>(allAppThemes.begin(), allAppThemes.end()),
         [this](const AppTheme& theme) { return m_localization.t(QString::fromLatin1(themeKey(theme))); },
         m_settings.theme(), [this](const AppTheme& theme) { m_settings.setTheme(theme); });
+    chips->setAccessibleName(m_localization.t(QStringLiteral("settings.theme")));
     m_themeChips = chips;
     m_themeHolder->layout()->addWidget(chips);
 }
 
 void GeneralSettingsView::relabel()
 {
+    m_language->setAccessibleName(m_localization.t(QStringLiteral("settings.language")));
     for (const auto& apply : m_relabel)
         apply();
     rebuildThemeChips();

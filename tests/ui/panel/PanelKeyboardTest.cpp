@@ -7,6 +7,7 @@
 
 #include "ui/kit/BandFader.h"
 #include "ui/kit/Fader.h"
+#include "ui/kit/FocusOrder.h"
 #include "ui/kit/GlyphButton.h"
 #include "ui/kit/SettingsGlyphLink.h"
 #include "ui/kit/SymbolLabel.h"
@@ -21,6 +22,7 @@
 #include "ui/panel/RoutePill.h"
 #include "ui/shell/StatusPopover.h"
 
+#include <QAccessible>
 #include <QLayout>
 #include <QTest>
 
@@ -130,6 +132,24 @@ TEST_F(PanelKeyboardTest, TabGoesThroughThePanelInReadingOrderAndTheArrowsMoveAF
     tabTo(firstBand);
     QTest::keyClick(focus(), Qt::Key_Up);
     EXPECT_FLOAT_EQ(stateOf(id).eq.gains[0], 0.5f);
+}
+
+// Every control Tab stops at has a name a screen reader can say, glyph buttons and faders included.
+TEST_F(PanelKeyboardTest, EveryTabStopHasAnAccessibleName)
+{
+    loadScenario(appsScenario(2));
+    startEngine();
+    engine->setExpandedApp(appID(0));
+    showPanel();
+    QCoreApplication::processEvents();
+    const QList<QWidget*> stops = FocusOrder::controls(popover.get());
+    ASSERT_GT(stops.size(), 20);
+    for (QWidget* stop : stops) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(stop);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty())
+            << stop->metaObject()->className() << " " << stop->objectName().toStdString();
+    }
 }
 
 // A row that moved (an application set by the user goes first) is read where it stands now.

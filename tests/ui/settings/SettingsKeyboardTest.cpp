@@ -10,6 +10,7 @@
 #include "ui/settings/SettingsView.h"
 #include "ui/settings/SwitchToggle.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QMessageBox>
 #include <QPushButton>
@@ -58,6 +59,12 @@ TEST_F(SettingsKeyboardTest, TabReachesEveryControlOfThePageInOrderAndEachShowsT
         reached.append(focus());
     }
     EXPECT_EQ(reached, expected);
+    // Each has a name a screen reader can say.
+    for (QWidget* control : expected) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty()) << control->metaObject()->className();
+    }
 
     // Each draws itself differently while it holds the keyboard's focus.
     for (QWidget* control : expected) {
