@@ -61,7 +61,7 @@ QString result(const std::vector<double>& worst, const std::vector<double>& stal
 std::vector<Row> measureMainThreadLateness(Bench& bench)
 {
     LatenessProbe probe;
-    std::vector<double> startWorst, startStalls, faderWorst, faderStalls, slowestWrite;
+    std::vector<double> startWorst, startStalls, faderWorst, faderStalls, slowestWrite, idleWorst, idleStalls;
     for (int run = 0; run < kRuns; ++run) {
         bench.newEngine();
         bench.engine->start();
@@ -121,6 +121,13 @@ std::vector<Row> measureMainThreadLateness(Bench& bench)
         slowestWrite.push_back(slowest);
         bench.engine->setDeviceVolume(1.0f, uid);
 
+        // The floor: the same engine with nothing changing, only its own loops running.
+        probe.start();
+        spin(std::chrono::milliseconds(1500));
+        probe.stop();
+        idleWorst.push_back(probe.worst());
+        idleStalls.push_back(probe.stalls());
+
         bench.engine.reset();
         bench.clients.clear();
         spin(std::chrono::milliseconds(300));
@@ -131,6 +138,7 @@ std::vector<Row> measureMainThreadLateness(Bench& bench)
         {QStringLiteral("main thread, device fader (20 steps)"), result(faderWorst, faderStalls),
          QStringLiteral("no stall > 8 ms")},
         {QStringLiteral("  slowest fader write"), spread(slowestWrite, 2) + QStringLiteral(" ms"), {}},
+        {QStringLiteral("main thread, nothing changing (floor)"), result(idleWorst, idleStalls), {}},
     };
 }
 

@@ -8,7 +8,8 @@
 // the application's own output, so the user hears only what the IO block writes.
 //
 // Everything here runs on the main thread; only the IO block runs on the controller's queue.
-// Activation blocks while the new aggregate comes alive (at most about 2 s). A failed build
+// Activation waits for the new aggregate to come alive (at most about 2 s); a backend that keeps
+// Backend.h's contract reports it alive at once, so nothing waits on the graph. A failed build
 // destroys whatever it created and reports a TapError; the controller stays inactive and can be
 // activated again.
 //

@@ -5,6 +5,25 @@
 // installs the PipeWire backend or the simulated one (src/app's AudioSystem chooses), a test the
 // one it builds. Until then none is installed: every call fails with kAudio_ParamError and no
 // object has a property.
+//
+// What every backend keeps to, so that the main thread, which makes every call, never waits on
+// the audio system:
+//
+// - No call waits for the audio system to carry it out. A create call checks what it is given,
+//   hands the work to the backend's own thread and returns the new object's id; the backend's
+//   thread completes the object as the system allows (a tap's streams reach it, an aggregate is
+//   joined to its tap and its sub-devices), and the main thread is told through property
+//   listeners on the main queue. A destroy call returns at once as well. Only a failure that can
+//   be seen at the call (a bad argument, an unknown object, no connection) is its status.
+// - An aggregate device is alive ("livn") from its creation until it fails; it plays what its IO
+//   proc writes as soon as it is joined, and what arrives before is lost, never heard elsewhere.
+// - A property write returns at once; a read of the same property answers the value written
+//   until the system shows it, or shows that it did not take it.
+// - A process tap destroyed and a tap of the same processes (or of the same application) created
+//   in the same main-thread turn hand the processes over: their audio never reaches its own
+//   device in between. Only when the turn ends without such a tap does a destroyed tap give the
+//   processes their own output back. The tap controller rebuilds a tap this way (destroy, then
+//   create) whenever its route or processes change.
 
 #include "CoreAudioTypes.h"
 

@@ -283,15 +283,20 @@ void PipeWireAudioHardware::Impl::onGlobal(std::uint32_t id, const char* type, c
         port.isMonitor = props[PW_KEY_PORT_MONITOR] == "true";
         port.channel = props[PW_KEY_AUDIO_CHANNEL];
         port.name = props[PW_KEY_PORT_NAME];
-        bool toDevice = false;
+        bool relink = false;
         {
             std::lock_guard lock(mutex);
-            toDevice = isDevicePlayback(port);
+            // A device that came back (or the default's, while an aggregate has none of its own),
+            // or a port of one of our sinks or filters, which the aggregates link as they show.
+            relink = isDevicePlayback(port) || isOurs(port.nodeID);
+            const std::uint32_t node = port.nodeID;
+            const bool monitor = port.isMonitor;
             ports[id] = std::move(port);
+            if (monitor)
+                sinkShown(node);
             graphChanged();
         }
-        // A device that came back (or the default's, while an aggregate has none of its own).
-        if (toDevice)
+        if (relink)
             relinkSoon();
     } else if (std::strcmp(type, PW_TYPE_INTERFACE_Client) == 0 ||
                std::strcmp(type, PW_TYPE_INTERFACE_Device) == 0) {

@@ -19,9 +19,11 @@
 //
 // Threads: one pw_thread_loop owns the connection. Registry, info and param events update a cache
 // of the graph under one mutex; the property calls on the main thread only read that cache.
-// Calls that create or destroy something wait for the daemon's answer with a bounded round trip,
-// so a daemon that stops answering is an error status, never a hang. Listener blocks run on the
-// main queue, once per burst of graph changes, for the properties whose values changed.
+// No call waits for the daemon (Backend.h): a create call asks for the sink or filter and returns;
+// the loop thread sends a tap's streams to its sink once the graph shows the sink's monitors, and
+// links an aggregate as its ports and its taps' sinks show. A write is sent and returns; reads
+// answer the value written until the graph shows it. Listener blocks run on the main queue, once
+// per burst of graph changes, for the properties whose values changed.
 //
 // Every private sink dies with our connection (it does not linger), and a start clears any
 // stream target a killed earlier run of ours left behind.

@@ -62,6 +62,8 @@ const pw_filter_events filterEvents = [] {
             aggregate->filterNodeID = pw_filter_get_node_id(aggregate->filter);
         }
         impl->graphChanged();
+        // Its ports may have shown before its node id was known.
+        impl->relinkSoon();
     };
     return events;
 }();
@@ -118,6 +120,7 @@ void PipeWireAudioHardware::Impl::makeSink(TapRecord& tap)
     {
         std::lock_guard lock(mutex);
         tap.refused = false;
+        tap.ready = false;
         tap.sinkGlobalID = 0;
     }
     if (tap.proxy)
@@ -165,7 +168,6 @@ OSStatus PipeWireAudioHardware::createProcessTap(const CATapDescription& descrip
         pw_thread_loop_unlock(d->loop);
         return kAudioHardwareNotRunningError;
     }
-    const std::uint64_t generation = d->generation;
     // A tap of these processes destroyed in this same turn (a route or default change, a new
     // process list) hands its sink over as it is: the streams stay where they are.
     {
@@ -175,10 +177,7 @@ OSStatus PipeWireAudioHardware::createProcessTap(const CATapDescription& descrip
             candidates.push_back(retired.get());
         // A sink made again after a restart of the sound server counts once the graph shows it.
         for (auto& dormant : d->dormantTaps) {
-            const auto monitors = std::count_if(d->ports.begin(), d->ports.end(), [&](const auto& port) {
-                return port.second.nodeID == dormant->sinkGlobalID && port.second.isMonitor;
-            });
-            if (dormant->sinkGlobalID != 0 && monitors >= 2)
+            if (dormant->ready)
                 candidates.push_back(dormant.get());
         }
         for (TapRecord* retired : candidates) {
@@ -188,6 +187,7 @@ OSStatus PipeWireAudioHardware::createProcessTap(const CATapDescription& descrip
             tap->proxy = std::exchange(retired->proxy, nullptr);
             tap->sinkName = retired->sinkName;
             tap->sinkGlobalID = std::exchange(retired->sinkGlobalID, 0);
+            tap->ready = true;
             d->listenToSink(*tap);
             // Its streams of these processes (or of their application) are on the sink already;
             // the others go back at the end of the turn, off a sink that is ours from now on.
@@ -204,78 +204,76 @@ OSStatus PipeWireAudioHardware::createProcessTap(const CATapDescription& descrip
         }
     }
     if (!tap->proxy) {
+        // A new sink: the loop thread sends the streams onto it once the graph shows its monitor
+        // ports (see sinkShown), so nothing here waits for the daemon.
         const QString uuid = tap->description.uuid.toString(QUuid::Id128);
         tap->sinkName =
             kPrivateSinkPrefix + nameFragment(description.name) + "." + uuid.left(12).toStdString();
         d->makeSink(*tap);
-        const bool created = tap->proxy && d->roundTrip();
-        pw_thread_loop_unlock(d->loop);
-
-        // A refused sink fails at once; a created one is ready once its monitor ports show.
-        const std::string sinkName = tap->sinkName;
-        const bool ready = created && d->waitFor(
-                                          [&] {
-                                              if (tap->refused)
-                                                  return true;
-                                              const NodeRecord* sink =
-                                                  d->nodeByName(sinkName, NodeKind::Sink);
-                                              if (!sink)
-                                                  return false;
-                                              int monitors = 0;
-                                              for (const auto& [id, port] : d->ports)
-                                                  monitors += port.nodeID == sink->globalID && port.isMonitor;
-                                              tap->sinkGlobalID = sink->globalID;
-                                              return monitors >= 2;
-                                          },
-                                          d->options.roundTripTimeout);
-        pw_thread_loop_lock(d->loop);
-        // A connection torn down meanwhile took the sink's proxy with it.
-        if (!ready || tap->refused || generation != d->generation) {
-            if (tap->proxy && generation == d->generation) {
-                spa_hook_remove(&tap->proxyListener);
-                pw_proxy_destroy(tap->proxy);
-                d->roundTrip();
-            }
+        if (!tap->proxy) {
             pw_thread_loop_unlock(d->loop);
             return kAudioHardwareUnspecifiedError;
         }
     }
-
-    // Every stream of the processes goes onto the sink: the session manager links each to the sink
-    // its target names, and keeps doing so until the entry is cleared. From here on the loop
-    // thread moves each new stream of theirs as it appears.
     {
         std::lock_guard lock(d->mutex);
         TapRecord& record = *tap;
         tap->id = d->newID();
         *outTapID = tap->id;
         d->taps[tap->id] = std::move(tap);
-        for (const auto& [globalID, node] : d->nodes) {
-            if (node->kind != NodeKind::Stream || node->pid == 0 || !d->tapTakes(record, *node))
-                continue;
-            if (record.streams.count(globalID))
-                continue; // on the sink taken over already
-            // Taken over from a tap destroyed in this turn: still where it was before either.
-            std::optional<std::optional<std::string>> handedOver;
-            for (auto* list : {&d->retiredTaps, &d->dormantTaps}) {
-                for (auto& retired : *list) {
-                    if (const auto it = retired->streams.find(globalID); it != retired->streams.end()) {
-                        handedOver = it->second;
-                        retired->streams.erase(it);
-                    }
+        if (record.ready)
+            d->sendStreamsToSink(record);
+    }
+    pw_thread_loop_unlock(d->loop);
+    return noErr;
+}
+
+void PipeWireAudioHardware::Impl::sendStreamsToSink(TapRecord& tap)
+{
+    // Every stream the tap takes goes onto the sink: the session manager links each to the sink
+    // its target names, and keeps doing so until the entry is cleared. From here on the loop
+    // thread moves each new stream of theirs as it appears.
+    for (const auto& [globalID, node] : nodes) {
+        if (node->kind != NodeKind::Stream || node->pid == 0 || !tapTakes(tap, *node))
+            continue;
+        if (tap.streams.count(globalID))
+            continue; // on the sink taken over already
+        // Taken over from a tap destroyed in this turn: still where it was before either.
+        std::optional<std::optional<std::string>> handedOver;
+        for (auto* list : {&retiredTaps, &dormantTaps}) {
+            for (auto& retired : *list) {
+                if (const auto it = retired->streams.find(globalID); it != retired->streams.end()) {
+                    handedOver = it->second;
+                    retired->streams.erase(it);
                 }
             }
-            d->moveStreamOnto(record, globalID, handedOver ? *handedOver : d->ownTarget(globalID));
         }
+        moveStreamOnto(tap, globalID, handedOver ? *handedOver : ownTarget(globalID));
     }
-    const bool moved = d->roundTrip();
-    pw_thread_loop_unlock(d->loop);
-    if (!moved) {
-        destroyProcessTap(*outTapID);
-        *outTapID = kAudioObjectUnknown;
-        return kAudioHardwareUnspecifiedError;
+}
+
+void PipeWireAudioHardware::Impl::sinkShown(std::uint32_t sinkGlobalID)
+{
+    auto shown = [&](TapRecord& tap) {
+        if (tap.ready || !tap.proxy || tap.sinkGlobalID != sinkGlobalID)
+            return false;
+        const auto monitors = std::count_if(ports.begin(), ports.end(), [&](const auto& port) {
+            return port.second.nodeID == sinkGlobalID && port.second.isMonitor;
+        });
+        if (monitors < 2)
+            return false;
+        tap.ready = true;
+        sendStreamsToSink(tap);
+        return true;
+    };
+    for (auto& [id, tap] : taps) {
+        if (shown(*tap))
+            return;
     }
-    return noErr;
+    for (auto& tap : dormantTaps) {
+        if (shown(*tap))
+            return;
+    }
 }
 
 void PipeWireAudioHardware::Impl::releaseTapLocked(TapRecord& tap)
@@ -352,10 +350,9 @@ void PipeWireAudioHardware::Impl::settleRetiredTaps()
         retired.swap(retiredTaps);
         settlePosted = false;
     }
+    // Nothing here waits for the daemon: what it answers changes nothing we would do.
     for (auto& tap : retired)
         releaseTapLocked(*tap);
-    if (!retired.empty())
-        roundTrip();
     pw_thread_loop_unlock(loop);
 }
 
@@ -482,55 +479,18 @@ OSStatus PipeWireAudioHardware::createAggregateDevice(const QVariantMap& descrip
     }
     for (const std::string& position : aggregate->positions)
         aggregate->outputPorts.push_back(addPort(PW_DIRECTION_OUTPUT, "out_" + position, position));
-    const bool connected =
-        pw_filter_connect(aggregate->filter, PW_FILTER_FLAG_RT_PROCESS, nullptr, 0) == 0 && d->roundTrip();
+    if (pw_filter_connect(aggregate->filter, PW_FILTER_FLAG_RT_PROCESS, nullptr, 0) != 0) {
+        d->releaseAggregateLocked(*aggregate);
+        pw_thread_loop_unlock(d->loop);
+        return kAudioHardwareUnspecifiedError;
+    }
     {
         std::lock_guard lock(d->mutex);
         d->aggregates[aggregate->id] = aggregate;
     }
     pw_thread_loop_unlock(d->loop);
-
-    // Link once the daemon shows the filter's ports: the taps' monitors in, every sub-device out
-    // (PipeWireAudioHardwareOutputs.cpp keeps the outputs linked as sub-devices come and go).
-    const std::size_t portCount = aggregate->inputPorts.size() + aggregate->outputPorts.size();
-    const bool portsUp = connected && d->waitFor(
-                                          [&] {
-                                              if (aggregate->filterNodeID == 0 || aggregate->failed)
-                                                  return aggregate->failed;
-                                              std::size_t count = 0;
-                                              for (const auto& [id, port] : d->ports)
-                                                  count += port.nodeID == aggregate->filterNodeID;
-                                              return count >= portCount;
-                                          },
-                                          d->options.roundTripTimeout);
-    bool linked = portsUp && !aggregate->failed;
-    if (linked) {
-        pw_thread_loop_lock(d->loop);
-        std::vector<std::pair<PortRecord, PortRecord>> pairs;
-        {
-            std::lock_guard lock(d->mutex);
-            for (std::size_t k = 0; k < aggregate->taps.size(); ++k) {
-                const TapRecord* tap =
-                    d->taps.count(aggregate->taps[k]) ? d->taps[aggregate->taps[k]].get() : nullptr;
-                for (const auto& [id, port] : d->ports) {
-                    if (!tap || port.nodeID != tap->sinkGlobalID || !port.isMonitor)
-                        continue;
-                    if (const PortRecord* in =
-                            d->filterPort(*aggregate, "tap" + std::to_string(k) + "_" + port.channel))
-                        pairs.push_back({port, *in});
-                }
-            }
-        }
-        for (const auto& [from, to] : pairs)
-            linked = d->linkPorts(from, to, *aggregate, false) && linked;
-        linked = d->linkOutputs(*aggregate) && linked;
-        linked = d->roundTrip() && linked;
-        pw_thread_loop_unlock(d->loop);
-    }
-    if (!linked) {
-        destroyAggregateDevice(aggregate->id);
-        return kAudioHardwareUnspecifiedError;
-    }
+    // The loop thread links the filter as the graph shows its ports: the taps' monitors in, every
+    // sub-device out (see relinkAggregates), so nothing here waits for the daemon.
     *outDeviceID = aggregate->id;
     return noErr;
 }
@@ -581,15 +541,15 @@ OSStatus PipeWireAudioHardware::destroyAggregateDevice(AudioObjectID deviceID)
         pw_thread_loop_unlock(d->loop);
         return kAudioHardwareBadDeviceError;
     }
+    // Nothing here waits for the daemon: the filter and its links go with our proxies.
     d->releaseAggregateLocked(*aggregate);
-    const bool answered = d->roundTrip();
     {
         std::lock_guard lock(d->mutex);
         std::erase_if(d->procs, [&](const auto& entry) { return entry.second->device == deviceID; });
         d->graphChanged();
     }
     pw_thread_loop_unlock(d->loop);
-    return answered ? noErr : kAudioHardwareUnspecifiedError;
+    return noErr;
 }
 
 // IO procs.

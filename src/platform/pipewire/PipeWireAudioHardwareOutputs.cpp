@@ -144,6 +144,52 @@ bool PipeWireAudioHardware::Impl::linkOutputs(AggregateRecord& aggregate)
     return linked;
 }
 
+bool PipeWireAudioHardware::Impl::linkInputs(AggregateRecord& aggregate)
+{
+    std::vector<std::pair<PortRecord, PortRecord>> missing;
+    {
+        std::lock_guard lock(mutex);
+        if (aggregate.failed || !aggregate.filter || aggregate.filterNodeID == 0)
+            return false;
+        std::set<PortPair> linked;
+        for (const auto& link : aggregate.links) {
+            if (!link->toDevice)
+                linked.insert({link->outputPort, link->inputPort});
+        }
+        for (std::size_t k = 0; k < aggregate.taps.size(); ++k) {
+            const auto tap = taps.find(aggregate.taps[k]);
+            if (tap == taps.end() || !tap->second->ready)
+                continue;
+            for (const auto& [id, port] : ports) {
+                if (port.nodeID != tap->second->sinkGlobalID || !port.isMonitor)
+                    continue;
+                const PortRecord* in = filterPort(aggregate, "tap" + std::to_string(k) + "_" + port.channel);
+                if (in && !linked.count({port.globalID, in->globalID}))
+                    missing.push_back({port, *in});
+            }
+        }
+    }
+    bool linked = true;
+    for (const auto& [from, to] : missing)
+        linked = linkPorts(from, to, aggregate, false) && linked;
+    return linked;
+}
+
+bool PipeWireAudioHardware::Impl::isOurs(std::uint32_t nodeID) const
+{
+    if (nodeID == 0)
+        return false;
+    for (const auto& [id, aggregate] : aggregates) {
+        if (aggregate->filterNodeID == nodeID)
+            return true;
+    }
+    for (const auto& [id, tap] : taps) {
+        if (tap->sinkGlobalID == nodeID)
+            return true;
+    }
+    return false;
+}
+
 bool PipeWireAudioHardware::Impl::isDevicePlayback(const PortRecord& port) const
 {
     const auto node = nodes.find(port.nodeID);
@@ -166,8 +212,10 @@ void PipeWireAudioHardware::Impl::relinkAggregates()
         for (const auto& [id, aggregate] : aggregates)
             live.push_back(aggregate);
     }
-    for (const auto& aggregate : live)
+    for (const auto& aggregate : live) {
+        linkInputs(*aggregate);
         linkOutputs(*aggregate);
+    }
 }
 
 } // namespace pipewire

@@ -101,7 +101,7 @@ TapRecord* PipeWireAudioHardware::Impl::tapOfStream(const NodeRecord& stream) co
     }
     for (const auto* list : {&retiredTaps, &dormantTaps}) {
         for (const auto& tap : *list) {
-            if (keyed(*tap) && tap->proxy && tap->appKey == key)
+            if (keyed(*tap) && tap->ready && tap->appKey == key)
                 return tap.get();
         }
     }
@@ -155,8 +155,7 @@ void PipeWireAudioHardware::Impl::trackStream(NodeRecord& stream)
             process.client = *client;
         processes.emplace(stream.pid, std::move(process));
     }
-    if (TapRecord* tap = tapOfStream(stream);
-        tap && !tap->sinkName.empty() && !tap->streams.count(stream.globalID))
+    if (TapRecord* tap = tapOfStream(stream); tap && tap->ready && !tap->streams.count(stream.globalID))
         moveStreamOnto(*tap, stream.globalID, ownTarget(stream.globalID));
 }
 

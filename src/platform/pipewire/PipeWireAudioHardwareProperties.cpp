@@ -226,10 +226,13 @@ std::vector<double> PipeWireAudioHardware::Impl::allowedRates() const
 
 bool PipeWireAudioHardware::Impl::aggregateAlive(const AggregateRecord& aggregate) const
 {
-    if (aggregate.failed || aggregate.links.empty())
+    // Alive from its creation until the daemon refuses it or a sink it reads: the loop thread
+    // links it as the graph shows its ports, and nobody waits for that (see Backend.h).
+    if (aggregate.failed)
         return false;
-    for (const auto& link : aggregate.links) {
-        if (link->state < PW_LINK_STATE_PAUSED)
+    for (AudioObjectID id : aggregate.taps) {
+        const auto tap = taps.find(id);
+        if (tap != taps.end() && tap->second->refused)
             return false;
     }
     return true;
@@ -329,6 +332,21 @@ std::uint32_t channelsOf(const NodeRecord& node, const std::map<std::uint32_t, P
 
 std::optional<PropertyValue>
 PipeWireAudioHardware::Impl::propertyValue(AudioObjectID id, const AudioObjectPropertyAddress& address)
+{
+    std::optional<PropertyValue> value = graphValue(id, address);
+    const auto pending = pendingWrites.find({id, address.mSelector});
+    if (!value || pending == pendingWrites.end())
+        return value;
+    if (pending->second.shown() || std::chrono::steady_clock::now() >= pending->second.until) {
+        pendingWrites.erase(pending);
+        return value;
+    }
+    value->bytes = pending->second.bytes;
+    return value;
+}
+
+std::optional<PropertyValue>
+PipeWireAudioHardware::Impl::graphValue(AudioObjectID id, const AudioObjectPropertyAddress& address)
 {
     const auto selector = address.mSelector;
     const auto scope = address.mScope;
@@ -630,18 +648,30 @@ OSStatus PipeWireAudioHardware::setPropertyData(AudioObjectID object,
             }
         }
     }
-    const bool answered = status == noErr && d->roundTrip();
+    if (status == noErr && done) {
+        // The session manager and the node answer on their own time, and a fader's step must not
+        // wait for them: a read meanwhile answers the value written, until the graph shows it or
+        // for as long as a round trip may take (a value the graph never takes is read back as
+        // the graph has it then).
+        std::lock_guard lock(d->mutex);
+        QByteArray written(static_cast<const char*>(data), qsizetype(size));
+        if (selector == kAudioHardwareServiceDeviceProperty_VirtualMainVolume) {
+            Float32 volume = 0;
+            std::memcpy(&volume, data, sizeof(volume));
+            volume = std::clamp(std::isnan(volume) ? 0.0f : volume, 0.0f, 1.0f);
+            written = QByteArray(reinterpret_cast<const char*>(&volume), sizeof(volume));
+        } else if (selector == kAudioDevicePropertyMute) {
+            UInt32 mute = 0;
+            std::memcpy(&mute, data, sizeof(mute));
+            mute = mute != 0;
+            written = QByteArray(reinterpret_cast<const char*>(&mute), sizeof(mute));
+        }
+        d->pendingWrites[{object, selector}] = {
+            written, done, std::chrono::steady_clock::now() + d->options.roundTripTimeout};
+        d->graphChanged();
+    }
     pw_thread_loop_unlock(d->loop);
-    if (status != noErr)
-        return status;
-    if (!answered)
-        return kAudioHardwareUnspecifiedError;
-    // The session manager and the node answer on their own time; a read right after this one
-    // should see the value written, so wait (bounded) until the graph shows it. A value that never
-    // shows was not taken, whatever the daemon answered.
-    if (done && !d->waitFor(done, d->options.roundTripTimeout))
-        return kAudioHardwareUnspecifiedError;
-    return noErr;
+    return status;
 }
 
 OSStatus PipeWireAudioHardware::addPropertyListener(AudioObjectID object,

@@ -158,8 +158,6 @@ void PipeWireAudioHardware::Impl::settleDormantTaps(std::uint64_t connection)
     }
     for (auto& tap : expired)
         releaseTapLocked(*tap);
-    if (!expired.empty())
-        roundTrip();
     pw_thread_loop_unlock(loop);
 }
 

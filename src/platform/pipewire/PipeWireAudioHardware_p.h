@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -121,6 +122,9 @@ struct TapRecord {
     pw_proxy* proxy = nullptr;
     spa_hook proxyListener{};
     bool refused = false; // the daemon answered the sink's creation with an error; under `mutex`
+    // The graph shows the sink's monitor ports and the streams the tap takes were sent to it;
+    // under `mutex`. A stream is sent only to a sink the session manager can already link it to.
+    bool ready = false;
 };
 
 struct IOProc {
@@ -249,6 +253,14 @@ struct PipeWireAudioHardware::Impl : std::enable_shared_from_this<Impl> {
     std::vector<std::unique_ptr<TapRecord>> dormantTaps;
     std::map<AudioObjectID, std::shared_ptr<AggregateRecord>> aggregates;
     std::map<std::uintptr_t, std::unique_ptr<IOProc>> procs;
+    // Values written that the graph does not show yet, by object and selector: a write returns at
+    // once, and reads answer the value written until `shown` holds or `until` has passed.
+    struct PendingWrite {
+        QByteArray bytes;
+        std::function<bool()> shown; // called under `mutex`
+        std::chrono::steady_clock::time_point until;
+    };
+    std::map<std::pair<AudioObjectID, coreaudio::AudioObjectPropertySelector>, PendingWrite> pendingWrites;
 
     std::mutex listenerMutex;
     std::vector<ListenerEntry> listeners;
@@ -320,7 +332,10 @@ struct PipeWireAudioHardware::Impl : std::enable_shared_from_this<Impl> {
     std::optional<std::string> defaultSinkName() const;
     double graphRate() const;
     std::vector<double> allowedRates() const;
+    // A property as read: what the graph shows, or a value written since that the graph does not
+    // show yet (see pendingWrites).
     std::optional<PropertyValue> propertyValue(AudioObjectID id, const AudioObjectPropertyAddress& address);
+    std::optional<PropertyValue> graphValue(AudioObjectID id, const AudioObjectPropertyAddress& address);
     bool aggregateAlive(const AggregateRecord& aggregate) const;
     // Whether some aggregate that reads the tap got a buffer from its sink's monitor lately. A
     // silent application still fills that monitor with zeros; nothing arrives only when the
@@ -368,6 +383,11 @@ struct PipeWireAudioHardware::Impl : std::enable_shared_from_this<Impl> {
     // gone as a whole rather than linked again to the ports it has left.
     void relinkSoon();
     void relinkAggregates();
+    // Under the loop lock, on either thread: links the monitors of the aggregate's taps whose sinks
+    // are ready to its inputs, those not linked yet. False when a link could not be asked for.
+    bool linkInputs(AggregateRecord& aggregate);
+    // Whether a node is one of our tap sinks or aggregate filters; the caller holds `mutex`.
+    bool isOurs(std::uint32_t nodeID) const;
     // Whether a port is a playback port of an output device (ours included); the caller holds `mutex`.
     bool isDevicePlayback(const PortRecord& port) const;
 
@@ -379,6 +399,11 @@ struct PipeWireAudioHardware::Impl : std::enable_shared_from_this<Impl> {
     void settleRetiredTaps();
     // Under the loop lock, on either thread: asks the daemon for a tap's private sink.
     void makeSink(TapRecord& tap);
+    // Under the loop lock and `mutex`: every stream the tap takes goes onto its sink.
+    void sendStreamsToSink(TapRecord& tap);
+    // Loop thread, under `mutex`: a monitor port of this sink showed; a tap whose sink now shows
+    // both becomes ready and takes its streams.
+    void sinkShown(std::uint32_t sinkGlobalID);
     // Loop thread, on a new connection: every tap still known, live or dormant, gets its sink.
     void remakeSinks();
     // Main thread: the grace of the connection `generation` is over; dormant taps no new tap took
