@@ -64,15 +64,31 @@ std::string PipeWireAudioHardware::Impl::applicationKey(const ProcessRecord& pro
     return key ? key->toStdString() : std::string();
 }
 
+std::string PipeWireAudioHardware::Impl::streamKey(const NodeRecord& stream) const
+{
+    if (stream.pid == 0)
+        return {};
+    if (const auto process = processes.find(stream.pid); process != processes.end())
+        return applicationKey(process->second);
+    // A stream whose node has not described itself yet already has its client's properties, which
+    // name the application as the process will: waiting for the node's own would let the session
+    // manager link it first now and then.
+    ProcessRecord provisional;
+    provisional.pid = stream.pid;
+    provisional.stream = stream.props;
+    if (const Properties* client = clientOf(stream))
+        provisional.client = *client;
+    return applicationKey(provisional);
+}
+
 bool PipeWireAudioHardware::Impl::tapTakes(const TapRecord& tap, const NodeRecord& stream) const
 {
-    const auto process = processes.find(stream.pid);
-    if (process == processes.end())
-        return false;
-    const auto& tapped = tap.description.processes;
-    if (std::find(tapped.begin(), tapped.end(), process->second.objectID) != tapped.end())
-        return true;
-    return !tap.appKey.empty() && applicationKey(process->second) == tap.appKey;
+    if (const auto process = processes.find(stream.pid); process != processes.end()) {
+        const auto& tapped = tap.description.processes;
+        if (std::find(tapped.begin(), tapped.end(), process->second.objectID) != tapped.end())
+            return true;
+    }
+    return !tap.appKey.empty() && streamKey(stream) == tap.appKey;
 }
 
 TapRecord* PipeWireAudioHardware::Impl::tapOfStream(const NodeRecord& stream) const
@@ -82,9 +98,6 @@ TapRecord* PipeWireAudioHardware::Impl::tapOfStream(const NodeRecord& stream) co
     // A new process of a tapped application (a player started for one sound, a helper, a renderer
     // started again) is the application's from its first buffer: the engine adds the process to
     // the tap at its next pass, and until then its streams play on the tap's sink all the same.
-    const auto process = processes.find(stream.pid);
-    if (process == processes.end())
-        return nullptr;
     auto keyed = [](const TapRecord& tap) { return !tap.appKey.empty() && !tap.sinkName.empty(); };
     const bool anyKeyed =
         std::any_of(taps.begin(), taps.end(), [&](const auto& entry) { return keyed(*entry.second); }) ||
@@ -92,7 +105,7 @@ TapRecord* PipeWireAudioHardware::Impl::tapOfStream(const NodeRecord& stream) co
         std::any_of(dormantTaps.begin(), dormantTaps.end(), [&](const auto& tap) { return keyed(*tap); });
     if (!anyKeyed)
         return nullptr;
-    const std::string key = applicationKey(process->second);
+    const std::string key = streamKey(stream);
     if (key.empty())
         return nullptr;
     for (const auto& [id, tap] : taps) {

@@ -358,6 +358,9 @@ struct PipeWireAudioHardware::Impl : std::enable_shared_from_this<Impl> {
     TapRecord* tapOfProcess(std::int32_t pid) const;
     // The application key of a process, as bundleIDOf() reads it; empty when it has none.
     std::string applicationKey(const ProcessRecord& process) const;
+    // A stream's application key: its process's, or, while the process is not listed yet, what its
+    // properties and its client's give; empty while its process is unknown.
+    std::string streamKey(const NodeRecord& stream) const;
     // The tap whose application a stream belongs to: the tap of its process, else a tap of its
     // application's key; none when neither exists. The caller holds `mutex`.
     TapRecord* tapOfStream(const NodeRecord& stream) const;
