@@ -32,6 +32,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -67,6 +68,7 @@ AppRow::AppRow(AudioEngine& engine, LocalizationManager& localization, std::shar
     auto* column = new QVBoxLayout;
     column->setSpacing(6);
     auto* nameLine = new QHBoxLayout;
+    m_nameLine = nameLine;
     nameLine->setSpacing(5);
     m_name = new RoleLabel(KitFont::system(12, QFont::DemiBold), &Palette::textPrimary, m_mainRow);
     m_pin = new SymbolLabel(QStringLiteral("pin.fill"), 7, &Palette::textTertiary, m_mainRow);
@@ -123,6 +125,7 @@ AppRow::AppRow(AudioEngine& engine, LocalizationManager& localization, std::shar
     });
 
     m_name->installEventFilter(this);
+    m_mainRow->installEventFilter(this);
 
     connect(m_boostChip, &QAbstractButton::clicked, this,
             [this] { m_engine.setBoost(BoostChip::nextBoost(m_look.state), m_appID); });
@@ -291,14 +294,28 @@ constexpr int readableNameLength = 12;
 
 void AppRow::fitRoutePill()
 {
-    // Whatever the pill takes, the name gives: the two share this width.
-    const int shared = m_name->width() + m_routePill->width();
-    if (!m_name->isVisible() || shared <= m_routePill->width())
+    if (!m_name->isVisible() || m_name->width() <= 0)
         return;
+    // The width the name could have with the pill at each form: its own, what the spacer holds
+    // beyond its minimum, what the pill would give back, and the boost chip's room while it shows
+    // only for the hover (so the pill does not change under the pointer).
+    int slack = 0;
+    for (int i = 0; i < m_nameLine->count(); ++i) {
+        if (QSpacerItem* spacer = m_nameLine->itemAt(i)->spacerItem())
+            slack += std::max(spacer->geometry().width() - spacer->minimumSize().width(), 0);
+    }
+    if (m_boostChip->isVisible() && !(m_look.state.boost > 1.0f))
+        slack += m_boostChip->width() + m_nameLine->spacing();
+    const int room = m_name->width() + slack + m_routePill->width();
+
     const QFontMetricsF metrics(m_name->font());
-    const qreal readable = metrics.horizontalAdvance(m_look.name.left(readableNameLength));
+    // Twelve characters and the ellipsis that follows them when the name is longer.
+    const QString shown = m_look.name.size() > readableNameLength
+                              ? m_look.name.left(readableNameLength) + QChar(0x2026)
+                              : m_look.name;
+    const qreal readable = metrics.horizontalAdvance(shown);
     for (const RoutePill::Form form : {RoutePill::Form::whole, RoutePill::Form::shortened}) {
-        if (shared - m_routePill->sizeHintFor(form).width() + 0.5 >= readable) {
+        if (room - m_routePill->sizeHintFor(form).width() + 0.5 >= readable) {
             m_routePill->setForm(form);
             return;
         }
@@ -308,7 +325,9 @@ void AppRow::fitRoutePill()
 
 bool AppRow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_name && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+    // The name's own width, or the whole line's (a wider row leaves the name as it is).
+    if ((watched == m_name || watched == m_mainRow) &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::Show))
         fitRoutePill();
     return QWidget::eventFilter(watched, event);
 }

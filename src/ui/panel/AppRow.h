@@ -27,6 +27,7 @@ class AudioEngine;
 class BoostChip;
 class Fader;
 class GlyphButton;
+class QHBoxLayout;
 class LocalizationManager;
 class PointerHover;
 class RoleLabel;
@@ -135,6 +136,7 @@ private:
     bool m_revealing = false;
 
     QWidget* m_mainRow = nullptr;
+    QHBoxLayout* m_nameLine = nullptr;
     AppIconView* m_icon = nullptr;
     RoleLabel* m_name = nullptr;
     SymbolLabel* m_pin = nullptr;

@@ -7,7 +7,9 @@
 #include "ui/kit/Symbols.h"
 
 #include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -77,6 +79,18 @@ QSize RoutingRow::minimumSizeHint() const
     // The title is cut rather than widening the popover.
     return QSize(int(std::ceil(2 * horizontalPadding + tickSize + spacing + symbolFrame + spacing)),
                  sizeHint().height());
+}
+
+bool RoutingRow::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const qreal available = width() - 2 * horizontalPadding - tickSize - symbolFrame - 2 * spacing;
+        if (QFontMetricsF(titleFont()).horizontalAdvance(m_title) > available + 0.5) {
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), m_title, this);
+            return true;
+        }
+    }
+    return QAbstractButton::event(event);
 }
 
 void RoutingRow::paintEvent(QPaintEvent*)

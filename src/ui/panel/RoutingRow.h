@@ -26,6 +26,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // A title cut to the popover's width shows whole as the tooltip.
+    bool event(QEvent* event) override;
 
 private:
     QString m_title;

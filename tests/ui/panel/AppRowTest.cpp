@@ -23,6 +23,7 @@
 
 #include "../kit/KitWidgetTesting.h"
 
+#include <QFontMetricsF>
 #include <QMenu>
 #include <QPointer>
 #include <QTest>
@@ -215,6 +216,55 @@ TEST_F(AppRowTest, ALongNameGivesWayToTheControlsAndKeepsItsGapBeforeThem)
     ASSERT_TRUE(row.boostChip()->isHidden());
     EXPECT_LT(name.width(), row.nameLabel()->sizeHint().width());
     EXPECT_EQ(row.routePill()->geometry().left() - name.right() - 1, 5 + 4 + 5);
+}
+
+// In a language with a long default label the route pill gives the name room first: it shrinks to
+// its symbol and a short form before the name is cut below about twelve characters, and then says
+// its whole label as its tooltip. A name that fits leaves the pill whole.
+TEST_F(AppRowTest, TheRoutePillShrinksBeforeTheNameIsCutShort)
+{
+    QByteArray scenario = baseScenario();
+    scenario.replace(R"("displayName": "Player")", R"("displayName": "example-tone-generator")");
+    loadScenario(scenario);
+    startEngine();
+    engine->setPinned(true, chat);
+    engine->refreshApps();
+    localization->setLanguage(AppLanguage::spanish);
+    AppsSection& section = showSection();
+    paneltest::flushPaints();
+    AppRow& row = rowOf(section, player);
+    RoleLabel& name = *row.nameLabel();
+    // The characters of the name that show before the ellipsis.
+    const auto shownCharacters = [&name] {
+        const QString shown =
+            QFontMetricsF(name.font()).elidedText(name.text(), Qt::ElideRight, name.width() + 0.5);
+        return shown == name.text() ? shown.size() : shown.size() - 1;
+    };
+    EXPECT_NE(row.routePill()->form(), RoutePill::Form::whole);
+    EXPECT_GE(shownCharacters(), 12) << "the name is cut below twelve characters";
+    EXPECT_EQ(row.routePill()->toolTip(), localization->t(QStringLiteral("common.systemDefault")));
+
+    // A route to a device: the short form is the start of its name.
+    engine->setRoute(QStringList{QStringLiteral("usb")}, player);
+    paneltest::flushPaints();
+    EXPECT_GE(shownCharacters(), 12);
+    if (row.routePill()->form() == RoutePill::Form::shortened) {
+        EXPECT_EQ(row.routePill()->shownLabel(),
+                  RoutePill::shortName(row.routePill()->route().label, RoutePill::shortNameLimit));
+    }
+
+    // With room enough again (a wider row) the pill is whole again.
+    engine->setRoute(std::nullopt, player);
+    root->resize(700, root->height());
+    paneltest::flushPaints();
+    EXPECT_EQ(row.routePill()->form(), RoutePill::Form::whole);
+    root->resize(384, root->height());
+    paneltest::flushPaints();
+
+    // The short name of the chat application leaves the pill whole, with its help as the tooltip.
+    AppRow& chatRow = rowOf(section, chat);
+    EXPECT_EQ(chatRow.routePill()->form(), RoutePill::Form::whole);
+    EXPECT_EQ(chatRow.routePill()->toolTip(), localization->t(QStringLiteral("action.route")));
 }
 
 TEST_F(AppRowTest, AListedAppThatIsSilentIsDimmedWithThePlaceholderIcon)

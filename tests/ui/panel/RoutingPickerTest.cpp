@@ -6,10 +6,13 @@
 #include "ui/kit/RoleLabel.h"
 #include "ui/panel/RoutingRow.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QToolTip>
 #include <QtTest/QTest>
 
 #include <functional>
@@ -343,6 +346,25 @@ TEST_F(RoutingPickerTest, ThePopupResizesWithItsContent)
     EXPECT_EQ(picker->geometry(), popup->rect());
     EXPECT_EQ(popup->geometry().topLeft(), opened.topLeft());
     popup->close();
+}
+
+// A device name cut to the popover's width shows whole when the pointer rests on its row.
+TEST(RoutingRowTitle, ACutTitleShowsWholeAsTheTooltip)
+{
+    for (const QString& title :
+         {QStringLiteral("Kopfhörer Wireless Pro Max Studio Edition"), QStringLiteral("Buds")}) {
+        QWidget window;
+        auto* row = new RoutingRow(title, QStringLiteral("bluetooth"), &window);
+        row->resize(RoutingPicker::fixedWidth - 16, row->sizeHint().height());
+        window.show();
+        QToolTip::hideText();
+        QHelpEvent help(QEvent::ToolTip, row->rect().center(), row->mapToGlobal(row->rect().center()));
+        QApplication::sendEvent(row, &help);
+        const bool cut = row->sizeHint().width() > row->width();
+        EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), cut ? title : QString())
+            << title.toStdString();
+        QToolTip::hideText();
+    }
 }
 
 TEST_F(RoutingPickerTest, TextsFollowTheLanguage)
