@@ -212,6 +212,7 @@ void AppRow::showLook(const Look& look, bool force)
         return;
     const bool expansionChanged = force || look.isExpanded != m_look.isExpanded;
     const bool volumeChanged = force || look.state.volume != m_look.state.volume;
+    const bool nameOrRouteChanged = force || look.name != m_look.name || look.route != m_look.route;
     m_look = look;
     const AppAudioState& state = m_look.state;
 
@@ -222,7 +223,8 @@ void AppRow::showLook(const Look& look, bool force)
     m_boostChip->setBoost(state.boost);
     updateBoostChipVisibility();
     m_routePill->setRoute(look.route);
-    fitRoutePill();
+    if (nameOrRouteChanged)
+        fitRoutePill();
     m_muteButton->setSystemName(state.isMuted ? QStringLiteral("speaker.slash.fill")
                                               : QStringLiteral("speaker.wave.2.fill"));
     m_muteButton->setActive(state.isMuted);
