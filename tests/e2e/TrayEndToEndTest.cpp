@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program under a real X server with a real system-tray host, used as a user would: the
-// welcome page on first launch, Start, two clicks on the tray icon, the settings window. Each step
+// welcome page on first launch, Start, two clicks on the tray icon, a right click on it while the
+// panel is open, the settings window. Each step
 // waits for windows to appear or disappear (polling up to a deadline) and saves a screenshot under
 // the build tree; it checks windows, not pixels.
 
@@ -41,9 +42,23 @@ TEST_F(TrayEndToEndTest, FirstLaunchStartTrayClicksAndSettings)
     ASSERT_TRUE(waitUntil([] { return findWindow(isPanel).has_value(); }))
         << "a second click did not open the panel";
     screenshot(QStringLiteral("4-panel"));
+    const QRect panel = findWindow(isPanel)->geometry;
+
+    // A right click on the icon while the panel is open opens the icon's menu (the panel closes).
+    const auto isMenu = [](const QRect& r) { return !isTrayIcon(r) && r.width() < 300 && r.height() < 200; };
+    click(trayIcon.center(), 3);
+    EXPECT_TRUE(waitUntil([&] { return findWindow(isMenu).has_value(); }))
+        << "a right click on the icon while the panel was open did not open the menu";
+    screenshot(QStringLiteral("4b-menu"));
+    keys({QStringLiteral("Escape")});
+    EXPECT_TRUE(waitUntil([&] { return !findWindow(isMenu); })) << "Escape did not close the menu";
+    if (!findWindow(isPanel)) {
+        click(trayIcon.center());
+        ASSERT_TRUE(waitUntil([] { return findWindow(isPanel).has_value(); }))
+            << "the panel did not open again after the menu";
+    }
 
     // The settings link at the right of the panel's header.
-    const QRect panel = findWindow(isPanel)->geometry;
     click(QPoint(panel.right() - 55, panel.top() + 24));
     ASSERT_TRUE(waitUntil([] { return findWindow(isSettings).has_value(); }))
         << "the settings window did not open";
