@@ -83,11 +83,12 @@ bool writeImage(GalleryContext& context, const GallerySubject& subject, ThemedRo
     image.setDevicePixelRatio(2.0);
     image.fill(Qt::transparent);
     root.render(&image);
-    // Popups the subject opened (a popover from a click) are windows of their own: drawn over the
-    // page where they are on the screen, then closed.
+    // Popups the subject opened (a popover from a click, a tooltip) are windows of their own: drawn
+    // over the page where they are on the screen, then closed.
     const QPoint origin = root.mapToGlobal(QPoint(0, 0));
     for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window->isVisible() && window->windowType() == Qt::Popup) {
+        if (window->isVisible() &&
+            (window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip)) {
             window->render(&image, window->geometry().topLeft() - origin);
             window->close();
         }

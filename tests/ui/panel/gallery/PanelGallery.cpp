@@ -17,6 +17,7 @@
 #include "platform/system/UserDefaults.h"
 #include "settings/AppSettings.h"
 #include "ui/kit/Fader.h"
+#include "ui/kit/RoleLabel.h"
 #include "ui/panel/AppRow.h"
 #include "ui/panel/AppsSection.h"
 #include "ui/panel/MenuBarPanel.h"
@@ -25,8 +26,10 @@
 
 #include "../../kit/KitWidgetTesting.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QHelpEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -38,11 +41,18 @@
 
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <memory>
 
 namespace {
 
-const char* const names[] = {"Music", "Web Browser", "Podcasts", "Video Calls", "Game", "Radio"};
+const char* const names[] = {"Music",
+                             "Web Browser",
+                             "Podcasts",
+                             "Video Calls",
+                             "Game",
+                             "Radio",
+                             "Screen Recorder and Live Streaming Studio"};
 
 QString appID(int i)
 {
@@ -85,7 +95,7 @@ QByteArray scenario(int apps)
         installed.append(
             QJsonObject{{"bundleID", bundleID},
                         {"path", QStringLiteral("/usr/share/applications/%1.desktop").arg(bundleID)},
-                        {"displayName", QString::fromLatin1(names[i % 6])},
+                        {"displayName", QString::fromLatin1(names[i % std::size(names)])},
                         {"icon", QStringLiteral("panel%1").arg(i)}});
     }
     const QJsonObject root{{"devices", devices},
@@ -260,6 +270,24 @@ GALLERY_SUBJECT("panel-keyboard", MenuBarPanel::panelWidth, [](GalleryContext& c
         for (int wait = 0; wait < 100 && !window->isActiveWindow(); ++wait)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         view->content()->appsSection()->row(appID(0))->fader()->setFocus(Qt::TabFocusReason);
+    });
+    return static_cast<QWidget*>(view);
+});
+
+// A name too long for its row, cut, and the whole name as the tooltip the pointer resting on it
+// brings up.
+GALLERY_SUBJECT("panel-tooltip", MenuBarPanel::panelWidth, [](GalleryContext& context) {
+    MenuBarPanel* view = makePanel(context, 7, [](PanelWorld&) {}).panel;
+    QTimer::singleShot(0, view, [view] {
+        AppRow* row = view->content()->appsSection()->row(appID(6));
+        view->scrollArea()->ensureWidgetVisible(row);
+        // A tooltip goes when a window is activated: it is asked for once the page has settled.
+        for (int turn = 0; turn < 20; ++turn)
+            QCoreApplication::processEvents();
+        RoleLabel* name = row->nameLabel();
+        const QPoint at = name->rect().center();
+        QHelpEvent help(QEvent::ToolTip, at, name->mapToGlobal(at));
+        QApplication::sendEvent(name, &help);
     });
     return static_cast<QWidget*>(view);
 });
