@@ -8,12 +8,26 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 
 namespace {
 
 constexpr qreal ringWidth = 2.0;
 
+// At most one control holds the focus, so at most one ring shows.
+QPointer<QWidget>& shownRingControl()
+{
+    static QPointer<QWidget> control;
+    return control;
+}
+
 } // namespace
+
+QWidget* FocusRing::shownControl()
+{
+    QWidget* control = shownRingControl();
+    return control && control->hasFocus() ? control : nullptr;
+}
 
 FocusRing::FocusRing(QWidget* control) : m_control(control)
 {
@@ -42,6 +56,10 @@ void FocusRing::paintRing(QPainter& painter, const RoundedShape& outline, const 
 
 void FocusRing::setFromKeyboard(bool fromKeyboard)
 {
+    if (fromKeyboard)
+        shownRingControl() = m_control;
+    else if (shownRingControl() == m_control)
+        shownRingControl() = nullptr;
     if (fromKeyboard == m_fromKeyboard)
         return;
     m_fromKeyboard = fromKeyboard;

@@ -24,6 +24,8 @@ public:
     explicit FocusRing(QWidget* control);
 
     bool isShown() const;
+    // The control whose ring shows now, if any: the keyboard's focus, where the user works with it.
+    static QWidget* shownControl();
     // Draws the ring inside `outline` when it is shown.
     void paint(QPainter& painter, const RoundedShape& outline) const;
     // The ring itself, for a control that draws it around a part of itself.

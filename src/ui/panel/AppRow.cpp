@@ -12,6 +12,7 @@
 #include "audio/eq/EQSettings.h"
 #include "settings/LocalizationManager.h"
 #include "ui/kit/Fader.h"
+#include "ui/kit/FocusRing.h"
 #include "ui/kit/Format.h"
 #include "ui/kit/GlyphButton.h"
 #include "ui/kit/KitFont.h"
@@ -23,6 +24,7 @@
 #include "ui/kit/StackSpacer.h"
 #include "ui/kit/SymbolLabel.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QFontMetricsF>
@@ -143,6 +145,10 @@ AppRow::AppRow(AudioEngine& engine, LocalizationManager& localization, std::shar
         // the level afresh.
         if (isVisible())
             showLevel();
+    });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (m_mainRow->isAncestorOf(old) != m_mainRow->isAncestorOf(now))
+            updateBoostChipVisibility();
     });
     connect(&localization, &LocalizationManager::languageChanged, this, [this] {
         applyTexts();
@@ -284,7 +290,9 @@ void AppRow::showHovering()
 
 void AppRow::updateBoostChipVisibility()
 {
-    m_boostChip->setVisible(isHovering() || m_look.state.boost > 1.0f);
+    // The keyboard in the row shows it as the pointer does, so Shift+Tab from the route pill reaches it.
+    m_boostChip->setVisible(isHovering() || m_look.state.boost > 1.0f ||
+                            m_mainRow->isAncestorOf(FocusRing::shownControl()));
 }
 
 namespace {

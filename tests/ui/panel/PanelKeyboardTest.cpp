@@ -13,6 +13,7 @@
 #include "ui/kit/SymbolLabel.h"
 #include "ui/panel/AppRow.h"
 #include "ui/panel/AppsSection.h"
+#include "ui/panel/BoostChip.h"
 #include "ui/panel/DeviceCard.h"
 #include "ui/panel/DeviceStrip.h"
 #include "ui/panel/EQPanel.h"
@@ -105,8 +106,13 @@ TEST_F(PanelKeyboardTest, TabGoesThroughThePanelInReadingOrderAndTheArrowsMoveAF
                                                                   rows[0]->eqButton(), rows[0]->fader()}));
     QTest::keyClick(focus(), Qt::Key_Tab);
     EXPECT_EQ(focus(), rows[1]->routePill());
+    // The boost chip shows while the keyboard is in its row, and Shift+Tab reaches it.
+    EXPECT_TRUE(rows[1]->boostChip()->isVisible());
+    QTest::keyClick(focus(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(focus(), rows[1]->boostChip());
     QTest::keyClick(focus(), Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(focus(), rows[0]->fader());
+    EXPECT_FALSE(rows[1]->boostChip()->isVisible());
 
     // The arrows move the application's volume by 1 %, Page Down by 10 %.
     const QString id = rows[0]->appID();
