@@ -10,6 +10,7 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace coreaudio;
@@ -24,6 +25,17 @@ constexpr qint64 meterTracePeriod = 40;
 float sampleRateOf(const QString& uid)
 {
     return props::nominalSampleRate(AudioDeviceReader::findDevice(uid));
+}
+
+// Whether any of the application's processes is still listed by the system.
+bool hasLiveProcess(const AudioApp& app)
+{
+    const auto listed =
+        props::readObjectList(kAudioObjectSystemObject, kAudioHardwarePropertyProcessObjectList);
+    return std::any_of(app.processObjectIDs().begin(), app.processObjectIDs().end(),
+                       [&](AudioObjectID process) {
+                           return std::find(listed.begin(), listed.end(), process) != listed.end();
+                       });
 }
 
 } // namespace
@@ -68,6 +80,13 @@ void AudioEngine::ensureTap(const std::shared_ptr<AudioApp>& app)
 
     if (const auto error = controller->activate()) {
         m_retryAfter.insert(id, m_clock->now() + retryHoldOff);
+        // Short sounds often come from a process of their own: one that ended while its tap was
+        // being built left nothing to tap, which is no failure to show.
+        if (!hasLiveProcess(*app)) {
+            qCInfo(lcEngine).noquote()
+                << QStringLiteral("No tap for %1: it ended while its tap was being built").arg(app->name());
+            return;
+        }
         reportTapError(*error);
         qCCritical(lcEngine).noquote()
             << QStringLiteral("Tap failed for %1: %2").arg(app->name(), error->userText());
