@@ -125,9 +125,11 @@ int main(int argc, char** argv)
 
     const int status = app->exec();
     // Every tap released first, so each application plays natively again, then the recordings
-    // finished and closed.
+    // finished and closed. The audio system goes before the views: until it has handed the
+    // applications back to their devices they are heard through what the taps left, and nothing
+    // else should keep them waiting.
     delegate.applicationWillTerminate();
-    shell.reset();
     audio->shutdown();
+    shell.reset();
     return status;
 }

@@ -196,6 +196,7 @@ const pw_core_events coreEvents = [] {
             impl->lastDoneSeq = seq;
             if (seq == impl->handshakeSeq)
                 impl->handshakeAnswered();
+            impl->syncAnswered(seq);
             pw_thread_loop_signal(impl->loop, false);
         }
     };
@@ -298,6 +299,13 @@ void PipeWireAudioHardware::Impl::onGlobal(std::uint32_t id, const char* type, c
         }
         if (relink)
             relinkSoon();
+    } else if (std::strcmp(type, PW_TYPE_INTERFACE_Link) == 0) {
+        const auto nodeOf = [&](const char* key) {
+            return std::uint32_t(std::strtoul(props[key].c_str(), nullptr, 10));
+        };
+        std::lock_guard lock(mutex);
+        nodeLinks[id] = {nodeOf(PW_KEY_LINK_OUTPUT_NODE), nodeOf(PW_KEY_LINK_INPUT_NODE)};
+        graphChanged();
     } else if (std::strcmp(type, PW_TYPE_INTERFACE_Client) == 0 ||
                std::strcmp(type, PW_TYPE_INTERFACE_Device) == 0) {
         const bool isClient = std::strcmp(type, PW_TYPE_INTERFACE_Client) == 0;
@@ -372,6 +380,8 @@ void PipeWireAudioHardware::Impl::onGlobalRemove(std::uint32_t id)
                 reportLoss(QStringLiteral("the session manager left; waiting for it"));
         } else if (settingsMetadata && settingsMetadata->globalID == id) {
             metadata = std::move(settingsMetadata);
+        } else if (nodeLinks.erase(id) > 0) {
+            // Waited for by a quit, which hands the streams back before it removes their sinks.
         } else if (const auto port = ports.find(id); port != ports.end()) {
             // Its links went with it; an aggregate that played there plays on what is left.
             relink = isDevicePlayback(port->second);
@@ -460,6 +470,9 @@ bool PipeWireAudioHardware::Impl::start(QString* error)
     relinkEvent = pw_loop_add_event(
         pw_thread_loop_get_loop(loop),
         [](void* data, std::uint64_t) { static_cast<Impl*>(data)->relinkAggregates(); }, this);
+    releaseEvent = pw_loop_add_event(
+        pw_thread_loop_get_loop(loop),
+        [](void* data, std::uint64_t) { static_cast<Impl*>(data)->releaseAnsweredFilters(); }, this);
     if (!openConnection()) {
         pw_thread_loop_unlock(loop);
         *error = QStringLiteral("no PipeWire daemon answers");
@@ -567,6 +580,14 @@ void PipeWireAudioHardware::Impl::closeConnection()
             aggregate->filterNodeID = 0;
             liveAggregates.push_back(aggregate);
         }
+        for (auto& aggregate : retiredAggregates)
+            liveAggregates.push_back(aggregate);
+        retiredAggregates.clear();
+        for (auto& [seq, filters] : filtersAfterSync)
+            liveAggregates.insert(liveAggregates.end(), filters.begin(), filters.end());
+        filtersAfterSync.clear();
+        liveAggregates.insert(liveAggregates.end(), filtersAnswered.begin(), filtersAnswered.end());
+        filtersAnswered.clear();
         auto forget = [&](TapRecord& tap) {
             if (tap.proxy) {
                 spa_hook_remove(&tap.proxyListener);
@@ -602,6 +623,7 @@ void PipeWireAudioHardware::Impl::closeConnection()
         nodes.clear();
         processes.clear();
         ports.clear();
+        nodeLinks.clear();
         graphChanged();
     }
     for (const auto& aggregate : liveAggregates)
@@ -639,7 +661,7 @@ void PipeWireAudioHardware::Impl::disconnect()
         return;
     pw_thread_loop_lock(loop);
     closeConnection();
-    for (spa_source** source : {&reconnectTimer, &relinkEvent}) {
+    for (spa_source** source : {&reconnectTimer, &relinkEvent, &releaseEvent}) {
         if (*source)
             pw_loop_destroy_source(pw_thread_loop_get_loop(loop), *source);
         *source = nullptr;

@@ -11,6 +11,7 @@
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <set>
 #include <thread>
 #include <utility>
 
@@ -276,13 +277,13 @@ void PipeWireAudioHardware::Impl::sinkShown(std::uint32_t sinkGlobalID)
     }
 }
 
-void PipeWireAudioHardware::Impl::releaseTapLocked(TapRecord& tap)
+void PipeWireAudioHardware::Impl::giveStreamsBackLocked(TapRecord& tap)
 {
-    // Streams back first, so they go straight to where they were rather than through the default.
-    // A target someone else set meanwhile stays. The daemon does not always echo our own change
-    // back to us (seen under load: the entry named our sink, our cache still what it named
-    // before), so an entry that still reads as before the move counts as ours too: giving it back
-    // its earlier value is right either way. Streams that ended are no longer listed here.
+    // Each stream goes straight to where it was rather than through the default. A target someone
+    // else set meanwhile stays. The daemon does not always echo our own change back to us (seen
+    // under load: the entry named our sink, our cache still what it named before), so an entry
+    // that still reads as before the move counts as ours too: giving it back its earlier value is
+    // right either way. Streams that ended are no longer listed here.
     for (const auto& [stream, previous] : tap.streams) {
         bool stillOurs = false;
         {
@@ -301,16 +302,111 @@ void PipeWireAudioHardware::Impl::releaseTapLocked(TapRecord& tap)
             clearTarget(stream);
     }
     tap.streams.clear();
+}
+
+bool PipeWireAudioHardware::Impl::removeSinkLocked(TapRecord& tap)
+{
     // Our proxy owns the sink, which does not linger: destroying the proxy removes it. Destroying the
     // global as well left the proxy's own destroy naming a resource the daemon had already dropped,
     // and it answered every release with an error.
+    bool removed = false;
     if (tap.proxy) {
         spa_hook_remove(&tap.proxyListener);
         pw_proxy_destroy(tap.proxy);
+        removed = true;
     } else if (tap.sinkGlobalID != 0 && registry) {
         pw_registry_destroy(registry, tap.sinkGlobalID);
+        removed = true;
     }
     tap.proxy = nullptr;
+    tap.sinkGlobalID = 0;
+    return removed;
+}
+
+bool PipeWireAudioHardware::Impl::unlinkInputsLocked(AggregateRecord& aggregate)
+{
+    std::vector<std::unique_ptr<LinkRecord>> inputs;
+    {
+        std::lock_guard lock(mutex);
+        for (auto it = aggregate.links.begin(); it != aggregate.links.end();) {
+            if (!(*it)->toDevice) {
+                inputs.push_back(std::move(*it));
+                it = aggregate.links.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (auto& link : inputs)
+        destroyLink(*link);
+    return !inputs.empty();
+}
+
+void PipeWireAudioHardware::Impl::teardownLocked(std::vector<std::unique_ptr<TapRecord>> taps,
+                                                 std::vector<std::shared_ptr<AggregateRecord>> aggregates,
+                                                 Teardown how)
+{
+    for (auto& aggregate : aggregates)
+        stopAllProcs(*aggregate);
+    // Every stream first, in one burst, so the session manager moves them all at once.
+    for (auto& tap : taps)
+        giveStreamsBackLocked(*tap);
+    std::set<AudioObjectID> sinkless; // taps whose sinks go now, and their links to filters with them
+    bool removed = false;
+    for (auto& tap : taps) {
+        if (removeSinkLocked(*tap)) {
+            sinkless.insert(tap->id);
+            removed = true;
+        }
+    }
+    if (how == Teardown::waiting && removed)
+        roundTrip();
+    // A filter whose tap's sink was handed over to a newer tap still reads it: it is cut off from
+    // the sink first.
+    for (auto& aggregate : aggregates) {
+        const bool readsSinkLeft = std::any_of(aggregate->taps.begin(), aggregate->taps.end(),
+                                               [&](AudioObjectID tap) { return !sinkless.count(tap); });
+        if (readsSinkLeft)
+            unlinkInputsLocked(*aggregate);
+    }
+    if (aggregates.empty())
+        return;
+    if (how == Teardown::waiting) {
+        roundTrip();
+        for (auto& aggregate : aggregates)
+            releaseAggregateLocked(*aggregate);
+        roundTrip();
+        return;
+    }
+    // The filters go once the daemon has carried out the above (see syncAnswered).
+    if (!core) {
+        for (auto& aggregate : aggregates)
+            releaseAggregateLocked(*aggregate);
+        return;
+    }
+    filtersAfterSync.emplace_back(pw_core_sync(core, PW_ID_CORE, 0), std::move(aggregates));
+}
+
+void PipeWireAudioHardware::Impl::syncAnswered(int seq)
+{
+    bool answered = false;
+    for (auto it = filtersAfterSync.begin(); it != filtersAfterSync.end();) {
+        if (it->first != seq) {
+            ++it;
+            continue;
+        }
+        filtersAnswered.insert(filtersAnswered.end(), it->second.begin(), it->second.end());
+        it = filtersAfterSync.erase(it);
+        answered = true;
+    }
+    if (answered && releaseEvent)
+        pw_loop_signal_event(pw_thread_loop_get_loop(loop), releaseEvent);
+}
+
+void PipeWireAudioHardware::Impl::releaseAnsweredFilters()
+{
+    for (auto& aggregate : std::exchange(filtersAnswered, {}))
+        releaseAggregateLocked(*aggregate);
 }
 
 OSStatus PipeWireAudioHardware::destroyProcessTap(AudioObjectID tapID)
@@ -330,13 +426,18 @@ OSStatus PipeWireAudioHardware::destroyProcessTap(AudioObjectID tapID)
     }
     d->retiredTaps.push_back(std::move(it->second));
     d->taps.erase(it);
-    if (!std::exchange(d->settlePosted, true)) {
-        MainQueue::post([weak = d->weak_from_this()] {
-            if (const std::shared_ptr<Impl> impl = weak.lock())
-                impl->settleRetiredTaps();
-        });
-    }
+    d->postSettle();
     return noErr;
+}
+
+void PipeWireAudioHardware::Impl::postSettle()
+{
+    if (std::exchange(settlePosted, true))
+        return;
+    MainQueue::post([weak = weak_from_this()] {
+        if (const std::shared_ptr<Impl> impl = weak.lock())
+            impl->settleRetiredTaps();
+    });
 }
 
 void PipeWireAudioHardware::Impl::settleRetiredTaps()
@@ -345,14 +446,15 @@ void PipeWireAudioHardware::Impl::settleRetiredTaps()
         return;
     pw_thread_loop_lock(loop);
     std::vector<std::unique_ptr<TapRecord>> retired;
+    std::vector<std::shared_ptr<AggregateRecord>> retiredFilters;
     {
         std::lock_guard lock(mutex);
         retired.swap(retiredTaps);
+        retiredFilters.swap(retiredAggregates);
         settlePosted = false;
     }
-    // Nothing here waits for the daemon: what it answers changes nothing we would do.
-    for (auto& tap : retired)
-        releaseTapLocked(*tap);
+    // Nothing here waits for the daemon: the filters go once it has removed the sinks.
+    teardownLocked(std::move(retired), std::move(retiredFilters), Teardown::inTurn);
     pw_thread_loop_unlock(loop);
 }
 
@@ -514,10 +616,8 @@ void PipeWireAudioHardware::Impl::releaseAggregateLocked(AggregateRecord& aggreg
         links = std::move(aggregate.links);
         aggregate.links.clear();
     }
-    for (auto& link : links) {
-        spa_hook_remove(&link->listener);
-        pw_proxy_destroy(link->proxy);
-    }
+    for (auto& link : links)
+        destroyLink(*link);
     if (aggregate.filter) {
         spa_hook_remove(&aggregate.filterListener);
         pw_filter_destroy(aggregate.filter); // its ports, and with them every link, go too
@@ -527,28 +627,19 @@ void PipeWireAudioHardware::Impl::releaseAggregateLocked(AggregateRecord& aggreg
 
 OSStatus PipeWireAudioHardware::destroyAggregateDevice(AudioObjectID deviceID)
 {
-    std::shared_ptr<AggregateRecord> aggregate;
-    pw_thread_loop_lock(d->loop);
-    {
-        std::lock_guard lock(d->mutex);
-        auto it = d->aggregates.find(deviceID);
-        if (it != d->aggregates.end()) {
-            aggregate = it->second;
-            d->aggregates.erase(it);
-        }
-    }
-    if (!aggregate) {
-        pw_thread_loop_unlock(d->loop);
+    // The IO proc stops now; the filter goes at the end of the turn, after the sinks it reads
+    // (see retiredAggregates).
+    std::lock_guard lock(d->mutex);
+    const auto it = d->aggregates.find(deviceID);
+    if (it == d->aggregates.end())
         return kAudioHardwareBadDeviceError;
-    }
-    // Nothing here waits for the daemon: the filter and its links go with our proxies.
-    d->releaseAggregateLocked(*aggregate);
-    {
-        std::lock_guard lock(d->mutex);
-        std::erase_if(d->procs, [&](const auto& entry) { return entry.second->device == deviceID; });
-        d->graphChanged();
-    }
-    pw_thread_loop_unlock(d->loop);
+    std::shared_ptr<AggregateRecord> aggregate = it->second;
+    d->aggregates.erase(it);
+    d->stopAllProcs(*aggregate);
+    std::erase_if(d->procs, [&](const auto& entry) { return entry.second->device == deviceID; });
+    d->retiredAggregates.push_back(std::move(aggregate));
+    d->postSettle();
+    d->graphChanged();
     return noErr;
 }
 
@@ -626,31 +717,103 @@ void PipeWireAudioHardware::shutdown()
     if (!d->loop)
         return;
     pw_thread_loop_lock(d->loop);
-    std::map<AudioObjectID, std::shared_ptr<AggregateRecord>> aggregates;
-    std::map<AudioObjectID, std::unique_ptr<TapRecord>> taps;
-    std::vector<std::unique_ptr<TapRecord>> retired;
+    d->handBackLocked();
+    std::vector<std::unique_ptr<TapRecord>> taps;
+    std::vector<std::shared_ptr<AggregateRecord>> aggregates;
     {
         std::lock_guard lock(d->mutex);
-        aggregates.swap(d->aggregates);
-        taps.swap(d->taps);
-        retired.swap(d->retiredTaps);
+        taps.swap(d->retiredTaps);
+        aggregates.swap(d->retiredAggregates);
+        for (auto& [id, tap] : d->taps)
+            taps.push_back(std::move(tap));
         for (auto& dormant : d->dormantTaps)
-            retired.push_back(std::move(dormant));
+            taps.push_back(std::move(dormant));
+        for (auto& [id, aggregate] : d->aggregates)
+            aggregates.push_back(std::move(aggregate));
+        d->taps.clear();
         d->dormantTaps.clear();
+        d->aggregates.clear();
     }
-    for (auto& [id, aggregate] : aggregates)
-        d->releaseAggregateLocked(*aggregate);
-    for (auto& [id, tap] : taps)
-        d->releaseTapLocked(*tap);
-    for (auto& tap : retired)
-        d->releaseTapLocked(*tap);
-    if (!aggregates.empty() || !taps.empty() || !retired.empty())
-        d->roundTrip();
+    for (auto& [seq, filters] : d->filtersAfterSync)
+        aggregates.insert(aggregates.end(), filters.begin(), filters.end());
+    d->filtersAfterSync.clear();
+    aggregates.insert(aggregates.end(), d->filtersAnswered.begin(), d->filtersAnswered.end());
+    d->filtersAnswered.clear();
+    d->teardownLocked(std::move(taps), std::move(aggregates), Impl::Teardown::waiting);
     {
         std::lock_guard lock(d->mutex);
         d->procs.clear();
     }
     pw_thread_loop_unlock(d->loop);
+}
+
+void PipeWireAudioHardware::Impl::handBackLocked()
+{
+    // Every tapped stream is given back at once, and each filter whose tap goes with it plays its
+    // input as it is until the session manager has moved the streams off our sinks: the
+    // applications are heard throughout, rather than not at all until the last has moved. A
+    // connection lost meanwhile takes the sinks and filters with it (closeConnection).
+    std::vector<TapRecord*> released;
+    std::vector<AggregateRecord*> filters;
+    {
+        std::lock_guard lock(mutex);
+        std::map<AudioObjectID, TapRecord*> byID;
+        for (auto& [id, tap] : taps)
+            byID[id] = tap.get();
+        for (auto& tap : retiredTaps)
+            byID[tap->id] = tap.get();
+        std::vector<TapRecord*> all;
+        for (auto& [id, tap] : byID)
+            all.push_back(tap);
+        for (auto& tap : dormantTaps)
+            all.push_back(tap.get());
+        for (TapRecord* tap : all) {
+            // A sink handed over to a newer tap is that tap's to give back.
+            if (!tap->proxy)
+                continue;
+            tap->givenUp = true; // new streams of its processes are left where they go
+            released.push_back(tap);
+        }
+        auto collect = [&](AggregateRecord& aggregate) {
+            const bool ownsItsSinks =
+                !aggregate.taps.empty() &&
+                std::all_of(aggregate.taps.begin(), aggregate.taps.end(), [&](AudioObjectID tap) {
+                    const auto it = byID.find(tap);
+                    return it != byID.end() && it->second->proxy;
+                });
+            if (ownsItsSinks)
+                filters.push_back(&aggregate);
+        };
+        for (auto& [id, aggregate] : aggregates)
+            collect(*aggregate);
+        for (auto& aggregate : retiredAggregates)
+            collect(*aggregate);
+    }
+    for (AggregateRecord* aggregate : filters) {
+        stopAllProcs(*aggregate);
+        aggregate->passThrough.store(true, std::memory_order_relaxed);
+    }
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> moving; // a stream, the sink it leaves
+    for (TapRecord* tap : released) {
+        for (const auto& [stream, previous] : tap->streams)
+            moving.emplace_back(stream, tap->sinkGlobalID);
+        giveStreamsBackLocked(*tap);
+    }
+    if (moving.empty())
+        return;
+    pw_thread_loop_unlock(loop);
+    waitFor(
+        [&] {
+            for (const auto& [link, ends] : nodeLinks) {
+                for (const auto& [stream, sink] : moving) {
+                    if (ends.first == stream && ends.second == sink)
+                        return false;
+                }
+            }
+            return true;
+        },
+        kHandBackTimeout);
+    pw_thread_loop_lock(loop);
 }
 
 std::string PipeWireAudioHardware::Impl::positionOf(const PortRecord& port)

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Where an aggregate plays. Its filter's outputs are linked to every sub-device that is present; a
-// sub-device that goes away takes its links with it and the aggregate plays on the rest. With none
-// left it plays on the default output meanwhile, so the application is still heard at the level
-// set instead of falling silent, and a sub-device that comes back under its name is linked again
-// and takes the sound off the default. Only links change: no node is made or rebuilt for this.
+// Where an aggregate plays, and what it hears. Its filter's outputs are linked to every sub-device
+// that is present; a sub-device that goes away takes its links with it and the aggregate plays on
+// the rest. With none left it plays on the default output meanwhile, so the application is still
+// heard at the level set instead of falling silent, and a sub-device that comes back under its
+// name is linked again and takes the sound off the default. A link someone else removes is made
+// again, the taps' inputs as the outputs; a tap whose input cannot be kept linked is given up, so
+// its application plays natively instead of not at all. Only links change: no node is made or
+// rebuilt for this.
 #include "PipeWireAudioHardware_p.h"
 #include "StereoChannelMap.h"
 
@@ -18,21 +21,49 @@ namespace pipewire {
 
 namespace {
 
+// Loop thread: a link of ours is gone (or never came): the aggregate links again what it misses.
+void linkLost(LinkRecord* link)
+{
+    auto* impl = *static_cast<PipeWireAudioHardware::Impl**>(pw_proxy_get_user_data(link->proxy));
+    {
+        std::lock_guard lock(impl->mutex);
+        link->lost = true;
+        impl->graphChanged();
+    }
+    impl->relinkSoon();
+}
+
 const pw_link_events linkEvents = [] {
     pw_link_events events{};
     events.version = PW_VERSION_LINK_EVENTS;
     events.info = [](void* data, const pw_link_info* info) {
         auto* link = static_cast<LinkRecord*>(data);
         auto* impl = *static_cast<PipeWireAudioHardware::Impl**>(pw_proxy_get_user_data(link->proxy));
-        std::lock_guard lock(impl->mutex);
-        link->state = info->state;
-        if (info->state == PW_LINK_STATE_ERROR)
+        {
+            std::lock_guard lock(impl->mutex);
+            link->state = info->state;
+            impl->graphChanged();
+        }
+        if (info->state == PW_LINK_STATE_ERROR) {
             qCWarning(lcPipeWire).noquote()
                 << QStringLiteral("link failed: %1").arg(QString::fromUtf8(info->error ? info->error : ""));
-        impl->graphChanged();
+            linkLost(link);
+        }
     };
     return events;
 }();
+
+// A link removed by someone else (a patchbay, a policy): its proxy hears that the global went.
+const pw_proxy_events linkProxyEvents = [] {
+    pw_proxy_events events{};
+    events.version = PW_VERSION_PROXY_EVENTS;
+    events.removed = [](void* data) { linkLost(static_cast<LinkRecord*>(data)); };
+    return events;
+}();
+
+// More cuts than this within a second: something keeps taking the link away, or the daemon will
+// not make it; the tap is given up rather than fought over.
+constexpr std::size_t kInputCutsPerSecond = 4;
 
 using PortPair = std::pair<std::uint32_t, std::uint32_t>; // output port, input port
 
@@ -46,8 +77,8 @@ pw_proxy* PipeWireAudioHardware::Impl::linkPorts(const PortRecord& from, const P
     pw_properties_setf(props, PW_KEY_LINK_OUTPUT_PORT, "%u", from.globalID);
     pw_properties_setf(props, PW_KEY_LINK_INPUT_NODE, "%u", to.nodeID);
     pw_properties_setf(props, PW_KEY_LINK_INPUT_PORT, "%u", to.globalID);
-    auto* proxy = static_cast<pw_proxy*>(pw_core_create_object(
-        core, "link-factory", PW_TYPE_INTERFACE_Link, PW_VERSION_LINK, &props->dict, sizeof(void*)));
+    auto* proxy = static_cast<pw_proxy*>(pw_core_create_object(core, "link-factory", PW_TYPE_INTERFACE_Link,
+                                                               PW_VERSION_LINK, &props->dict, sizeof(void*)));
     pw_properties_free(props);
     if (!proxy)
         return nullptr;
@@ -58,6 +89,7 @@ pw_proxy* PipeWireAudioHardware::Impl::linkPorts(const PortRecord& from, const P
     link->inputPort = to.globalID;
     link->toDevice = toDevice;
     pw_link_add_listener(reinterpret_cast<pw_link*>(proxy), &link->listener, &linkEvents, link.get());
+    pw_proxy_add_listener(proxy, &link->proxyListener, &linkProxyEvents, link.get());
     std::lock_guard lock(mutex);
     aggregate.links.push_back(std::move(link));
     return proxy;
@@ -79,7 +111,8 @@ bool PipeWireAudioHardware::Impl::linkOutputs(AggregateRecord& aggregate)
     std::vector<std::unique_ptr<LinkRecord>> stale;
     {
         std::lock_guard lock(mutex);
-        if (aggregate.failed || !aggregate.filter || aggregate.filterNodeID == 0 || aggregate.positions.empty())
+        if (aggregate.failed || !aggregate.filter || aggregate.filterNodeID == 0 ||
+            aggregate.positions.empty())
             return false;
         auto playsOn = [&](const NodeRecord* sink) { return sink && !playbackPositions(*sink).empty(); };
         std::vector<const NodeRecord*> targets;
@@ -119,7 +152,7 @@ bool PipeWireAudioHardware::Impl::linkOutputs(AggregateRecord& aggregate)
         std::set<PortPair> linked;
         for (auto it = aggregate.links.begin(); it != aggregate.links.end();) {
             const PortPair ports{(*it)->outputPort, (*it)->inputPort};
-            if ((*it)->toDevice && !wantedIDs.count(ports)) {
+            if ((*it)->toDevice && ((*it)->lost || !wantedIDs.count(ports))) {
                 stale.push_back(std::move(*it));
                 it = aggregate.links.erase(it);
             } else {
@@ -134,45 +167,96 @@ bool PipeWireAudioHardware::Impl::linkOutputs(AggregateRecord& aggregate)
     }
     // A link whose port went was destroyed with it by the daemon; destroying our proxy of it
     // only frees the proxy.
-    for (auto& link : stale) {
-        spa_hook_remove(&link->listener);
-        pw_proxy_destroy(link->proxy);
-    }
+    for (auto& link : stale)
+        destroyLink(*link);
     bool linked = true;
     for (const auto& [from, to] : missing)
         linked = linkPorts(from, to, aggregate, true) && linked;
     return linked;
 }
 
-bool PipeWireAudioHardware::Impl::linkInputs(AggregateRecord& aggregate)
+bool PipeWireAudioHardware::Impl::linkInputs(AggregateRecord& aggregate, int* cut)
 {
     std::vector<std::pair<PortRecord, PortRecord>> missing;
+    std::vector<std::unique_ptr<LinkRecord>> stale;
     {
         std::lock_guard lock(mutex);
         if (aggregate.failed || !aggregate.filter || aggregate.filterNodeID == 0)
             return false;
-        std::set<PortPair> linked;
-        for (const auto& link : aggregate.links) {
-            if (!link->toDevice)
-                linked.insert({link->outputPort, link->inputPort});
-        }
+        std::set<PortPair> wanted;
         for (std::size_t k = 0; k < aggregate.taps.size(); ++k) {
             const auto tap = taps.find(aggregate.taps[k]);
-            if (tap == taps.end() || !tap->second->ready)
+            if (tap == taps.end() || !tap->second->ready || tap->second->givenUp)
                 continue;
             for (const auto& [id, port] : ports) {
                 if (port.nodeID != tap->second->sinkGlobalID || !port.isMonitor)
                     continue;
-                const PortRecord* in = filterPort(aggregate, "tap" + std::to_string(k) + "_" + port.channel);
-                if (in && !linked.count({port.globalID, in->globalID}))
+                if (const PortRecord* in =
+                        filterPort(aggregate, "tap" + std::to_string(k) + "_" + port.channel)) {
+                    wanted.insert({port.globalID, in->globalID});
                     missing.push_back({port, *in});
+                }
+            }
+        }
+        std::set<PortPair> linked;
+        for (auto it = aggregate.links.begin(); it != aggregate.links.end();) {
+            const PortPair pair{(*it)->outputPort, (*it)->inputPort};
+            if (!(*it)->toDevice && ((*it)->lost || !wanted.count(pair))) {
+                if (cut && (*it)->lost && wanted.count(pair))
+                    ++*cut;
+                stale.push_back(std::move(*it));
+                it = aggregate.links.erase(it);
+            } else {
+                if (!(*it)->toDevice)
+                    linked.insert(pair);
+                ++it;
+            }
+        }
+        std::erase_if(missing, [&](const auto& pair) {
+            return linked.count({pair.first.globalID, pair.second.globalID}) > 0;
+        });
+    }
+    for (auto& link : stale)
+        destroyLink(*link);
+    bool asked = true;
+    for (const auto& [from, to] : missing)
+        asked = linkPorts(from, to, aggregate, false) && asked;
+    return asked;
+}
+
+void PipeWireAudioHardware::Impl::inputsCut(AggregateRecord& aggregate, int cut)
+{
+    const auto now = std::chrono::steady_clock::now();
+    std::erase_if(aggregate.inputCuts, [&](auto at) { return now - at > std::chrono::seconds(1); });
+    aggregate.inputCuts.insert(aggregate.inputCuts.end(), std::size_t(cut), now);
+    if (aggregate.inputCuts.size() <= kInputCutsPerSecond) {
+        qCWarning(lcPipeWire).noquote()
+            << QStringLiteral("the input of %1 was unlinked; linked again").arg(aggregate.name);
+        return;
+    }
+    qCWarning(lcPipeWire).noquote()
+        << QStringLiteral("the input of %1 keeps being unlinked; its application plays on its own device")
+               .arg(aggregate.name);
+    std::vector<TapRecord*> given;
+    {
+        std::lock_guard lock(mutex);
+        for (AudioObjectID id : aggregate.taps) {
+            if (const auto tap = taps.find(id); tap != taps.end() && !tap->second->givenUp) {
+                tap->second->givenUp = true;
+                given.push_back(tap->second.get());
             }
         }
     }
-    bool linked = true;
-    for (const auto& [from, to] : missing)
-        linked = linkPorts(from, to, aggregate, false) && linked;
-    return linked;
+    for (TapRecord* tap : given)
+        giveStreamsBackLocked(*tap);
+    linkInputs(aggregate); // drops the links left: nothing is linked to a tap given up
+}
+
+void PipeWireAudioHardware::Impl::destroyLink(LinkRecord& link)
+{
+    spa_hook_remove(&link.listener);
+    spa_hook_remove(&link.proxyListener);
+    pw_proxy_destroy(link.proxy);
 }
 
 bool PipeWireAudioHardware::Impl::isOurs(std::uint32_t nodeID) const
@@ -213,8 +297,11 @@ void PipeWireAudioHardware::Impl::relinkAggregates()
             live.push_back(aggregate);
     }
     for (const auto& aggregate : live) {
-        linkInputs(*aggregate);
         linkOutputs(*aggregate);
+        int cut = 0;
+        linkInputs(*aggregate, &cut);
+        if (cut > 0)
+            inputsCut(*aggregate, cut);
     }
 }
 

@@ -168,7 +168,8 @@ void PipeWireAudioHardware::Impl::trackStream(NodeRecord& stream)
             process.client = *client;
         processes.emplace(stream.pid, std::move(process));
     }
-    if (TapRecord* tap = tapOfStream(stream); tap && tap->ready && !tap->streams.count(stream.globalID))
+    if (TapRecord* tap = tapOfStream(stream);
+        tap && tap->ready && !tap->givenUp && !tap->streams.count(stream.globalID))
         moveStreamOnto(*tap, stream.globalID, ownTarget(stream.globalID));
 }
 

@@ -156,8 +156,7 @@ void PipeWireAudioHardware::Impl::settleDormantTaps(std::uint64_t connection)
         if (connection == generation && !connectionLost)
             expired.swap(dormantTaps);
     }
-    for (auto& tap : expired)
-        releaseTapLocked(*tap);
+    teardownLocked(std::move(expired), {}, Teardown::inTurn);
     pw_thread_loop_unlock(loop);
 }
 

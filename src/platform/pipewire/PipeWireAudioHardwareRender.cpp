@@ -3,7 +3,9 @@
 // aggregate of the program in turn: no allocation, no lock, no logging, no Qt. The buffer lists
 // handed to the IO block point straight at the ports' own buffers for this quantum. Each cycle
 // also stamps which taps' monitors handed us a buffer, which the main thread reads (relaxed: the
-// stamp stands alone) to tell a silent tap from one that receives nothing.
+// stamp stands alone) to tell a silent tap from one that receives nothing. With no IO proc the
+// filter plays silence, or, while its application is handed back on the way out, the tap's input
+// as it is (the flag stands alone too).
 #include "PipeWireAudioHardware_p.h"
 
 #include "platform/coreaudio/CoreAudio.h"
@@ -28,11 +30,35 @@ void processAggregate(void* data, spa_io_position* position) noexcept
     IOProc* proc = aggregate->running.load();
     const UInt32 bytes = frames * UInt32(sizeof(float));
 
+    // Every input buffer is taken each cycle, played or not: taking one hands the previous one
+    // back to the tap sink's monitor, which otherwise runs out of buffers and falls silent for good.
+    AudioBufferList* input = proc ? proc->input() : nullptr;
+    const bool passThrough = !proc && aggregate->passThrough.load(std::memory_order_relaxed);
+    const float* passed[2] = {nullptr, nullptr}; // the first tap's left and right, played as they are
+    const std::uint64_t now = AudioGetCurrentHostTime();
+    for (std::size_t k = 0; k < aggregate->inputPorts.size(); ++k) {
+        void* buffer = pw_filter_get_dsp_buffer(aggregate->inputPorts[k], frames);
+        // Two ports per tap, left then right.
+        if (buffer && k / 2 < aggregate->tapInputHostTime.size())
+            aggregate->tapInputHostTime[k / 2].store(now, std::memory_order_relaxed);
+        if (passThrough && k < 2)
+            passed[k] = static_cast<const float*>(buffer);
+        if (!input)
+            continue;
+        input->mBuffers[k].mData = buffer ? buffer : aggregate->silence.data();
+        input->mBuffers[k].mDataByteSize = bytes;
+    }
+
+    // The first two outputs carry the left and right signal (the IO block's first two buffers).
     AudioBufferList* output = proc ? proc->output() : nullptr;
     for (std::size_t k = 0; k < aggregate->outputPorts.size(); ++k) {
         auto* buffer = static_cast<float*>(pw_filter_get_dsp_buffer(aggregate->outputPorts[k], frames));
         if (!proc) {
-            if (buffer)
+            if (!buffer)
+                continue;
+            if (k < 2 && passed[k])
+                std::memcpy(buffer, passed[k], bytes);
+            else
                 std::memset(buffer, 0, bytes);
             continue;
         }
@@ -40,20 +66,6 @@ void processAggregate(void* data, spa_io_position* position) noexcept
         slot.mData = buffer ? buffer : aggregate->discard.data();
         slot.mDataByteSize = bytes;
         std::memset(slot.mData, 0, bytes); // what the block leaves unwritten is silence
-    }
-    // Every input buffer is taken each cycle, played or not: taking one hands the previous one
-    // back to the tap sink's monitor, which otherwise runs out of buffers and falls silent for good.
-    AudioBufferList* input = proc ? proc->input() : nullptr;
-    const std::uint64_t now = AudioGetCurrentHostTime();
-    for (std::size_t k = 0; k < aggregate->inputPorts.size(); ++k) {
-        void* buffer = pw_filter_get_dsp_buffer(aggregate->inputPorts[k], frames);
-        // Two ports per tap, left then right.
-        if (buffer && k / 2 < aggregate->tapInputHostTime.size())
-            aggregate->tapInputHostTime[k / 2].store(now, std::memory_order_relaxed);
-        if (!input)
-            continue;
-        input->mBuffers[k].mData = buffer ? buffer : aggregate->silence.data();
-        input->mBuffers[k].mDataByteSize = bytes;
     }
     if (proc) {
         const AudioTimeStamp stamp{proc->sampleTime, now};

@@ -20,6 +20,7 @@
 #include <QByteArray>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -45,6 +46,9 @@ constexpr std::uint32_t kMaxQuantum = 16384;
 // than the longest cycle there can be (kMaxQuantum frames at 44.1 kHz is 0.37 s), so a long
 // quantum never reads as a stall.
 constexpr std::uint64_t kInputFlowWindowNanoseconds = 500'000'000;
+
+// How long a quit waits for the session manager to move the tapped streams off our sinks.
+constexpr std::chrono::milliseconds kHandBackTimeout{1000};
 
 enum class NodeKind { Sink, Source, Stream };
 
@@ -125,6 +129,9 @@ struct TapRecord {
     // The graph shows the sink's monitor ports and the streams the tap takes were sent to it;
     // under `mutex`. A stream is sent only to a sink the session manager can already link it to.
     bool ready = false;
+    // Its sink's monitor could not be kept linked to us: its streams were given back and new
+    // ones are left where they go. Loop thread, and the main thread under the loop lock.
+    bool givenUp = false;
 };
 
 struct IOProc {
@@ -154,6 +161,9 @@ struct LinkRecord {
     std::uint32_t outputPort = 0;
     std::uint32_t inputPort = 0;
     bool toDevice = false;
+    // Under `mutex`: someone else removed the link, or the daemon could not make it.
+    bool lost = false;
+    spa_hook proxyListener{};
 };
 
 // An aggregate device: one filter, its inputs fed from the taps' sink monitors and its outputs
@@ -179,10 +189,16 @@ struct AggregateRecord {
     std::vector<void*> inputPorts;
     std::vector<void*> outputPorts;
     std::vector<std::unique_ptr<LinkRecord>> links;
+    // When its inputs were last found cut, within the last second (loop thread).
+    std::vector<std::chrono::steady_clock::time_point> inputCuts;
 
     // Shared with the data thread; see PipeWireAudioHardwareRender.cpp.
     std::atomic<IOProc*> running{nullptr};
     std::atomic<bool> inCycle{false};
+    // Set while the application is handed back on the way out: with no IO proc running, the
+    // filter plays the tap's input as it is, so the application is heard until the session
+    // manager has moved it to its own device, instead of falling silent meanwhile.
+    std::atomic<bool> passThrough{false};
     // Per tap, in `taps` order: the host time of the last cycle in which the tap's sink monitor
     // handed us a buffer (0: none yet). Sized before the filter connects, never resized.
     std::vector<std::atomic<std::uint64_t>> tapInputHostTime;
@@ -220,6 +236,8 @@ struct PipeWireAudioHardware::Impl : std::enable_shared_from_this<Impl> {
     std::chrono::milliseconds reconnectDelay{0};
     // Signalled for relinkAggregates().
     spa_source* relinkEvent = nullptr;
+    // Signalled for releaseAnsweredFilters().
+    spa_source* releaseEvent = nullptr;
     int handshakeSeq = -1;
     int handshakeStage = 0;
     // What a dropped connection's cache held: emptied at once, destroyed at the next attempt.
@@ -234,6 +252,8 @@ struct PipeWireAudioHardware::Impl : std::enable_shared_from_this<Impl> {
     std::uintptr_t nextProcToken = 1;
     std::map<std::uint32_t, std::unique_ptr<NodeRecord>> nodes; // by global id
     std::map<std::uint32_t, PortRecord> ports;
+    // Every link of the graph: its global id → its output and input nodes.
+    std::map<std::uint32_t, std::pair<std::uint32_t, std::uint32_t>> nodeLinks;
     std::map<std::uint32_t, std::unique_ptr<BoundRecord>> clients;
     std::map<std::uint32_t, std::unique_ptr<BoundRecord>> devices;
     std::map<std::int32_t, ProcessRecord> processes; // by pid
@@ -244,6 +264,15 @@ struct PipeWireAudioHardware::Impl : std::enable_shared_from_this<Impl> {
     // so a tap of the same processes created meanwhile takes them over without a stream ever
     // playing on its own device in between (see settleRetiredTaps).
     std::vector<std::unique_ptr<TapRecord>> retiredTaps;
+    // Aggregates destroyed in this turn: their IO procs are stopped at once, but their filters
+    // stay until the sinks they read are gone. Removing a filter that still reads a sink's
+    // monitor, or any link of it, stalls every stream of its device for a cycle or two; removing
+    // the sink first never does (see teardownLocked).
+    std::vector<std::shared_ptr<AggregateRecord>> retiredAggregates;
+    // Filters taken down in a turn, waiting for the daemon to answer the sync sent after their
+    // sinks were removed; under the loop lock.
+    std::vector<std::pair<int, std::vector<std::shared_ptr<AggregateRecord>>>> filtersAfterSync;
+    std::vector<std::shared_ptr<AggregateRecord>> filtersAnswered;
     bool settlePosted = false;
     // Taps the engine let go while the sound server was away (their applications went with it).
     // Their sinks are made again with each new connection, so an application that comes back
@@ -377,6 +406,16 @@ struct PipeWireAudioHardware::Impl : std::enable_shared_from_this<Impl> {
                         bool toDevice);
     // The aggregate's filter port of this name; the caller holds `mutex`.
     const PortRecord* filterPort(const AggregateRecord& aggregate, const std::string& name) const;
+    // Under the loop lock, on either thread: links the monitors of the aggregate's taps whose sinks
+    // are ready to its inputs where they are not, and drops the links that were lost; `cut` (when
+    // given) counts the links that were lost while their ports are still there. False when a
+    // link could not be asked for.
+    bool linkInputs(AggregateRecord& aggregate, int* cut = nullptr);
+    // Loop thread: an aggregate's inputs were cut again: after more than a few times in a
+    // second, its taps are given up so the applications play natively.
+    void inputsCut(AggregateRecord& aggregate, int cut);
+    // Under the loop lock: removes a link of ours, and stops hearing from it.
+    static void destroyLink(LinkRecord& link);
     // Under the loop lock, on either thread: links the filter's outputs to the sub-devices that
     // are present, or to the default output while none is, and drops the links that lead anywhere
     // else or lost a port. False when a link could not be asked for.
@@ -386,19 +425,38 @@ struct PipeWireAudioHardware::Impl : std::enable_shared_from_this<Impl> {
     // gone as a whole rather than linked again to the ports it has left.
     void relinkSoon();
     void relinkAggregates();
-    // Under the loop lock, on either thread: links the monitors of the aggregate's taps whose sinks
-    // are ready to its inputs, those not linked yet. False when a link could not be asked for.
-    bool linkInputs(AggregateRecord& aggregate);
     // Whether a node is one of our tap sinks or aggregate filters; the caller holds `mutex`.
     bool isOurs(std::uint32_t nodeID) const;
     // Whether a port is a playback port of an output device (ours included); the caller holds `mutex`.
     bool isDevicePlayback(const PortRecord& port) const;
 
-    // Main thread: the pieces of tap and aggregate teardown; the caller holds the loop lock.
-    void releaseTapLocked(TapRecord& tap);
+    // Main thread, under the loop lock: takes taps and aggregates down in the order that stops
+    // nothing else in the graph: every tapped stream given back (one metadata write each), then
+    // the sinks removed, then the filters, each step answered by the daemon before the next. A
+    // filter whose sink a newer tap took over is cut off from it before it goes; that much still
+    // costs the streams of its old device a cycle or so.
+    // On the way out (`waiting`) the main thread waits for each answer; within a turn nothing
+    // waits, and the filters go when the daemon answers a sync sent after the rest.
+    enum class Teardown { inTurn, waiting };
+    void teardownLocked(std::vector<std::unique_ptr<TapRecord>> taps,
+                        std::vector<std::shared_ptr<AggregateRecord>> aggregates, Teardown how);
+    // Loop thread: the daemon answered the sync `seq`; filters waiting for it go, from the loop's
+    // next turn rather than from within the core's event.
+    void syncAnswered(int seq);
+    void releaseAnsweredFilters();
+    // Main thread, under the loop lock (let go while it waits): on the way out, gives every
+    // tapped stream back and waits, at most kHandBackTimeout, until they have left our sinks,
+    // with the filters playing their input as it is meanwhile.
+    void handBackLocked();
+    // The pieces of that teardown; the caller holds the loop lock.
+    void giveStreamsBackLocked(TapRecord& tap);
+    // True when there was a sink to remove.
+    bool removeSinkLocked(TapRecord& tap);
+    // True when there was a link to remove.
+    bool unlinkInputsLocked(AggregateRecord& aggregate);
     // Main thread, under the loop lock: our sink's proxy reports to this record from now on.
     void listenToSink(TapRecord& tap);
-    // Main thread: releases the taps destroyed in the turn that just ended (see retiredTaps).
+    // Main thread: releases the taps and aggregates destroyed in the turn that just ended.
     void settleRetiredTaps();
     // Under the loop lock, on either thread: asks the daemon for a tap's private sink.
     void makeSink(TapRecord& tap);
@@ -414,6 +472,7 @@ struct PipeWireAudioHardware::Impl : std::enable_shared_from_this<Impl> {
     void settleDormantTaps(std::uint64_t generation);
     // Loop thread, under `mutex`: a sink of ours the graph now shows belongs to its tap.
     void noteSinkOfTap(const NodeRecord& sink);
+    void postSettle(); // under `mutex`
     void releaseAggregateLocked(AggregateRecord& aggregate);
     void stopAllProcs(AggregateRecord& aggregate);
     // Under the loop lock, on either thread; the caller waits for the daemon if it needs to.

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string_view>
 
 namespace pwtest {
@@ -183,6 +184,42 @@ protected:
         }
     }
 
+    // Removes the links from a tap's sink monitor to us, as a patchbay would; how many it removed.
+    int cutTapInput(const QString& sink)
+    {
+        const QByteArray links = daemon().run(QStringLiteral("pw-link"), {QStringLiteral("-lI"), sink});
+        int cut = 0;
+        for (const QByteArray& line : links.split('\n')) {
+            if (line.contains("|->")) {
+                daemon().run(
+                    QStringLiteral("pw-link"),
+                    {QStringLiteral("-d"), QString::fromLatin1(line.simplified().split(' ').first())});
+                ++cut;
+            }
+        }
+        return cut;
+    }
+
+    // Cuts a tap's sink monitor off from us, again whenever it is linked again, until it stays cut
+    // for half a second (or ten seconds have passed); how many links it removed.
+    int cutTapInputForGood(const QString& sink)
+    {
+        int cut = 0;
+        auto quietSince = std::chrono::steady_clock::now();
+        const auto end = quietSince + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < end) {
+            const auto now = std::chrono::steady_clock::now();
+            if (const int removed = cutTapInput(sink); removed > 0) {
+                cut += removed;
+                quietSince = now;
+            } else if (now - quietSince > std::chrono::milliseconds(500)) {
+                break;
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return cut;
+    }
+
     std::uint64_t framesRendered() const
     {
         std::uint64_t frames = 0;
@@ -250,5 +287,36 @@ protected:
         expectStoredLevels(20);
     }
 };
+
+struct Move {
+    const char* what;
+    double frequency;
+    const char* from;
+    const char* to;
+};
+
+// How long the tone was missing while it moved between sinks: from the end of its last window on
+// the old sink at the level set to the start of its first one on the new sink, by arrival time.
+inline double moveGapMs(MonitorRecorder& recorder, const Move& move)
+{
+    const MonitorRecorder::Recording from = recorder.kept(move.from);
+    const MonitorRecorder::Recording to = recorder.kept(move.to);
+    const std::vector<double> fromLevels = toneLevels(from.left, move.frequency);
+    const std::vector<double> toLevels = toneLevels(to.left, move.frequency);
+    std::optional<std::size_t> last, first;
+    for (std::size_t i = 0; i < fromLevels.size(); ++i) {
+        if (fromLevels[i] >= 0.5 * kSetLevel)
+            last = i;
+    }
+    for (std::size_t i = 0; i < toLevels.size() && !first; ++i) {
+        if (toLevels[i] >= 0.5 * kSetLevel)
+            first = i;
+    }
+    if (!last || !first)
+        return 1e9;
+    const auto end = from.timeOf((*last + 1) * kLevelWindow);
+    const auto start = to.timeOf(*first * kLevelWindow);
+    return std::max(0.0, std::chrono::duration<double, std::milli>(start - end).count());
+}
 
 } // namespace pwtest

@@ -230,37 +230,6 @@ TEST_F(PipeWireEngineTest, AMutedApplicationsNewShortStreamsAreNeverHeard)
     expectNoWindowAbove({450, 1000}, kNativeLevel * std::pow(10.0, -40.0 / 20.0), "muted");
 }
 
-struct Move {
-    const char* what;
-    double frequency;
-    const char* from;
-    const char* to;
-};
-
-// How long the tone was missing while it moved between sinks: from the end of its last window on
-// the old sink at the level set to the start of its first one on the new sink, by arrival time.
-double moveGapMs(MonitorRecorder& recorder, const Move& move)
-{
-    const MonitorRecorder::Recording from = recorder.kept(move.from);
-    const MonitorRecorder::Recording to = recorder.kept(move.to);
-    const std::vector<double> fromLevels = toneLevels(from.left, move.frequency);
-    const std::vector<double> toLevels = toneLevels(to.left, move.frequency);
-    std::optional<std::size_t> last, first;
-    for (std::size_t i = 0; i < fromLevels.size(); ++i) {
-        if (fromLevels[i] >= 0.5 * kSetLevel)
-            last = i;
-    }
-    for (std::size_t i = 0; i < toLevels.size() && !first; ++i) {
-        if (toLevels[i] >= 0.5 * kSetLevel)
-            first = i;
-    }
-    if (!last || !first)
-        return 1e9;
-    const auto end = from.timeOf((*last + 1) * kLevelWindow);
-    const auto start = to.timeOf(*first * kLevelWindow);
-    return std::max(0.0, std::chrono::duration<double, std::milli>(start - end).count());
-}
-
 // The default output changes while two applications play at -12 dB, one of them routed: nothing is
 // heard above the level set on any sink, the routed one stays on its device throughout, and the
 // other crosses to the new default within 100 ms.
@@ -351,18 +320,10 @@ TEST_F(PipeWireEngineTest, DigitalSilenceIsNotTakenForDeniedCaptureButATapThatRe
     EXPECT_EQ(tickInStepWithTheAudio(300, blocked), 300);
     EXPECT_TRUE(tapped(kPlayer));
 
-    // The tap's sink monitor stops reaching us, as when the server refuses us the link.
+    // The tap's sink monitor stops reaching us for good, as when the server refuses us the link:
+    // cut as often as it is linked again, the tap is given up.
     const QString sink = hardware->privateSinkName(engine->controllers().at(kPlayer)->tapID());
-    const auto links = daemon().run(QStringLiteral("pw-link"), {QStringLiteral("-lI"), sink});
-    int cut = 0;
-    for (const QByteArray& line : links.split('\n')) {
-        if (line.contains("|->")) {
-            daemon().run(QStringLiteral("pw-link"),
-                         {QStringLiteral("-d"), QString::fromLatin1(line.simplified().split(' ').first())});
-            ++cut;
-        }
-    }
-    ASSERT_EQ(cut, 2) << links.toStdString();
+    ASSERT_GE(cutTapInputForGood(sink), 2);
 
     EXPECT_GT(tickInStepWithTheAudio(600, blocked), 0);
     EXPECT_TRUE(blocked());
