@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "MenuBarPanel.h"
 
+#include "HiddenDevicesSection.h"
 #include "MasterMeter.h"
 #include "PanelContent.h"
 #include "PanelFooter.h"
@@ -66,6 +67,9 @@ MenuBarPanel::MenuBarPanel(AudioEngine& engine, LocalizationManager& localizatio
     connect(m_header, &PanelHeader::settingsRequested, this, &MenuBarPanel::settingsRequested);
     connect(&engine, &AudioEngine::appsChanged, this, &MenuBarPanel::followHeight);
     connect(&engine, &AudioEngine::expandedAppIDChanged, this, &MenuBarPanel::followHeight);
+    // After the hidden devices' list has taken the new devices (it listens too).
+    connect(&engine, &AudioEngine::outputDevicesChanged, this, &MenuBarPanel::followHeight,
+            Qt::QueuedConnection);
     connect(&engine, &AudioEngine::audioCaptureBlockedChanged, this, [this] {
         showBanner();
         followHeight();
@@ -78,18 +82,21 @@ MenuBarPanel::MenuBarPanel(AudioEngine& engine, LocalizationManager& localizatio
     setShownHeight(m_targetHeight);
 }
 
-int MenuBarPanel::heightFor(qsizetype appCount, bool hasExpandedApp, bool captureBlocked)
+int MenuBarPanel::heightFor(qsizetype appCount, bool hasExpandedApp, bool captureBlocked, int extra)
 {
     const qsizetype rows = std::min<qsizetype>(appCount, 6);
-    const qsizetype height =
-        214 + 82 * rows + (hasExpandedApp ? 316 : 0) + (appCount == 0 ? 130 : 0) + (captureBlocked ? 104 : 0);
+    const qsizetype height = 214 + 82 * rows + (hasExpandedApp ? 316 : 0) + (appCount == 0 ? 130 : 0) +
+                             (captureBlocked ? 104 : 0) + std::max(extra, 0);
     return int(std::min<qsizetype>(height, 700));
 }
 
 int MenuBarPanel::panelHeight() const
 {
+    const HiddenDevicesSection* hidden = m_content->hiddenDevicesSection();
+    // The section and the content's spacing above it.
+    const int hiddenRoom = hidden->isHidden() ? 0 : hidden->sizeHint().height() + 14;
     return heightFor(m_engine.apps().size(), m_engine.expandedAppID().has_value(),
-                     m_engine.audioCaptureBlocked());
+                     m_engine.audioCaptureBlocked(), hiddenRoom);
 }
 
 QSize MenuBarPanel::sizeHint() const

@@ -34,11 +34,12 @@ public:
 
     MenuBarPanel(AudioEngine& engine, LocalizationManager& localization, QWidget* parent = nullptr);
 
-    // The target height for the engine's state now.
+    // The target height for the engine's state now: heightFor, with the room of the hidden devices'
+    // list when it shows, so that it opens above the footer rather than under it.
     int panelHeight() const;
     // The height for `appCount` listed applications, an expanded application (listed or not) and
-    // blocked capture.
-    static int heightFor(qsizetype appCount, bool hasExpandedApp, bool captureBlocked);
+    // blocked capture, and `extra` points of other lists, at most 700.
+    static int heightFor(qsizetype appCount, bool hasExpandedApp, bool captureBlocked, int extra = 0);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -17,6 +17,7 @@
 #include "ui/panel/AppsSection.h"
 #include "ui/panel/DeviceCard.h"
 #include "ui/panel/DeviceStrip.h"
+#include "ui/panel/HiddenDevicesSection.h"
 #include "ui/panel/MasterMeter.h"
 #include "ui/panel/MenuBarPanel.h"
 #include "ui/panel/PanelContent.h"
@@ -340,6 +341,33 @@ TEST_F(MenuBarPanelTest, AShorterWindowGetsTheWholePanelWithTheListScrollingInsi
     const AppRow* last = shown->content()->appsSection()->rows().last();
     EXPECT_LE(last->mapTo(shown->scrollArea()->viewport(), QPoint(0, last->height())).y(),
               shown->scrollArea()->viewport()->height());
+}
+
+// Hidden devices are listed at the end of the scrolling sections: the panel takes their room too,
+// so they open above the footer rather than under it.
+TEST_F(MenuBarPanelTest, TheHiddenDevicesOpenAboveTheFooter)
+{
+    startEngine();
+    engine->hideDevice(QStringLiteral("usb"));
+    engine->hideDevice(QStringLiteral("buds"));
+    MenuBarPanel& p = showPanel();
+    kittest::ManualAnimationDriver animations;
+    animations.advanceBy(200);
+    paneltest::flushPaints();
+    const HiddenDevicesSection* hidden = p.content()->hiddenDevicesSection();
+    ASSERT_FALSE(hidden->isHidden());
+    QWidget* viewport = p.scrollArea()->viewport();
+    EXPECT_LE(hidden->mapTo(viewport, QPoint(0, hidden->height())).y(), viewport->height());
+    EXPECT_EQ(p.scrollArea()->verticalScrollBar()->value(), 0);
+
+    // Shown again, the devices leave the list and the panel gives back its room.
+    const int withHidden = p.height();
+    engine->unhideDevice(QStringLiteral("usb"));
+    engine->unhideDevice(QStringLiteral("buds"));
+    animations.advanceBy(200);
+    EXPECT_TRUE(hidden->isHidden());
+    EXPECT_LT(p.height(), withHidden);
+    EXPECT_EQ(p.height(), MenuBarPanel::heightFor(1, false, false));
 }
 
 // Each opening starts at the top of the list, wherever the last one left it.
