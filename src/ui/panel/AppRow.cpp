@@ -163,6 +163,9 @@ AppRow::AppRow(AudioEngine& engine, LocalizationManager& localization, std::shar
 
 AppRow::~AppRow()
 {
+    // A focused part clears the focus as it goes, after this row's own members: the row no longer
+    // listens.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     // A popover left open would route an application that is no longer listed.
     if (m_routing)
         delete m_routing->window();

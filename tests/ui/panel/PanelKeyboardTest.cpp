@@ -182,6 +182,57 @@ TEST_F(PanelKeyboardTest, ARowThatMovedIsReachedWhereItStands)
     }
 }
 
+// Escape still closes the popup with a control focused: the controls leave it to the popup.
+TEST_F(PanelKeyboardTest, EscapeClosesThePopupWhereverTheFocusIs)
+{
+    startEngine();
+    popover = std::make_unique<StatusPopover>(StatusPopover::Kind::popup);
+    panel = new MenuBarPanel(*engine, *localization);
+    popover->setRoot(new ThemedRoot(panel));
+    popover->setContentSize(QSize(MenuBarPanel::panelWidth, 500));
+    popover->show();
+    QCoreApplication::processEvents();
+    QTest::keyClick(popover.get(), Qt::Key_Tab);
+    QTest::keyClick(focus(), Qt::Key_Tab);
+    ASSERT_NE(focus(), nullptr);
+    ASSERT_TRUE(popover->isAncestorOf(focus()));
+    QTest::keyClick(focus(), Qt::Key_Escape);
+    EXPECT_FALSE(popover->isVisible());
+
+    popover->show();
+    QCoreApplication::processEvents();
+    Fader* fader = rowOf(QString::fromLatin1(player)).fader();
+    QTest::mouseClick(fader, Qt::LeftButton, {}, QPoint(fader->width() / 2, fader->height() / 2));
+    ASSERT_TRUE(fader->hasFocus());
+    QTest::keyClick(fader, Qt::Key_Escape);
+    EXPECT_FALSE(popover->isVisible());
+}
+
+// A row leaves the list, or the popup goes, while the keyboard is on a row's fader: it goes quietly.
+TEST_F(PanelKeyboardTest, ARowThatGoesWhileItHoldsTheFocusGoesQuietly)
+{
+    loadScenario(appsScenario(2));
+    startEngine();
+    MenuBarPanel& p = showPanel();
+    AppRow* row = p.content()->appsSection()->rows().first();
+    tabTo(row->fader());
+    const QString id = row->appID();
+    engine->setIgnored(true, id);
+    engine->refreshApps();
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(p.content()->appsSection()->rows().size(), 1);
+    QTest::keyClick(focus() ? focus() : popover.get(), Qt::Key_Tab);
+    EXPECT_NE(focus(), nullptr);
+
+    // The whole popup deleted (the program quits) with the keyboard on a row's fader.
+    tabTo(p.content()->appsSection()->rows().first()->fader());
+    popover.reset();
+    EXPECT_EQ(focus(), nullptr);
+}
+
 // A fader just dragged keeps the focus, so the keys fine-tune it.
 TEST_F(PanelKeyboardTest, AFaderJustDraggedTakesTheArrowKeys)
 {
