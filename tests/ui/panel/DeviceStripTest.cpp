@@ -124,13 +124,15 @@ TEST_F(DeviceStripTest, AClickMakesTheDefaultAndTheFaderSetsTheVolume)
 TEST_F(DeviceStripTest, APressOnAFaderThatCannotSetItsVolumeLeavesTheDefault)
 {
     startEngine();
-    PanelContent& content = showContent();
+    // Wide enough for every card to show whole.
+    PanelContent& content = *host(new PanelContent(*engine, *localization), 700);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
     QWindow* window = root->windowHandle();
     for (const QString& uid : {QStringLiteral("buds"), QStringLiteral("usb")}) {
         const Fader& fader = *cardOf(*content.deviceStrip(), uid).fader();
         const QPoint from = fader.mapTo(root.get(), QPoint(4, fader.height() / 2));
         const QPoint to = from + QPoint(fader.width() / 2, 0);
+        ASSERT_TRUE(root->rect().contains(to)) << uid.toStdString();
         QTest::mouseMove(window, from);
         QTest::mousePress(window, Qt::LeftButton, {}, from);
         QTest::mouseMove(window, to);
