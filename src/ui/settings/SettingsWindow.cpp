@@ -32,6 +32,10 @@ void SettingsWindow::present()
 {
     if (isMinimized())
         setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    // Opened for the first time, no control holds the focus, so the first Tab reaches the first
+    // control instead of passing the one the window would pick on its own.
+    if (!focusWidget())
+        setFocus(Qt::OtherFocusReason);
     show();
     raise();
     activateWindow();

@@ -27,7 +27,6 @@ protected:
         SettingsWindow& shown = openWindow();
         shown.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&shown));
-        shown.setFocus();
         return shown;
     }
 
