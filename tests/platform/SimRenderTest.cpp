@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 using namespace simtest;
 using sim::SimulatedAudioHardware;
 
@@ -83,10 +85,11 @@ TEST_F(SimRender, ATappedProcessIsHeardOnlyThroughTheTapsIOBlock)
     EXPECT_NEAR(capturedPeak("usb", 0), 0.25f, 1e-4) << "what the block writes plays on the route";
     EXPECT_NEAR(capturedPeak("usb", 1), 0.25f, 1e-4);
 
-    // Gone the tap, gone the muting.
+    // Gone the tap, gone the muting, once the turn ends.
     ASSERT_EQ(hw.destroyAggregateDevice(rig.aggregate), noErr);
     ASSERT_EQ(hw.destroyProcessTap(rig.tap), noErr);
     EXPECT_EQ(hw.ioProcCount(), 0);
+    QCoreApplication::processEvents();
     hw.clearCapturedAudio();
     hw.advance(4800);
     EXPECT_NEAR(capturedPeak("speakers", 0), 0.5f, 1e-4);
@@ -115,10 +118,46 @@ TEST_F(SimRender, AMutedWhenTappedProcessIsSilencedOnlyWhileItsTapIsRead)
         ASSERT_EQ(hw.startDevice(aggregate, proc), noErr);
         EXPECT_EQ(speakersPeakAfterACycle(), 0.0f) << "read";
         ASSERT_EQ(hw.stopDevice(aggregate, proc), noErr);
+        EXPECT_EQ(speakersPeakAfterACycle(), 0.0f) << "no longer read, in the same turn";
+        QCoreApplication::processEvents();
         EXPECT_NEAR(speakersPeakAfterACycle(), unread, 1e-4) << "no longer read";
         ASSERT_EQ(hw.destroyAggregateDevice(aggregate), noErr);
         ASSERT_EQ(hw.destroyProcessTap(tapID), noErr);
+        QCoreApplication::processEvents();
     }
+}
+
+// A tap torn down (IO proc stopped, aggregate and tap destroyed) and built again in one turn, as
+// a route or process change rebuilds it, keeps the process off its own device throughout; torn
+// down alone, the process plays there again once the turn ends.
+TEST_F(SimRender, ATapRebuiltInOneTurnKeepsItsProcessOffItsDevice)
+{
+    hw.setProcessRunning(502, false);
+    const auto speakersPeakAfterACycle = [&] {
+        hw.clearCapturedAudio();
+        hw.advance(4800);
+        return capturedPeak("speakers", 0);
+    };
+    auto tearDown = [&](const Rig& rig) {
+        ASSERT_EQ(hw.stopDevice(rig.aggregate, rig.proc), noErr);
+        ASSERT_EQ(hw.destroyIOProcID(rig.aggregate, rig.proc), noErr);
+        ASSERT_EQ(hw.destroyAggregateDevice(rig.aggregate), noErr);
+        ASSERT_EQ(hw.destroyProcessTap(rig.tap), noErr);
+    };
+    const Rig first = tapTo({player}, {"usb"}, 1);
+    EXPECT_EQ(speakersPeakAfterACycle(), 0.0f);
+
+    tearDown(first);
+    EXPECT_EQ(speakersPeakAfterACycle(), 0.0f) << "between the destroy and the create";
+    const Rig second = tapTo({player}, {"usb"}, 1);
+    EXPECT_EQ(speakersPeakAfterACycle(), 0.0f) << "rebuilt";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(speakersPeakAfterACycle(), 0.0f) << "rebuilt, after the turn";
+
+    tearDown(second);
+    EXPECT_EQ(speakersPeakAfterACycle(), 0.0f) << "torn down, in the same turn";
+    QCoreApplication::processEvents();
+    EXPECT_NEAR(speakersPeakAfterACycle(), 0.5f, 1e-4) << "torn down, after the turn";
 }
 
 TEST_F(SimRender, AnUnmutedTapLeavesTheProcessPlaying)

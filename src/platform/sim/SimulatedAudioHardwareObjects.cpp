@@ -2,6 +2,9 @@
 // Process taps, aggregate devices and IO procs of the simulated audio system.
 #include "SimulatedAudioHardware_p.h"
 #include "platform/coreaudio/AggregateDescription.h"
+#include "platform/system/MainQueue.h"
+
+#include <utility>
 
 namespace sim {
 
@@ -25,6 +28,35 @@ void buildList(std::vector<std::byte>& storage, std::vector<std::vector<float>>&
 }
 
 } // namespace
+
+void SimulatedAudioHardware::Impl::holdMutedForTurn(const SimTap& tap)
+{
+    if (tap.description.muteBehavior == CATapUnmuted)
+        return;
+    heldMuted.insert(tap.description.processes.begin(), tap.description.processes.end());
+    if (std::exchange(heldPosted, true))
+        return;
+    MainQueue::post([alive = std::weak_ptr<int>(lifetime), this] {
+        // Posted and run on the main thread, where the hardware is destroyed too: alive now,
+        // alive for the whole task.
+        if (!alive.lock())
+            return;
+        std::lock_guard lock(mutex);
+        heldMuted.clear();
+        heldPosted = false;
+    });
+}
+
+void SimulatedAudioHardware::Impl::holdMutedForTurn(AudioObjectID aggregate)
+{
+    const auto it = aggregates.find(aggregate);
+    if (it == aggregates.end())
+        return;
+    for (const QUuid& uuid : it->second.tapUUIDs) {
+        if (const SimTap* tap = tapByUUID(uuid))
+            holdMutedForTurn(*tap);
+    }
+}
 
 OSStatus SimulatedAudioHardware::createProcessTap(const CATapDescription& description,
                                                   AudioObjectID* outTapID)
@@ -58,7 +90,12 @@ OSStatus SimulatedAudioHardware::destroyProcessTap(AudioObjectID tapID)
     std::lock_guard lock(d->mutex);
     if (auto status = d->fault(Call::DestroyProcessTap))
         return *status;
-    return d->taps.erase(tapID) ? noErr : kAudioHardwareBadObjectError;
+    const auto it = d->taps.find(tapID);
+    if (it == d->taps.end())
+        return kAudioHardwareBadObjectError;
+    d->holdMutedForTurn(it->second);
+    d->taps.erase(it);
+    return noErr;
 }
 
 OSStatus SimulatedAudioHardware::createAggregateDevice(const QVariantMap& description,
@@ -140,6 +177,7 @@ OSStatus SimulatedAudioHardware::destroyAggregateDevice(AudioObjectID deviceID)
         if (it == d->aggregates.end())
             return kAudioHardwareBadDeviceError;
         isPrivate = it->second.isPrivate;
+        d->holdMutedForTurn(deviceID);
         stopped = d->takeProcsOf(deviceID);
         std::erase_if(d->streams, [&](const auto& entry) { return entry.second.owner == deviceID; });
         d->aggregates.erase(it);
@@ -224,6 +262,7 @@ OSStatus SimulatedAudioHardware::stopDevice(AudioObjectID device, AudioDeviceIOP
         if (!it->second->started)
             return noErr;
         it->second->started = false;
+        d->holdMutedForTurn(device);
         proc = it->second;
     }
     // Joined without the model lock: the block may itself ask the hardware something.
@@ -242,6 +281,8 @@ OSStatus SimulatedAudioHardware::destroyIOProcID(AudioObjectID device, AudioDevi
         if (it == d->procs.end())
             return kAudioHardwareIllegalOperationError;
         proc = it->second;
+        if (proc->started)
+            d->holdMutedForTurn(device);
         proc->started = false;
         d->procs.erase(it);
     }

@@ -121,6 +121,10 @@ void SimulatedAudioHardware::Impl::prepareCycle(std::uint32_t frames)
                 it->second.mutedByTap = true;
         }
     }
+    for (AudioObjectID processID : heldMuted) {
+        if (auto it = processes.find(processID); it != processes.end())
+            it->second.mutedByTap = true;
+    }
     for (auto& [id, dev] : devices)
         std::fill(dev.mix.begin(), dev.mix.end(), 0.0f);
     for (const auto& [id, process] : processes) {

@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace sim {
@@ -173,6 +174,12 @@ struct SimulatedAudioHardware::Impl {
     std::optional<QString> defaultOutput;
     std::optional<QString> defaultSystemOutput;
     bool captureDenied = false;
+    // Processes whose tap was let go in this main-thread turn (its IO proc stopped or the tap
+    // destroyed): they stay muted until the turn ends, so a tap of them created meanwhile takes
+    // them over without their audio reaching their device in between (Backend.h).
+    std::set<AudioObjectID> heldMuted;
+    bool heldPosted = false;
+    std::shared_ptr<int> lifetime = std::make_shared<int>(0); // for tasks posted to the main queue
 
     std::vector<PropertyOverride> overrides;
     std::map<Call, OSStatus> faults;
@@ -198,6 +205,10 @@ struct SimulatedAudioHardware::Impl {
 
     // Object model helpers; the caller holds `mutex`.
     AudioObjectID newID() { return nextID++; }
+    // Keeps a tap's processes muted until the main-thread turn ends (see heldMuted).
+    void holdMutedForTurn(const SimTap& tap);
+    // The same for every tap an aggregate's IO proc reads.
+    void holdMutedForTurn(AudioObjectID aggregate);
     SimDevice* device(AudioObjectID id);
     SimDevice* deviceByUID(const QString& uid, bool presentOnly = true);
     SimAggregate* aggregateByUID(const QString& uid);

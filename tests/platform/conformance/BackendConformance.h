@@ -8,10 +8,14 @@
 //
 // A backend takes part with a small traits type:
 //     struct MyBackend {
-//         // A backend with at least one present output device; nullptr skips the suite (say why
-//         // in *why).
+//         // A backend with at least one present output device and one process playing; nullptr
+//         // skips the suite (say why in *why).
 //         static std::shared_ptr<coreaudio::Backend> make(std::string* why);
 //     };
+//
+// It also keeps the contract Backend.h writes down for the calls that make and destroy taps and
+// aggregates: none waits for the audio system, an aggregate is alive from its creation, and a tap
+// destroyed and made again in one main-thread turn is made again at once.
 //     INSTANTIATE_TYPED_TEST_SUITE_P(Mine, BackendConformance, MyBackend);
 
 #include "platform/coreaudio/Backend.h"
@@ -20,6 +24,9 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QUuid>
+#include <QVariantMap>
 
 #include <cstring>
 #include <memory>
@@ -214,8 +221,68 @@ TYPED_TEST_P(BackendConformance, WritesCheckTheirSize)
               kAudioHardwareBadObjectError);
 }
 
+// A tap of a playing process and an aggregate that plays it on the output, built, torn down and
+// built again in one turn as the tap controller rebuilds on a route change: every call answers at
+// once, and each aggregate is alive the moment it exists, so the controller's wait for it never
+// sleeps on the main thread.
+TYPED_TEST_P(BackendConformance, TapsAndAggregatesAreMadeWithoutWaitingAndAliveAtOnce)
+{
+    Backend& backend = *this->backend;
+    const auto processes =
+        listOf<AudioObjectID>(read(backend, kAudioObjectSystemObject, address("prs#")).bytes);
+    ASSERT_FALSE(processes.empty()) << "the backend lists no process";
+    const Answer uid = read(backend, this->output, address("uid "));
+    const auto text = valueOf<AudioStringRef>(uid.bytes);
+    const QString output = AudioStringGetText(text);
+    AudioStringRelease(text);
+
+    struct Built {
+        AudioObjectID tap = 0;
+        AudioObjectID aggregate = 0;
+    };
+    auto build = [&] {
+        Built built;
+        CATapDescription tap = CATapDescription::stereoMixdownOfProcesses({processes.front()});
+        tap.uuid = QUuid::createUuid();
+        tap.muteBehavior = CATapMutedWhenTapped;
+        tap.isPrivate = true;
+        tap.name = QStringLiteral("Quillmere-Conformance");
+        EXPECT_EQ(backend.createProcessTap(tap, &built.tap), noErr);
+        const QVariantMap aggregate{
+            {kAudioAggregateDeviceNameKey, tap.name},
+            {kAudioAggregateDeviceUIDKey, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()},
+            {kAudioAggregateDeviceMainSubDeviceKey, output},
+            {kAudioAggregateDeviceClockDeviceKey, output},
+            {kAudioAggregateDeviceIsPrivateKey, true},
+            {kAudioAggregateDeviceIsStackedKey, false},
+            {kAudioAggregateDeviceTapAutoStartKey, true},
+            {kAudioAggregateDeviceSubDeviceListKey,
+             QVariantList{
+                 QVariantMap{{kAudioSubDeviceUIDKey, output}, {kAudioSubDeviceDriftCompensationKey, false}}}},
+            {kAudioAggregateDeviceTapListKey,
+             QVariantList{QVariantMap{{kAudioSubTapUIDKey, tap.uuid.toString(QUuid::WithoutBraces).toUpper()},
+                                      {kAudioSubTapDriftCompensationKey, true}}}},
+        };
+        EXPECT_EQ(backend.createAggregateDevice(aggregate, &built.aggregate), noErr);
+        EXPECT_EQ(valueOf<UInt32>(read(backend, built.aggregate, address("livn")).bytes), 1u)
+            << "alive from its creation";
+        return built;
+    };
+    auto tearDown = [&](const Built& built) {
+        EXPECT_EQ(backend.destroyAggregateDevice(built.aggregate), noErr);
+        EXPECT_EQ(backend.destroyProcessTap(built.tap), noErr);
+    };
+
+    const Built first = build();
+    tearDown(first);
+    const Built second = build(); // the same turn: the processes are handed over
+    EXPECT_NE(second.tap, first.tap);
+    tearDown(second);
+    QCoreApplication::sendPostedEvents(); // the turn ends
+}
+
 REGISTER_TYPED_TEST_SUITE_P(BackendConformance, ValuesHaveThePlatformsSizes,
                             WrongReadsFailQuietlyWithThePlatformsStatuses, ListsTruncateToWholeEntries,
-                            WritesCheckTheirSize);
+                            WritesCheckTheirSize, TapsAndAggregatesAreMadeWithoutWaitingAndAliveAtOnce);
 
 } // namespace conformance

@@ -25,9 +25,27 @@ struct PipeWireBackend {
             }
         }
         daemon->makeCurrent();
+        // A process playing, for the taps.
+        static std::shared_ptr<QProcess> player;
+        if (!player)
+            player = daemon->startClient(QStringLiteral(QUILLMERE_TEST_SINE),
+                                         {QStringLiteral("1000"), QStringLiteral("0.5"),
+                                          QStringLiteral("application.id=org.example.Player")});
         auto hardware = pipewire::PipeWireAudioHardware::connect({}, &error);
-        if (!hardware)
+        if (!hardware) {
             ADD_FAILURE() << error.toStdString();
+            return nullptr;
+        }
+        const bool listed = pwtest::PipeWireTestDaemon::waitUntil([&] {
+            coreaudio::UInt32 size = 0;
+            const coreaudio::AudioObjectPropertyAddress processes{
+                coreaudio::kAudioHardwarePropertyProcessObjectList};
+            return hardware->getPropertyDataSize(coreaudio::kAudioObjectSystemObject, processes, &size) ==
+                       coreaudio::noErr &&
+                   size > 0;
+        });
+        if (!listed)
+            ADD_FAILURE() << "the player never showed as a process";
         return hardware;
     }
 };
