@@ -547,6 +547,10 @@ OSStatus PipeWireAudioHardware::createAggregateDevice(const QVariantMap& descrip
         aggregate->id = d->newID();
         aggregate->outputStreamID = d->newID();
         aggregate->inputStreamID = d->newID();
+        if (d->takeOverRetiredFilter(*aggregate)) {
+            *outDeviceID = aggregate->id;
+            return noErr;
+        }
     }
     aggregate->filterName = kFilterPrefix + aggregate->uid.toLower().toStdString();
     aggregate->tapInputHostTime = std::vector<std::atomic<std::uint64_t>>(aggregate->taps.size());
@@ -595,6 +599,47 @@ OSStatus PipeWireAudioHardware::createAggregateDevice(const QVariantMap& descrip
     // sub-device out (see relinkAggregates), so nothing here waits for the daemon.
     *outDeviceID = aggregate->id;
     return noErr;
+}
+
+bool PipeWireAudioHardware::Impl::takeOverRetiredFilter(const AggregateRecord& wanted)
+{
+    // The taps' sinks were handed over from taps destroyed in this turn: a filter of theirs that
+    // reads exactly those sinks, with the outputs the new one would have, goes on reading them and
+    // only changes devices. Nothing on its input side changes, and the application is heard on the
+    // new device as soon as the filter's new links are up, with no filter to build.
+    auto handedOver = [&](AudioObjectID retiredID, AudioObjectID newID) {
+        const auto tap = taps.find(newID);
+        const auto retired = std::find_if(retiredTaps.begin(), retiredTaps.end(),
+                                          [&](const auto& candidate) { return candidate->id == retiredID; });
+        return tap != taps.end() && retired != retiredTaps.end() && !(*retired)->proxy &&
+               (*retired)->sinkName == tap->second->sinkName;
+    };
+    for (auto it = retiredAggregates.begin(); it != retiredAggregates.end(); ++it) {
+        AggregateRecord& retired = **it;
+        if (!retired.filter || retired.failed || retired.positions != wanted.positions ||
+            retired.taps.size() != wanted.taps.size())
+            continue;
+        bool same = true;
+        for (std::size_t k = 0; k < wanted.taps.size() && same; ++k)
+            same = handedOver(retired.taps[k], wanted.taps[k]);
+        if (!same)
+            continue;
+        std::shared_ptr<AggregateRecord> kept = std::move(*it);
+        retiredAggregates.erase(it);
+        kept->id = wanted.id;
+        kept->uid = wanted.uid;
+        kept->name = wanted.name;
+        kept->isPrivate = wanted.isPrivate;
+        kept->taps = wanted.taps;
+        kept->subDeviceNames = wanted.subDeviceNames;
+        kept->outputStreamID = wanted.outputStreamID;
+        kept->inputStreamID = wanted.inputStreamID;
+        aggregates[kept->id] = std::move(kept);
+        graphChanged();
+        relinkSoon();
+        return true;
+    }
+    return false;
 }
 
 void PipeWireAudioHardware::Impl::stopAllProcs(AggregateRecord& aggregate)

@@ -474,6 +474,9 @@ struct PipeWireAudioHardware::Impl : std::enable_shared_from_this<Impl> {
     void noteSinkOfTap(const NodeRecord& sink);
     void postSettle(); // under `mutex`
     void releaseAggregateLocked(AggregateRecord& aggregate);
+    // Under `mutex`: an aggregate destroyed in this turn whose taps' sinks were handed over to the
+    // taps `wanted` names takes `wanted`'s place, keeping its filter; false when there is none.
+    bool takeOverRetiredFilter(const AggregateRecord& wanted);
     void stopAllProcs(AggregateRecord& aggregate);
     // Under the loop lock, on either thread; the caller waits for the daemon if it needs to.
     void clearStaleTargets();
