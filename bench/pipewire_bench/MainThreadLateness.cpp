@@ -4,6 +4,8 @@
 
 #include <QTimer>
 
+#include <ctime>
+
 namespace pwbench {
 
 namespace {
@@ -23,22 +25,30 @@ public:
         m_timer.setInterval(kPeriod);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             const auto now = Clock_::now();
+            const double busy = threadMilliseconds();
             m_late.push_back(
                 std::max(0.0, Milliseconds(now - m_last).count() - Milliseconds(kPeriod).count()));
+            m_busy.push_back(busy - m_lastBusy);
             m_last = now;
+            m_lastBusy = busy;
         });
     }
 
     void start()
     {
         m_late.clear();
+        m_busy.clear();
         m_last = Clock_::now();
+        m_lastBusy = threadMilliseconds();
         m_timer.start();
     }
 
     void stop() { m_timer.stop(); }
 
     double worst() const { return m_late.empty() ? 0 : *std::max_element(m_late.begin(), m_late.end()); }
+    // The most CPU time the main thread itself spent between two firings: the part of a stall that
+    // is its own work, rather than waiting or a loaded machine's scheduling.
+    double busiest() const { return m_busy.empty() ? 0 : *std::max_element(m_busy.begin(), m_busy.end()); }
     double stalls() const
     {
         return double(
@@ -46,14 +56,25 @@ public:
     }
 
 private:
+    static double threadMilliseconds()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+    }
+
     QTimer m_timer;
     Clock_::time_point m_last;
+    double m_lastBusy = 0;
     std::vector<double> m_late;
+    std::vector<double> m_busy;
 };
 
-QString result(const std::vector<double>& worst, const std::vector<double>& stalls)
+QString result(const std::vector<double>& worst, const std::vector<double>& stalls,
+               const std::vector<double>& busiest)
 {
-    return QStringLiteral("worst %1 ms; firings > 8 ms: %2").arg(spread(worst, 1), spread(stalls, 0));
+    return QStringLiteral("worst %1 ms; > 8 ms: %2; own CPU in one gap at most %3 ms")
+        .arg(spread(worst, 1), spread(stalls, 0), spread(busiest, 1));
 }
 
 } // namespace
@@ -61,7 +82,8 @@ QString result(const std::vector<double>& worst, const std::vector<double>& stal
 std::vector<Row> measureMainThreadLateness(Bench& bench)
 {
     LatenessProbe probe;
-    std::vector<double> startWorst, startStalls, faderWorst, faderStalls, slowestWrite, idleWorst, idleStalls;
+    std::vector<double> startWorst, startStalls, startBusy, faderWorst, faderStalls, faderBusy, slowestWrite,
+        idleWorst, idleStalls, idleBusy;
     for (int run = 0; run < kRuns; ++run) {
         bench.newEngine();
         bench.engine->start();
@@ -89,6 +111,7 @@ std::vector<Row> measureMainThreadLateness(Bench& bench)
                      {}}};
         startWorst.push_back(probe.worst());
         startStalls.push_back(probe.stalls());
+        startBusy.push_back(probe.busiest());
 
         const AudioDevice* speakers = nullptr;
         for (const AudioDevice& device : bench.engine->outputDevices()) {
@@ -118,6 +141,7 @@ std::vector<Row> measureMainThreadLateness(Bench& bench)
         probe.stop();
         faderWorst.push_back(probe.worst());
         faderStalls.push_back(probe.stalls());
+        faderBusy.push_back(probe.busiest());
         slowestWrite.push_back(slowest);
         bench.engine->setDeviceVolume(1.0f, uid);
 
@@ -127,18 +151,21 @@ std::vector<Row> measureMainThreadLateness(Bench& bench)
         probe.stop();
         idleWorst.push_back(probe.worst());
         idleStalls.push_back(probe.stalls());
+        idleBusy.push_back(probe.busiest());
 
         bench.engine.reset();
         bench.clients.clear();
         spin(std::chrono::milliseconds(300));
     }
     return {
-        {QStringLiteral("main thread, 10 applications start"), result(startWorst, startStalls),
+        {QStringLiteral("main thread, 10 applications start"), result(startWorst, startStalls, startBusy),
          QStringLiteral("no stall > 8 ms")},
-        {QStringLiteral("main thread, device fader (20 steps)"), result(faderWorst, faderStalls),
+        {QStringLiteral("main thread, device fader (20 steps)"), result(faderWorst, faderStalls, faderBusy),
          QStringLiteral("no stall > 8 ms")},
         {QStringLiteral("  slowest fader write"), spread(slowestWrite, 2) + QStringLiteral(" ms"), {}},
-        {QStringLiteral("main thread, nothing changing (floor)"), result(idleWorst, idleStalls), {}},
+        {QStringLiteral("main thread, nothing changing (floor)"),
+         result(idleWorst, idleStalls, idleBusy),
+         {}},
     };
 }
 
