@@ -366,7 +366,8 @@ TEST_F(UserDefaultsTest, WhatIsNoSettingsFileIsKeptAsideWithoutBlocking)
             defaults.setValue(QStringLiteral("theme"), QStringLiteral("dark"));
             return read && defaults.synchronize();
         });
-        const bool blocked = open.wait_for(10s) != std::future_status::ready;
+        // A FIFO blocks for good; 16 MiB parsed and written back takes seconds on a loaded machine.
+        const bool blocked = open.wait_for(60s) != std::future_status::ready;
         // Let a blocked store go before the test fails: a writer opening the FIFO ends each wait.
         while (open.wait_for(10ms) != std::future_status::ready) {
             const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_NONBLOCK);
