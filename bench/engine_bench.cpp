@@ -54,7 +54,7 @@ struct EngineSetup {
         }
 
         defaults = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("defaults.json")));
-        DebugLog::configure({}, *defaults);
+        DebugLog::reset();
         engine = std::make_unique<AudioEngine>(*defaults, std::make_shared<ManualClock>(), workspace);
         engine->reloadDevices();
         engine->refreshApps();

@@ -75,7 +75,7 @@ struct LiveEngine {
             qFatal("scenario: %s", qPrintable(error));
         coreaudio::installBackend(hardware);
         defaults = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("defaults.json")));
-        DebugLog::configure({}, *defaults);
+        DebugLog::reset();
         engine = std::make_unique<AudioEngine>(*defaults, Clock::system(),
                                                std::make_shared<sim::SimulatedWorkspace>(*parsed));
         localization = std::make_unique<LocalizationManager>(*defaults, QStringList{QStringLiteral("en")},

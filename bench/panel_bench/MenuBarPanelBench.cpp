@@ -100,7 +100,7 @@ struct SixApps {
             qFatal("scenario: %s", qPrintable(error));
         coreaudio::installBackend(hardware);
         defaults = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("defaults.json")));
-        DebugLog::configure({}, *defaults);
+        DebugLog::reset();
         const std::shared_ptr<Clock> clock = mode == sim::SimulatedAudioHardware::ClockMode::RealTime
                                                  ? Clock::system()
                                                  : std::make_shared<ManualClock>();

@@ -100,7 +100,7 @@ public:
             return false;
         coreaudio::installBackend(hardware);
         defaults = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("defaults.json")));
-        DebugLog::configure({}, *defaults);
+        DebugLog::reset();
         return true;
     }
 

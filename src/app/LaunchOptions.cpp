@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "LaunchOptions.h"
 
+#include "platform/system/UserDefaults.h"
+
 namespace {
 
 struct ValueOption {
@@ -92,4 +94,12 @@ QString LaunchOptions::helpText()
         "  --defaults FILE     the user defaults file (default: $XDG_CONFIG_HOME/quillmere/defaults.json)\n"
         "  --help              show this help\n"
         "  --version           show the version\n");
+}
+
+DebugLog::Choice LaunchOptions::debugTrace(const UserDefaults& defaults) const
+{
+    return {.enabled = verbose || logFileSwitch || !logFile.isEmpty() ||
+                       defaults.value(QStringLiteral("debugVerbose")).toBool(),
+            .filePath =
+                !logFile.isEmpty() ? logFile : defaults.value(QStringLiteral("debugLogPath")).toString()};
 }

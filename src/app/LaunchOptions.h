@@ -3,10 +3,14 @@
 
 // What the command line asks of the program.
 
+#include "audio/common/DebugLog.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+
+class UserDefaults;
 
 struct LaunchOptions {
     // The built-in demo scenario, used when no --scenario names another.
@@ -36,4 +40,10 @@ struct LaunchOptions {
     // "--no-audio" is always the switch, never an option's value.
     static std::optional<LaunchOptions> parse(const QStringList& arguments, QString* error);
     static QString helpText();
+
+    // The developer trace these options ask for, with the user's settings filling in what the
+    // command line leaves open: on with --verbose or --logfile, else when "debugVerbose" is true;
+    // to the file --logfile names, else to the "debugLogPath" setting when not empty, else to
+    // standard error.
+    DebugLog::Choice debugTrace(const UserDefaults& defaults) const;
 };

@@ -66,8 +66,7 @@ int main(int argc, char** argv)
     if (!options->defaultsPath.isEmpty())
         UserDefaults::setStandardFilePath(options->defaultsPath);
     // The developer trace is decided now, on the main thread, so no IO thread ever has to.
-    DebugLog::configure({options->verbose, options->logFile, options->logFileSwitch},
-                        UserDefaults::standard());
+    DebugLog::configure(options->debugTrace(UserDefaults::standard()));
 
     const std::unique_ptr<AudioSystem> audio = AudioSystem::start(*options, &error);
     if (!audio) {

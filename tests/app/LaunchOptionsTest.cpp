@@ -1,7 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "LaunchOptions.h"
 
+#include "platform/system/UserDefaults.h"
+
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -122,6 +128,46 @@ TEST(LaunchOptionsTest, LogfileWithoutAPathAndNoAudioThatIsNeverAValue)
         EXPECT_EQ(options->unknownArguments, c.unknown);
     }
     EXPECT_FALSE(parse({"--verbose"})->logFileSwitch);
+}
+
+// The command line decides the developer trace first; the user's settings fill in what it leaves
+// open. An empty path in the settings counts as none.
+TEST(LaunchOptionsTest, DebugTraceFollowsTheSwitchesThenTheSettings)
+{
+    const QString settingsPath = QStringLiteral("/tmp/from-settings.log");
+    struct Case {
+        const char* what;
+        QStringList arguments;
+        std::optional<bool> verboseSetting;
+        bool pathInSettings;
+        bool expectEnabled;
+        QString expectPath;
+    };
+    const Case cases[] = {
+        {"nothing set", {}, std::nullopt, false, false, QString()},
+        {"a path alone does not switch it on", {}, false, true, false, settingsPath},
+        {"--verbose, no path", {"--verbose"}, std::nullopt, false, true, QString()},
+        {"--verbose, the settings' path", {"--verbose"}, std::nullopt, true, true, settingsPath},
+        {"--logfile PATH", {"--logfile", "trace.log"}, std::nullopt, false, true, "trace.log"},
+        {"--logfile PATH over the settings", {"--logfile", "trace.log"}, false, true, true, "trace.log"},
+        {"--logfile alone, the settings' path", {"--logfile"}, false, true, true, settingsPath},
+        {"--logfile alone, no path", {"--logfile"}, std::nullopt, false, true, QString()},
+        {"debugVerbose with a path", {}, true, true, true, settingsPath},
+        {"debugVerbose without a path", {}, true, false, true, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+        if (c.verboseSetting)
+            defaults.setValue(QStringLiteral("debugVerbose"), *c.verboseSetting);
+        defaults.setValue(QStringLiteral("debugLogPath"), c.pathInSettings ? settingsPath : QString());
+        const auto options = parse(c.arguments);
+        ASSERT_TRUE(options);
+        const DebugLog::Choice choice = options->debugTrace(defaults);
+        EXPECT_EQ(choice.enabled, c.expectEnabled);
+        EXPECT_EQ(choice.filePath, c.expectPath);
+    }
 }
 
 TEST(LaunchOptionsTest, BadCommandLinesNameTheProblem)

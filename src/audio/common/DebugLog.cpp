@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/common/DebugLog.h"
 
-#include "platform/system/UserDefaults.h"
-
 #include <QFile>
 
 #include <atomic>
@@ -19,14 +17,9 @@ namespace {
 constexpr int standardError = 2;
 constexpr int noDescriptor = -1;
 
-struct Choice {
-    bool enabled = false;
-    QString filePath; // empty: standard error
-};
-
-// Both values are decided once, under the mutex; afterwards the IO thread only reads atomics.
+// Both values are set by configure() on the main thread, before any IO thread writes a line (the
+// release store of `enabled` publishes the path); afterwards the IO thread only reads them.
 std::mutex decisionMutex;
-std::atomic<bool> decided{false};
 std::atomic<bool> enabled{false};
 QString chosenPath;
 
@@ -34,34 +27,6 @@ QString chosenPath;
 constexpr int unopened = -2;
 std::mutex fileMutex;
 std::atomic<int> fileDescriptor{unopened};
-
-Choice choose(const Switches& commandLine, const UserDefaults& defaults)
-{
-    Choice choice;
-    choice.enabled = commandLine.verbose || commandLine.logFileSwitch || !commandLine.logFile.isEmpty() ||
-                     defaults.value(QStringLiteral("debugVerbose")).toBool();
-    choice.filePath = !commandLine.logFile.isEmpty()
-                          ? commandLine.logFile
-                          : defaults.value(QStringLiteral("debugLogPath")).toString();
-    return choice;
-}
-
-void adopt(const Choice& choice)
-{
-    chosenPath = choice.filePath;
-    enabled.store(choice.enabled, std::memory_order_relaxed);
-    decided.store(true, std::memory_order_release);
-}
-
-void decideOnce()
-{
-    if (decided.load(std::memory_order_acquire))
-        return;
-    std::lock_guard lock(decisionMutex);
-    if (decided.load(std::memory_order_relaxed))
-        return;
-    adopt(choose(Switches{}, UserDefaults::standard()));
-}
 
 int outputDescriptor()
 {
@@ -92,15 +57,9 @@ void forgetFile()
 
 } // namespace
 
-void settleChoices()
-{
-    decideOnce();
-}
-
 bool isEnabled()
 {
-    decideOnce();
-    return enabled.load(std::memory_order_relaxed);
+    return enabled.load(std::memory_order_acquire);
 }
 
 void log(const QString& message)
@@ -131,20 +90,17 @@ QString formatList(const QStringList& items)
     return QLatin1Char('[') + quoted.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
 
-void configure(const Switches& commandLine, const UserDefaults& defaults)
+void configure(const Choice& choice)
 {
     forgetFile();
     std::lock_guard lock(decisionMutex);
-    adopt(choose(commandLine, defaults));
+    chosenPath = choice.filePath;
+    enabled.store(choice.enabled, std::memory_order_release);
 }
 
 void reset()
 {
-    forgetFile();
-    std::lock_guard lock(decisionMutex);
-    decided.store(false, std::memory_order_release);
-    enabled.store(false, std::memory_order_relaxed);
-    chosenPath.clear();
+    configure(Choice{});
 }
 
 } // namespace DebugLog

@@ -4,13 +4,10 @@
 // The developer trace: plain-text lines, off by default, that follow each tap's activation, its
 // first IO cycle and, now and then, the meters. Separate from the program's log categories.
 //
-// On when the command line asks for it (--verbose, or --logfile with or without a path after it),
-// else when the user default "debugVerbose" is true. Lines go to the command line's file, else to
-// the user default
-// "debugLogPath" when it is not empty, else to standard error; the file is emptied when the first
-// line is about to be written. The program makes both choices with configure() on the main thread
-// at start-up, so that an IO thread never has to; without that, first use makes them from
-// UserDefaults::standard() alone.
+// Whether it is on, and where its lines go, the program decides at start-up from its command line
+// and its settings, and hands over with configure() on the main thread, so that an IO thread never
+// has to decide anything; until then the trace is off. Lines go to the chosen file, else to
+// standard error; the file is emptied when the first line is about to be written.
 //
 // Each line is "[Quillmere] " + message + "\n", written with a single write call and no lock.
 
@@ -19,20 +16,13 @@
 
 #include <utility>
 
-class UserDefaults;
-
 namespace DebugLog {
 
-// What the command line says of the trace.
-struct Switches {
-    bool verbose = false;
-    QString logFile; // empty: no path given
-    // --logfile was given, also as the last argument with no path after it.
-    bool logFileSwitch = false;
+// What the program chose for the trace.
+struct Choice {
+    bool enabled = false;
+    QString filePath; // empty: standard error
 };
-
-// Makes both choices now, on the calling thread, if no use or configure() has made them yet.
-void settleChoices();
 
 bool isEnabled();
 
@@ -55,10 +45,9 @@ void log(MessageProducer&& produceMessage)
 QString formatFloat(float value);
 QString formatList(const QStringList& items);
 
-// Makes both choices now from the command line's switches and the defaults (and forgets an open
-// file). The program calls it once at start-up; tests call it again, with reset(), which forgets
-// both choices so the next use decides afresh. Neither may race with a line being written.
-void configure(const Switches& commandLine, const UserDefaults& defaults);
+// Takes `choice` (and forgets an open file). The program calls it once at start-up; tests call it
+// again, or reset(), which switches the trace off. Neither may race with a line being written.
+void configure(const Choice& choice);
 void reset();
 
 } // namespace DebugLog

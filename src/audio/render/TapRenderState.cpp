@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/render/TapRenderState.h"
 
-#include "audio/common/DebugLog.h"
-
 #include <cassert>
 
 static_assert(std::atomic<float>::is_always_lock_free && std::atomic<bool>::is_always_lock_free &&
@@ -14,7 +12,6 @@ TapRenderState::TapRenderState(std::int64_t scratchCapacity, float sampleRate)
       m_scratchR(new float[std::size_t(scratchCapacity)]())
 {
     assert(scratchCapacity >= 0);
-    DebugLog::settleChoices();
 }
 
 StereoLevel TapRenderState::takePeaks(float decay) noexcept

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/common/DebugLog.h"
-#include "platform/system/UserDefaults.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -8,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -54,54 +52,32 @@ protected:
 
     QString path(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
 
-    void configure(const DebugLog::Switches& commandLine, std::optional<bool> verbose,
-                   std::optional<QString> logPath)
-    {
-        QFile::remove(path("defaults.json"));
-        UserDefaults defaults(path("defaults.json"));
-        if (verbose)
-            defaults.setValue(QStringLiteral("debugVerbose"), *verbose);
-        if (logPath)
-            defaults.setValue(QStringLiteral("debugLogPath"), *logPath);
-        DebugLog::configure(commandLine, defaults);
-    }
-
     QTemporaryDir m_dir;
 };
 
 } // namespace
 
-TEST_F(DebugLogTest, SwitchAndDestinationRules)
+// Whether and where the trace writes is the program's choice; the trace follows it as given.
+TEST_F(DebugLogTest, TheChoiceDecidesWhetherAndWhereLinesGo)
 {
     struct Case {
         const char* what;
-        bool verboseSwitch;
-        std::optional<bool> verbose;
-        bool pathInDefaults;
-        bool pathOnCommandLine;
-        bool expectEnabled;
+        bool enabled;
+        bool withPath;
         bool expectFile; // else standard error
     };
     const Case cases[] = {
-        {"nothing set", false, std::nullopt, false, false, false, false},
-        {"path alone does not switch on", false, false, true, false, false, false},
-        {"--verbose, empty path", true, std::nullopt, false, false, true, false},
-        {"--verbose with path default", true, std::nullopt, true, false, true, true},
-        {"--logfile PATH", false, std::nullopt, false, true, true, true},
-        {"--logfile PATH over debugVerbose false", false, false, false, true, true, true},
-        {"debugVerbose with path", false, true, true, false, true, true},
-        {"debugVerbose without path", false, true, false, false, true, false},
+        {"off", false, false, false},
+        {"off, a path alone does not switch it on", false, true, false},
+        {"on, no path", true, false, false},
+        {"on, to a file", true, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QString traceFile = path("trace.log");
         QFile::remove(traceFile);
-        DebugLog::Switches commandLine{c.verboseSwitch, QString()};
-        if (c.pathOnCommandLine)
-            commandLine.logFile = traceFile;
-        // An empty default path counts as none.
-        configure(commandLine, c.verbose, c.pathInDefaults ? traceFile : QString());
-        EXPECT_EQ(DebugLog::isEnabled(), c.expectEnabled);
+        DebugLog::configure({.enabled = c.enabled, .filePath = c.withPath ? traceFile : QString()});
+        EXPECT_EQ(DebugLog::isEnabled(), c.enabled);
 
         StandardErrorCapture capture(path("stderr.txt"));
         bool produced = false;
@@ -111,9 +87,8 @@ TEST_F(DebugLogTest, SwitchAndDestinationRules)
         });
         DebugLog::log(QStringLiteral("ünïcode second"));
         const QByteArray standardError = capture.text();
-        const QByteArray expected =
-            c.expectEnabled ? "[Quillmere] first line\n[Quillmere] ünïcode second\n" : "";
-        EXPECT_EQ(produced, c.expectEnabled);
+        const QByteArray expected = c.enabled ? "[Quillmere] first line\n[Quillmere] ünïcode second\n" : "";
+        EXPECT_EQ(produced, c.enabled);
         EXPECT_EQ(QFile::exists(traceFile), c.expectFile);
         EXPECT_EQ(readAll(traceFile), c.expectFile ? expected : QByteArray());
         EXPECT_EQ(standardError, c.expectFile ? QByteArray() : expected);
@@ -121,22 +96,19 @@ TEST_F(DebugLogTest, SwitchAndDestinationRules)
     }
 }
 
-// --logfile as the last argument: on, to the defaults' file, or standard error without one.
-TEST_F(DebugLogTest, LogfileWithoutAPathWritesWhereTheDefaultsSay)
+// Nothing the trace can reach switches it on by itself: until the program chooses, it stays off,
+// whatever the user's settings file says.
+TEST_F(DebugLogTest, OffUntilConfiguredAndAfterReset)
 {
-    const QString traceFile = path("from-defaults.log");
-    for (const bool pathInDefaults : {true, false}) {
-        SCOPED_TRACE(pathInDefaults);
-        QFile::remove(traceFile);
-        configure({.verbose = false, .logFile = QString(), .logFileSwitch = true}, false,
-                  pathInDefaults ? traceFile : QString());
-        EXPECT_TRUE(DebugLog::isEnabled());
-        StandardErrorCapture capture(path("stderr.txt"));
-        DebugLog::log(QStringLiteral("line"));
-        const QByteArray expected("[Quillmere] line\n");
-        EXPECT_EQ(readAll(traceFile), pathInDefaults ? expected : QByteArray());
-        EXPECT_EQ(capture.text(), pathInDefaults ? QByteArray() : expected);
+    for (const bool configuredFirst : {false, true}) {
+        SCOPED_TRACE(configuredFirst);
+        if (configuredFirst)
+            DebugLog::configure({.enabled = true, .filePath = QString()});
         DebugLog::reset();
+        EXPECT_FALSE(DebugLog::isEnabled());
+        StandardErrorCapture capture(path("stderr.txt"));
+        DebugLog::log(QStringLiteral("unseen"));
+        EXPECT_EQ(capture.text(), QByteArray());
     }
 }
 
@@ -148,7 +120,7 @@ TEST_F(DebugLogTest, ExistingFileIsEmptiedOnlyWhenTheFirstLineIsWritten)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("an earlier run\n");
     }
-    configure({.logFile = traceFile}, std::nullopt, std::nullopt);
+    DebugLog::configure({.enabled = true, .filePath = traceFile});
     ASSERT_TRUE(DebugLog::isEnabled());
     EXPECT_EQ(readAll(traceFile), QByteArray("an earlier run\n"));
     DebugLog::log(QStringLiteral("one"));
@@ -158,7 +130,7 @@ TEST_F(DebugLogTest, ExistingFileIsEmptiedOnlyWhenTheFirstLineIsWritten)
 
 TEST_F(DebugLogTest, UnopenablePathFallsBackToStandardError)
 {
-    configure({.logFile = path("no/such/folder/trace.log")}, std::nullopt, std::nullopt);
+    DebugLog::configure({.enabled = true, .filePath = path("no/such/folder/trace.log")});
     StandardErrorCapture capture(path("stderr.txt"));
     DebugLog::log(QStringLiteral("still here"));
     EXPECT_EQ(capture.text(), QByteArray("[Quillmere] still here\n"));

@@ -318,7 +318,6 @@ protected:
     {
         EngineFixture::TearDown();
         DebugLog::reset();
-        DebugLog::configure({}, *defaults);
     }
 };
 
@@ -326,7 +325,7 @@ TEST_F(AudioEngineTraceTest, TraceFollowsTheActivationAndEveryFortiethMeterTick)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("trace.log"));
-    DebugLog::configure({.logFile = path}, *defaults);
+    DebugLog::configure({.enabled = true, .filePath = path});
     AudioEngine& e = startEngine();
     settle(0.1);
     for (int i = 0; i < 80; ++i)

@@ -3,13 +3,9 @@
 // functions with counting ones and renders cycles of every buffer layout through the IO block,
 // with the gain, mute, spectrum and equaliser changing between cycles.
 
-#include "audio/common/DebugLog.h"
 #include "audio/dsp/EQProcessor.h"
 #include "audio/render/TapRenderState.h"
 #include "audio/render/TapRenderer.h"
-#include "platform/system/UserDefaults.h"
-
-#include <QTemporaryDir>
 
 #include <atomic>
 #include <cstdio>
@@ -143,10 +139,6 @@ int main()
             return EXIT_FAILURE;
         }
     }
-
-    QTemporaryDir dir;
-    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
-    DebugLog::configure({}, defaults);
 
     auto render = std::make_shared<TapRenderState>(TapRenderState::defaultScratchCapacity, 48000);
     auto eq = std::make_shared<EQProcessor>(48000);

@@ -4,13 +4,9 @@
 // equaliser updates, peak decay, the saw-audio reset) and takes spectrum snapshots. Any data race
 // ends the program with a report.
 
-#include "audio/common/DebugLog.h"
 #include "audio/dsp/EQProcessor.h"
 #include "audio/render/TapRenderState.h"
 #include "audio/render/TapRenderer.h"
-#include "platform/system/UserDefaults.h"
-
-#include <QTemporaryDir>
 
 #include <atomic>
 #include <cstdio>
@@ -20,9 +16,6 @@
 
 int main()
 {
-    QTemporaryDir dir;
-    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
-    DebugLog::configure({}, defaults);
 
     auto render = std::make_shared<TapRenderState>(TapRenderState::defaultScratchCapacity, 48000);
     auto eq = std::make_shared<EQProcessor>(48000);

@@ -9,7 +9,6 @@
 #include "audio/eq/BiquadCoefficients.h"
 #include "audio/render/TapRenderState.h"
 #include "audio/render/TapRenderer.h"
-#include "platform/system/UserDefaults.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -335,8 +334,7 @@ TEST(TapRendererTest, FirstCycleWritesTwoTraceLines)
 {
     QTemporaryDir dir;
     const QString traceFile = dir.filePath(QStringLiteral("trace.log"));
-    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
-    DebugLog::configure({.logFile = traceFile}, defaults);
+    DebugLog::configure({.enabled = true, .filePath = traceFile});
 
     SteadyTap tap;
     BufferListFixture input({{2, 1024}}), output({{2, 1024}});

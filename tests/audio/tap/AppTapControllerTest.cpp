@@ -241,7 +241,7 @@ TEST_F(AppTapControllerTest, TraceLinesOfAnActivationCarryTheNameAsItIs)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("trace.log"));
-    DebugLog::configure({.logFile = path}, *defaults);
+    DebugLog::configure({.enabled = true, .filePath = path});
     const AudioObjectID process = hardware->processObjectID(501);
     // Place markers in a name must reach the trace untouched.
     const QString name = QStringLiteral("Mix 100%2 %1");
@@ -254,7 +254,7 @@ TEST_F(AppTapControllerTest, TraceLinesOfAnActivationCarryTheNameAsItIs)
                                   .arg(tap.tapID())
                                   .arg(tap.aggregateID());
     tap.release();
-    DebugLog::configure({}, *defaults);
+    DebugLog::reset();
 
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

@@ -24,7 +24,7 @@ protected:
             std::make_shared<sim::SimulatedAudioHardware>(sim::SimulatedAudioHardware::ClockMode::RealTime);
         m_previous = coreaudio::installBackend(hardware);
         defaults = std::make_unique<UserDefaults>(m_dir.filePath(QStringLiteral("defaults.json")));
-        DebugLog::configure({}, *defaults);
+        DebugLog::reset();
         loadScenario(baseScenario());
     }
 

@@ -6,7 +6,6 @@
 
 #include "Gallery.h"
 
-#include "audio/common/DebugLog.h"
 #include "audio/engine/AudioEngine.h"
 #include "platform/coreaudio/Backend.h"
 #include "platform/sim/Scenario.h"
@@ -144,7 +143,6 @@ int main(int argc, char** argv)
     if (!home.isValid())
         return 1;
     UserDefaults defaults(home.filePath(QStringLiteral("defaults.json")));
-    DebugLog::configure({}, defaults);
 
     QString error;
     const auto parsed = sim::Scenario::fromJson(scenario, &error);
