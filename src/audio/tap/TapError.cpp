@@ -26,3 +26,22 @@ QString TapError::userText() const
     }
     return {};
 }
+
+TapError::Reason TapError::reasonFor(coreaudio::OSStatus status)
+{
+    // On PipeWire a failed call answers one of these: the server gone, a round trip to it that did
+    // not come back, a stream or a sink that is no longer in the graph, or a request the server (or
+    // our own checks of it) turned down.
+    switch (status) {
+    case coreaudio::kAudioHardwareNotRunningError:
+        return Reason::serverStopped;
+    case coreaudio::kAudioHardwareUnspecifiedError:
+        return Reason::tooLate;
+    case coreaudio::kAudioHardwareBadObjectError:
+        return Reason::streamGone;
+    case coreaudio::kAudioHardwareBadDeviceError:
+        return Reason::deviceGone;
+    default:
+        return Reason::refused;
+    }
+}

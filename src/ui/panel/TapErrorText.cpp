@@ -2,7 +2,6 @@
 #include "TapErrorText.h"
 
 #include "audio/tap/TapError.h"
-#include "platform/coreaudio/CoreAudioTypes.h"
 #include "settings/LocalizationManager.h"
 
 QString TapErrorText::key(const TapError& error)
@@ -22,21 +21,20 @@ QString TapErrorText::key(const TapError& error)
     case TapError::Kind::startFailed:
         break;
     }
-    // On PipeWire a failed call answers one of these: a round trip to the sound server that did
-    // not come back, a stream or a sink that is no longer in the graph, or a request the server
-    // (or our own checks of it) turned down.
-    switch (error.status()) {
-    case coreaudio::kAudioHardwareNotRunningError:
+    // A step whose call failed: the reason says why.
+    switch (error.reason()) {
+    case TapError::Reason::serverStopped:
         return QStringLiteral("error.serverStopped");
-    case coreaudio::kAudioHardwareUnspecifiedError:
+    case TapError::Reason::tooLate:
         return QStringLiteral("error.serverUnfinished");
-    case coreaudio::kAudioHardwareBadObjectError:
+    case TapError::Reason::streamGone:
         return QStringLiteral("error.streamGone");
-    case coreaudio::kAudioHardwareBadDeviceError:
+    case TapError::Reason::deviceGone:
         return QStringLiteral("error.deviceGone");
-    default:
-        return QStringLiteral("error.serverRefused");
+    case TapError::Reason::refused:
+        break;
     }
+    return QStringLiteral("error.serverRefused");
 }
 
 QString TapErrorText::text(const TapError& error, const LocalizationManager& localization)

@@ -23,4 +23,27 @@ TEST(TapErrorTest, UserTexts)
         EXPECT_EQ(error.userText(), QString::fromUtf8(text));
 }
 
+// The reason comes from the failing call's status wherever the step made a call, so a view can say
+// why without knowing the audio system's codes; every other kind implies its reason.
+TEST(TapErrorTest, ReasonFromTheStatusOrTheKind)
+{
+    using namespace coreaudio;
+    using Reason = TapError::Reason;
+    const std::vector<std::pair<TapError, Reason>> cases = {
+        {TapError::tapCreationFailed(-1), Reason::refused},
+        {TapError::startFailed(kAudio_ParamError), Reason::refused},
+        {TapError::aggregateCreationFailed(kAudioHardwareIllegalOperationError), Reason::refused},
+        {TapError::tapCreationFailed(kAudioHardwareUnspecifiedError), Reason::tooLate},
+        {TapError::aggregateCreationFailed(kAudioHardwareBadObjectError), Reason::streamGone},
+        {TapError::ioProcCreationFailed(kAudioHardwareBadDeviceError), Reason::deviceGone},
+        {TapError::startFailed(kAudioHardwareNotRunningError), Reason::serverStopped},
+        {TapError::noProcesses(), Reason::streamGone},
+        {TapError::noOutputDevice(), Reason::deviceGone},
+        {TapError::aggregateNotReady(), Reason::tooLate},
+        {TapError::audioSystemStopped(), Reason::serverStopped},
+    };
+    for (const auto& [error, reason] : cases)
+        EXPECT_EQ(error.reason(), reason) << error.userText().toStdString();
+}
+
 } // namespace
