@@ -2,9 +2,7 @@
 #pragma once
 
 // The equaliser's ten bands: centre frequencies, the gain range the faders offer, the preamp's
-// range, band labels.
-
-#include <QString>
+// range.
 
 #include <array>
 
@@ -25,9 +23,5 @@ inline constexpr float audibleGainDB = 0.01f;
 
 // The value within the range; NaN takes the lower bound.
 float limited(float gainDB, GainRange range);
-
-// "32" … "500" below 1 kHz, then "1k", "2k", … ("2.5k" for a fractional kilohertz value).
-// An index outside 0…9 is a caller error.
-QString label(int band);
 
 } // namespace EQBands

@@ -7,7 +7,6 @@
 #include "Palette.h"
 #include "RoundedShape.h"
 #include "ScrollRouter.h"
-#include "audio/eq/EQBands.h"
 
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -23,8 +22,6 @@ constexpr qreal columnWidth = 34.0;
 constexpr qreal spacing = 4.0;
 constexpr qreal valueTextHeight = 10.0;
 constexpr qreal knob = 11.0;
-constexpr float lo = EQBands::gainRange.lowerBound;
-constexpr float hi = EQBands::gainRange.upperBound;
 
 QFont labelFont()
 {
@@ -38,12 +35,14 @@ qreal bandTextHeight()
 
 } // namespace
 
-BandFader::BandFader(int index, FloatBinding gain, bool isActive, qreal trackHeight, QWidget* parent)
-    : QWidget(parent), m_index(index), m_gain(std::move(gain)), m_active(isActive),
-      m_trackHeight(trackHeight), m_dragLook(this), m_focusRing(this)
+BandFader::BandFader(float frequency, FloatBinding gain, float minimumGain, float maximumGain, bool isActive,
+                     qreal trackHeight, QWidget* parent)
+    : QWidget(parent), m_frequencyText(Format::bandFrequency(frequency)), m_gain(std::move(gain)),
+      m_minimumGain(minimumGain), m_maximumGain(maximumGain), m_active(isActive), m_trackHeight(trackHeight),
+      m_dragLook(this), m_focusRing(this)
 {
     setFocusPolicy(Qt::StrongFocus);
-    setAccessibleName(EQBands::label(index));
+    setAccessibleName(m_frequencyText);
     setFixedSize(int(columnWidth),
                  int(std::ceil(valueTextHeight + spacing + trackHeight + spacing + bandTextHeight())));
     setMouseTracking(true);
@@ -95,7 +94,7 @@ void BandFader::paintColumn(QPainter& painter)
     const qreal h = area.height();
     const qreal usable = std::max(h - knob, 1.0);
     const qreal mid = area.top() + h / 2.0;
-    const qreal frac = qreal((gain - lo) / (hi - lo));
+    const qreal frac = qreal((gain - m_minimumGain) / (m_maximumGain - m_minimumGain));
     const qreal d = -(frac - 0.5) * usable;
     const qreal centreX = w / 2.0;
 
@@ -105,7 +104,7 @@ void BandFader::paintColumn(QPainter& painter)
     painter.drawText(QRectF(0.0, 0.0, w, valueTextHeight), Qt::AlignCenter, Format::shortDecibels(gain));
     painter.setPen(palette.textTertiary);
     painter.drawText(QRectF(0.0, area.bottom() + spacing, w, bandTextHeight()), Qt::AlignCenter,
-                     EQBands::label(m_index));
+                     m_frequencyText);
 
     const RoundedShape track = RoundedShape::capsule(QRectF(centreX - 3.0, area.top(), 6.0, h));
     track.fill(painter, palette.canvas);
@@ -189,10 +188,10 @@ void BandFader::keyPressEvent(QKeyEvent* event)
         setGainClamped(gain - pageStep);
         break;
     case Qt::Key_Home:
-        setGainClamped(lo);
+        setGainClamped(m_minimumGain);
         break;
     case Qt::Key_End:
-        setGainClamped(hi);
+        setGainClamped(m_maximumGain);
         break;
     default:
         QWidget::keyPressEvent(event);
@@ -203,7 +202,7 @@ void BandFader::keyPressEvent(QKeyEvent* event)
 
 void BandFader::setGainClamped(float gain)
 {
-    m_gain.set(std::clamp(gain, lo, hi));
+    m_gain.set(std::clamp(gain, m_minimumGain, m_maximumGain));
     update();
 }
 
@@ -219,7 +218,7 @@ void BandFader::dragTo(qreal pointerY)
     const double usable = std::max(h - knob, 1.0);
     const double y = std::min(h - knob / 2.0, std::max(knob / 2.0, pointerY - area.top()));
     const float offset = float((y - h / 2.0) / usable);
-    m_gain.set(lo + (hi - lo) * (1.0f - (offset + 0.5f)));
+    m_gain.set(m_minimumGain + (m_maximumGain - m_minimumGain) * (1.0f - (offset + 0.5f)));
     update();
 }
 

@@ -2,11 +2,11 @@
 #pragma once
 
 // One equaliser band's vertical fader: its gain above, the track with a bar from the 0 dB line to
-// the thumb, and the band's frequency below. +18 dB is at the top of the track, −18 dB at the
-// bottom. Editing works whether or not the equaliser is on; an inactive fader is only dimmed. The
-// fader takes the focus from Tab and from a click: the arrow keys then move the gain by 0.5 dB, Page
-// Up and Page Down by 3 dB, Home and End to −18 and +18 dB. Over the track, one notch of a mouse
-// wheel moves it by 0.5 dB as an arrow key does, a touchpad by 0.08 dB per pixel.
+// the thumb, and the band's frequency below. The highest gain it offers is at the top of the track,
+// the lowest at the bottom. Editing works whether or not the equaliser is on; an inactive fader is
+// only dimmed. The fader takes the focus from Tab and from a click: the arrow keys then move the
+// gain by 0.5 dB, Page Up and Page Down by 3 dB, Home and End to the lowest and the highest gain. Over the
+// track, one notch of a mouse wheel moves it by 0.5 dB as an arrow key does, a touchpad by 0.08 dB per pixel.
 //
 // The gain lives with the owner behind a FloatBinding (read at paint time, edits written through
 // it); the owner calls update() when the gain changes elsewhere.
@@ -25,8 +25,11 @@ public:
     static constexpr float arrowStep = 0.5f;
     static constexpr float pageStep = 3.0f;
 
-    // `trackHeight` is the height of the track area alone; the widget adds the two texts.
-    BandFader(int index, FloatBinding gain, bool isActive, qreal trackHeight, QWidget* parent = nullptr);
+    // `frequency` is the band's centre frequency in Hz; `minimumGain` and `maximumGain`, in dB, the
+    // range the fader offers, centred on 0 dB. `trackHeight` is the height of the track area alone;
+    // the widget adds the two texts.
+    BandFader(float frequency, FloatBinding gain, float minimumGain, float maximumGain, bool isActive,
+              qreal trackHeight, QWidget* parent = nullptr);
 
     void setActive(bool active);
     bool isActive() const { return m_active; }
@@ -52,8 +55,10 @@ private:
     void setGainClamped(float gain);
     void setDragging(bool dragging);
 
-    int m_index;
+    QString m_frequencyText;
     FloatBinding m_gain;
+    float m_minimumGain;
+    float m_maximumGain;
     bool m_active;
     qreal m_trackHeight;
     std::function<void(bool)> m_onEditingChanged;

@@ -17,16 +17,16 @@ constexpr qreal largestPointSize = 1024.0;
 
 } // namespace
 
-QString BrandIcon::symbolName(MenuBarIconStyle style)
+QString BrandIcon::symbolName(Style style)
 {
     switch (style) {
-    case MenuBarIconStyle::speaker:
+    case Style::speaker:
         return QStringLiteral("speaker.wave.2.fill");
-    case MenuBarIconStyle::waveform:
+    case Style::waveform:
         return QStringLiteral("waveform");
-    case MenuBarIconStyle::equalizer:
+    case Style::equalizer:
         return QStringLiteral("chart.bar.fill");
-    case MenuBarIconStyle::brand:
+    case Style::brand:
         break;
     }
     return {};
@@ -34,7 +34,7 @@ QString BrandIcon::symbolName(MenuBarIconStyle style)
 
 namespace BrandIcon {
 
-QImage statusImage(MenuBarIconStyle style)
+QImage statusImage(Style style)
 {
     const QString name = symbolName(style);
     return name.isEmpty() ? brandTemplate(statusPointSize) : symbolTemplate(name, statusPointSize);

@@ -53,3 +53,13 @@ QString Format::sampleRate(double hertz)
         return printed(hertz / 1000.0, std::chars_format::general, 6) + QStringLiteral(" kHz");
     return printed(hertz, std::chars_format::general, 6) + QStringLiteral(" Hz");
 }
+
+QString Format::bandFrequency(float hertz)
+{
+    if (hertz < 1000.0f)
+        return QString::number(int(hertz));
+    const float kilohertz = hertz / 1000.0f;
+    if (kilohertz == std::floor(kilohertz))
+        return QString::number(int(kilohertz)) + QLatin1Char('k');
+    return QString::asprintf("%.1fk", double(kilohertz));
+}

@@ -17,4 +17,7 @@ public:
     static QString percent(float fraction);
     // "44.1 kHz", "48 kHz", "999 Hz".
     static QString sampleRate(double hertz);
+    // An equaliser band's centre frequency: "32" … "500" below 1 kHz, then "1k", "2k", … ("2.5k"
+    // for a fractional kilohertz value).
+    static QString bandFrequency(float hertz);
 };

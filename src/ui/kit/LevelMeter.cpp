@@ -19,12 +19,12 @@ constexpr qreal segmentSpacing = 1.5;
 
 } // namespace
 
-LevelMeter::LevelMeter(StereoLevel level, qreal barWidth, qreal height, int segments, QWidget* parent)
-    : QWidget(parent), m_level(level), m_barWidth(barWidth), m_segments(std::max(segments, 0))
+LevelMeter::LevelMeter(float left, float right, qreal barWidth, qreal height, int segments, QWidget* parent)
+    : QWidget(parent), m_left(left), m_right(right), m_barWidth(barWidth), m_segments(std::max(segments, 0))
 {
     setFixedSize(int(std::ceil(2.0 * barWidth + barSpacing)), int(std::ceil(height)));
-    m_bars[0].from = m_bars[0].to = litCount(level.left, m_segments);
-    m_bars[1].from = m_bars[1].to = litCount(level.right, m_segments);
+    m_bars[0].from = m_bars[0].to = litCount(left, m_segments);
+    m_bars[1].from = m_bars[1].to = litCount(right, m_segments);
 }
 
 int LevelMeter::litCount(float value, int segments)
@@ -47,11 +47,12 @@ QColor LevelMeter::segmentColor(int position, int lit, int segments, const Palet
     return palette.meterLow;
 }
 
-void LevelMeter::setLevel(StereoLevel level, bool animated)
+void LevelMeter::setLevel(float left, float right, bool animated)
 {
-    m_level = level;
-    showLit(m_bars[0], litCount(level.left, m_segments), animated);
-    showLit(m_bars[1], litCount(level.right, m_segments), animated);
+    m_left = left;
+    m_right = right;
+    showLit(m_bars[0], litCount(left, m_segments), animated);
+    showLit(m_bars[1], litCount(right, m_segments), animated);
 }
 
 void LevelMeter::showLit(Bar& bar, int lit, bool animated)

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// A stereo level meter: two segmented bars, left channel first, lit from the bottom on a curve
+// A stereo level meter: two segmented bars, left channel first, each showing a linear peak (1.0 being
+// full scale), lit from the bottom on a curve
 // (level^0.55) that gives quiet signals room, and coloured low, mid and high by height. A change of
 // lit count fades the changed segments over 0.06 s. There is no peak hold: the engine decays peaks.
 //
@@ -9,8 +10,6 @@
 // 20 updates a second; and within it only the segments whose colour changes, in the frames of the
 // clock all meters share (MeterFrames). A subclass may paint a backdrop under the segments
 // and a layer over them in the same pass.
-
-#include "audio/render/StereoLevel.h"
 
 #include <QColor>
 #include <QPainterPath>
@@ -24,12 +23,14 @@ struct Palette;
 class LevelMeter : public QWidget {
     Q_OBJECT
 public:
-    LevelMeter(StereoLevel level, qreal barWidth, qreal height, int segments, QWidget* parent = nullptr);
+    LevelMeter(float left, float right, qreal barWidth, qreal height, int segments,
+               QWidget* parent = nullptr);
 
-    // Shows `level`, fading the changed segments; `animated` false jumps straight to it, so a
-    // meter that comes into view shows the current level at once.
-    void setLevel(StereoLevel level, bool animated = true);
-    StereoLevel level() const { return m_level; }
+    // Shows the two peaks, fading the changed segments; `animated` false jumps straight to them,
+    // so a meter that comes into view shows the current level at once.
+    void setLevel(float left, float right, bool animated = true);
+    float left() const { return m_left; }
+    float right() const { return m_right; }
     int segments() const { return m_segments; }
 
     // Segments lit for one channel's peak: the nearest integer to clamp(v, 0, 1)^0.55 · segments.
@@ -61,7 +62,8 @@ private:
     // Schedules a repaint of the segments whose colour differs from the last one scheduled.
     void updateChangedSegments();
 
-    StereoLevel m_level;
+    float m_left;
+    float m_right;
     qreal m_barWidth;
     int m_segments;
     std::array<Bar, 2> m_bars;

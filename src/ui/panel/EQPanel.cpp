@@ -132,7 +132,9 @@ QWidget* EQPanel::buildBands()
                               return std::size_t(band) < gains.size() ? gains[band] : 0.0f;
                           },
                           [this, band](float value) { m_engine.setEQGain(value, band, m_appID); }};
-        auto* fader = new BandFader(band, std::move(gain), true, bandTrackHeight);
+        auto* fader = new BandFader(EQBands::frequencies[std::size_t(band)], std::move(gain),
+                                    EQBands::gainRange.lowerBound, EQBands::gainRange.upperBound, true,
+                                    bandTrackHeight);
         fader->setObjectName(QStringLiteral("band%1").arg(band));
         m_bandFaders.append(fader);
         // Equal shares of the row's width, each fader centred in its share.

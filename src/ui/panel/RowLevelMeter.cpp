@@ -10,7 +10,7 @@ constexpr qreal fadedOpacity = 0.3;
 } // namespace
 
 RowLevelMeter::RowLevelMeter(std::function<QColor()> backdrop, QWidget* parent)
-    : LevelMeter(StereoLevel{}, 3, 26, 14, parent), m_backdrop(std::move(backdrop))
+    : LevelMeter(0.0f, 0.0f, 3, 26, 14, parent), m_backdrop(std::move(backdrop))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }

@@ -17,6 +17,7 @@
 #include "ui/kit/SectionHeader.h"
 #include "ui/kit/SegmentedChips.h"
 #include "ui/kit/Symbols.h"
+#include "ui/shell/BrandIconStyle.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -56,7 +57,7 @@ protected:
             painter.restore();
         } else {
             const int size = 12;
-            const QImage glyph = Symbols::image(BrandIcon::symbolName(m_style), size,
+            const QImage glyph = Symbols::image(BrandIcon::symbolName(brandIconStyle(m_style)), size,
                                                 current ? palette.canvasDeep : palette.textSecondary,
                                                 painter.device()->devicePixelRatioF());
             painter.drawImage(QPointF((width() - size) / 2.0, (height() - size) / 2.0), glyph);

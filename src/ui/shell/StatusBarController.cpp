@@ -4,9 +4,9 @@
 #include "platform/system/Log.h"
 #include "settings/AppSettings.h"
 #include "settings/LocalizationManager.h"
-#include "ui/kit/BrandIcon.h"
 #include "ui/kit/QtPalette.h"
 #include "ui/onboarding/OnboardingView.h"
+#include "ui/shell/BrandIconStyle.h"
 #include "ui/shell/TrayColors.h"
 #include "ui/shell/TrayIconImage.h"
 #include "ui/shell/WidgetsApplicationServices.h"
@@ -304,7 +304,7 @@ void StatusBarController::applyAppearance()
 void StatusBarController::applyIconStyle(MenuBarIconStyle style)
 {
     m_shownStyle = style;
-    m_shownImage = BrandIcon::statusImage(style);
+    m_shownImage = BrandIcon::statusImage(brandIconStyle(style));
     if (m_tray)
         m_tray->setIcon(QIcon(QPixmap::fromImage(
             TrayIconImage::make(m_shownImage, TrayColors::foreground(), m_services.desktopColorScheme()))));

@@ -19,7 +19,8 @@ protected:
     std::unique_ptr<BandFader> make(bool active = true)
     {
         auto fader = std::make_unique<BandFader>(
-            5, FloatBinding{[this] { return gain; }, [this](float g) { gain = g; }}, active, 72.0);
+            1000.0f, FloatBinding{[this] { return gain; }, [this](float g) { gain = g; }}, -18.0f, 18.0f,
+            active, 72.0);
         fader->setOnEditingChanged([this](bool editing) { editing_.push_back(editing); });
         return fader;
     }

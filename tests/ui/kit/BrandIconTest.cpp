@@ -44,8 +44,8 @@ bool samePixels(const QImage& a, const QImage& b)
 
 TEST(BrandIcon, EveryStyleIsAnEighteenPointTemplate)
 {
-    for (const MenuBarIconStyle style : allMenuBarIconStyles) {
-        SCOPED_TRACE(rawValue(style).toStdString());
+    for (const BrandIcon::Style style : BrandIcon::allStyles) {
+        SCOPED_TRACE(int(style));
         const QImage image = BrandIcon::statusImage(style);
         expectStatusSized(image);
         expectMonochromeTemplate(image);
@@ -54,14 +54,14 @@ TEST(BrandIcon, EveryStyleIsAnEighteenPointTemplate)
 
 TEST(BrandIcon, StylesDrawTheirOwnImage)
 {
-    EXPECT_TRUE(samePixels(BrandIcon::statusImage(MenuBarIconStyle::brand), BrandIcon::brandTemplate(18)));
+    EXPECT_TRUE(samePixels(BrandIcon::statusImage(BrandIcon::Style::brand), BrandIcon::brandTemplate(18)));
     const struct {
-        MenuBarIconStyle style;
+        BrandIcon::Style style;
         const char* symbol;
     } symbolStyles[] = {
-        {MenuBarIconStyle::speaker, "speaker.wave.2.fill"},
-        {MenuBarIconStyle::waveform, "waveform"},
-        {MenuBarIconStyle::equalizer, "chart.bar.fill"},
+        {BrandIcon::Style::speaker, "speaker.wave.2.fill"},
+        {BrandIcon::Style::waveform, "waveform"},
+        {BrandIcon::Style::equalizer, "chart.bar.fill"},
     };
     for (const auto& [style, symbol] : symbolStyles) {
         SCOPED_TRACE(symbol);

@@ -71,4 +71,14 @@ TEST(Format, SampleRate)
         EXPECT_EQ(Format::sampleRate(hertz), text) << hertz;
 }
 
+TEST(Format, BandFrequencyInWholeHertzBelowOneKilohertzThenKilohertz)
+{
+    const std::pair<float, QString> cases[] = {
+        {32, "32"},   {64, "64"},   {125, "125"}, {250, "250"},   {500, "500"},   {1000, "1k"},
+        {2000, "2k"}, {4000, "4k"}, {8000, "8k"}, {16000, "16k"}, {2500, "2.5k"}, {999, "999"},
+    };
+    for (const auto& [hertz, text] : cases)
+        EXPECT_EQ(Format::bandFrequency(hertz), text) << hertz;
+}
+
 } // namespace

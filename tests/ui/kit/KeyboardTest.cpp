@@ -149,8 +149,8 @@ TEST_F(KeyboardTest, ABandFaderMovesByHalfADecibelAndThreeAPage)
 {
     ReadingWindow window;
     auto* layout = new QVBoxLayout(&window);
-    auto* band =
-        new BandFader(3, FloatBinding{[this] { return gain; }, [this](float g) { gain = g; }}, true, 72.0);
+    auto* band = new BandFader(250.0f, FloatBinding{[this] { return gain; }, [this](float g) { gain = g; }},
+                               -18.0f, 18.0f, true, 72.0);
     layout->addWidget(band);
     showActive(window);
     QTest::keyClick(&window, Qt::Key_Tab);
@@ -188,7 +188,8 @@ TEST_F(KeyboardTest, AWheelNotchMovesAFaderByOneKeyStep)
     EXPECT_FLOAT_EQ(volume, 0.485f);
 
     auto band = std::make_unique<BandFader>(
-        0, FloatBinding{[this] { return gain; }, [this](float g) { gain = g; }}, true, 72.0);
+        32.0f, FloatBinding{[this] { return gain; }, [this](float g) { gain = g; }}, -18.0f, 18.0f, true,
+        72.0);
     const QPointF track(17.0, band->trackArea().center().y());
     kittest::enter(*band, track);
     kittest::hoverMove(*band, track);

@@ -50,7 +50,7 @@ protected:
     {
         return int(60.0 - (position + 0.5) * 2.892857 - position * 1.5);
     }
-    LevelMeter meter{StereoLevel{0.5f, 0.0f}, 3.0, 60.0, 14};
+    LevelMeter meter{0.5f, 0.0f, 3.0, 60.0, 14};
     const Palette& palette = Palette::dark();
 };
 
@@ -72,7 +72,7 @@ TEST_F(LevelMeterPixels, BarsLightFromTheBottomLeftChannelFirst)
 TEST_F(LevelMeterPixels, ANewLevelFadesTheChangedSegmentsIn)
 {
     kittest::ManualMeterClock clock;
-    meter.setLevel(StereoLevel{0.5f, 1.0f});
+    meter.setLevel(0.5f, 1.0f);
     clock.advanceBy(30);
     const QColor halfway = kittest::render(meter).pixelColor(6, segmentMiddle(13));
     EXPECT_GT(halfway.alpha(), 40);
@@ -102,7 +102,7 @@ TEST(LevelMeter, ANewLevelRepaintsTheChangedSegmentsAlone)
     auto* layout = new QHBoxLayout(&row);
     auto* sibling = new PaintCounter;
     sibling->setFixedSize(30, 30);
-    auto* meter = new LevelMeter(StereoLevel{}, 3.0, 30.0, 14);
+    auto* meter = new LevelMeter(0.0f, 0.0f, 3.0, 30.0, 14);
     layout->addWidget(sibling);
     layout->addWidget(meter);
     QRegion meterPainted;
@@ -134,7 +134,7 @@ TEST(LevelMeter, ANewLevelRepaintsTheChangedSegmentsAlone)
     const int siblingPaints = sibling->paints;
 
     // The left bar rises from dark to its lower half; the right bar stays dark.
-    meter->setLevel(StereoLevel{0.2f, 0.0f});
+    meter->setLevel(0.2f, 0.0f);
     clock.advanceBy(100);
     EXPECT_FALSE(meterPainted.isEmpty());
     EXPECT_EQ(sibling->paints, siblingPaints);

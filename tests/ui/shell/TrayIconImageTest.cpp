@@ -2,7 +2,7 @@
 #include "ui/shell/TrayIconImage.h"
 
 #include "settings/MenuBarIconStyle.h"
-#include "ui/kit/BrandIcon.h"
+#include "ui/shell/BrandIconStyle.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +62,7 @@ TEST(TrayIconImage, WithoutTrayColoursTheIconShowsOnDarkAndLightPanels)
 {
     const QColor panels[] = {QColor(32, 32, 36), QColor(240, 240, 240), Qt::black, Qt::white};
     for (MenuBarIconStyle style : allMenuBarIconStyles) {
-        const QImage templateImage = BrandIcon::statusImage(style);
+        const QImage templateImage = BrandIcon::statusImage(brandIconStyle(style));
         for (auto scheme : {ThemedRoot::ColorScheme::Dark, ThemedRoot::ColorScheme::Light}) {
             const QImage icon = TrayIconImage::make(templateImage, std::nullopt, scheme);
             ASSERT_EQ(icon.size(), templateImage.size());
@@ -77,7 +77,7 @@ TEST(TrayIconImage, WithoutTrayColoursTheIconShowsOnDarkAndLightPanels)
 
 TEST(TrayIconImage, TheTraysOwnColourIsTheIconsColour)
 {
-    const QImage templateImage = BrandIcon::statusImage(MenuBarIconStyle::brand);
+    const QImage templateImage = BrandIcon::statusImage(BrandIcon::Style::brand);
     const QColor foreground(200, 120, 40);
     const QImage icon = TrayIconImage::make(templateImage, foreground, ThemedRoot::ColorScheme::Light)
                             .convertToFormat(QImage::Format_ARGB32);

@@ -34,6 +34,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -83,7 +84,7 @@ protected:
     {
         QPainter painter(this);
         int x = 0;
-        for (MenuBarIconStyle style : allMenuBarIconStyles) {
+        for (BrandIcon::Style style : BrandIcon::allStyles) {
             painter.fillRect(QRect(x, 0, 24, 24), QColor(255, 255, 255, 200));
             painter.drawImage(QRectF(x + 3, 3, 18, 18), BrandIcon::statusImage(style));
             x += 30;
@@ -96,6 +97,7 @@ float volume = 0.62f;
 float boost = 2.0f;
 float full = 1.0f;
 float bandGains[10] = {0.0f, 3.0f, 9.0f, 4.5f, 0.03f, -2.0f, -6.5f, -12.0f, 18.0f, -18.0f};
+const float bandFrequencies[10] = {32, 64, 125, 250, 500, 1000, 2000, 4000, 8000, 16000};
 
 FloatBinding bound(float& value)
 {
@@ -142,16 +144,17 @@ QWidget* bandFaders()
 {
     std::vector<QWidget*> bands;
     for (int band = 0; band < 10; ++band)
-        bands.push_back(new BandFader(band, bound(bandGains[band]), band < 7, 72));
+        bands.push_back(
+            new BandFader(bandFrequencies[band], bound(bandGains[band]), -18.0f, 18.0f, band < 7, 72));
     return row(bands);
 }
 
 QWidget* meters()
 {
     std::vector<QWidget*> all;
-    for (StereoLevel level : {StereoLevel{0, 0}, StereoLevel{0.05f, 0.1f}, StereoLevel{0.5f, 0.4f},
-                              StereoLevel{0.8f, 0.7f}, StereoLevel{1.0f, 1.3f}})
-        all.push_back(new LevelMeter(level, 3, 30, 14));
+    for (const auto& [left, right] : {std::pair{0.0f, 0.0f}, std::pair{0.05f, 0.1f}, std::pair{0.5f, 0.4f},
+                                      std::pair{0.8f, 0.7f}, std::pair{1.0f, 1.3f}})
+        all.push_back(new LevelMeter(left, right, 3, 30, 14));
     return row(all);
 }
 
@@ -224,7 +227,7 @@ QImage focusedControls(ThemedRoot::ColorScheme scheme)
     static float headroom = 0.62f;
     const std::vector<std::function<QWidget*()>> makers = {
         [] { return new Fader(bound(headroom), 0.0f, 1.0f, &Palette::accent, 0.01f, 14); },
-        [] { return new BandFader(2, bound(gain), true, 72); },
+        [] { return new BandFader(125.0f, bound(gain), -18.0f, 18.0f, true, 72); },
         [] {
             return new GlyphButton(QStringLiteral("speaker.wave.2.fill"), 10, false, &Palette::accent, {},
                                    {});
