@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FocusOrder.h"
 
+#include <QApplication>
 #include <QScrollArea>
 #include <QWidget>
 
@@ -76,10 +77,20 @@ QWidget* FocusOrder::next(QWidget* root, QWidget* from, bool forward)
 
 bool FocusOrder::moveFocus(QWidget* root, bool forward)
 {
-    QWidget* target = next(root, root->focusWidget(), forward);
+    QWidget* from = root->focusWidget();
+    QWidget* target = next(root, from, forward);
     if (!target)
         return false;
-    target->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    const Qt::FocusReason reason = forward ? Qt::TabFocusReason : Qt::BacktabFocusReason;
+    target->setFocus(reason);
+    // The focus arriving can show a control that waits for it (a row's chip that shows while the
+    // keyboard is in the row). Going forward, one that now stands between where the focus came
+    // from and where it went is taken first, so it is visited in its place as going back visits it.
+    if (forward && QApplication::focusWidget() == target) {
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        if (QWidget* first = next(root, from, true); first && first != target)
+            target = first, target->setFocus(reason);
+    }
     for (QWidget* w = target->parentWidget(); w && w != root; w = w->parentWidget()) {
         if (auto* area = qobject_cast<QScrollArea*>(w))
             area->ensureWidgetVisible(target, 4, 4);

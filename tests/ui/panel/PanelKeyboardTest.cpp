@@ -101,13 +101,17 @@ TEST_F(PanelKeyboardTest, TabGoesThroughThePanelInReadingOrderAndTheArrowsMoveAF
         EXPECT_EQ(focus(), expected);
     }
     const QList<QWidget*> firstRow = tabTo(rows[0]->fader());
-    ASSERT_GE(firstRow.size(), 4);
-    EXPECT_EQ(firstRow.mid(firstRow.size() - 4), (QList<QWidget*>{rows[0]->routePill(), rows[0]->muteButton(),
-                                                                  rows[0]->eqButton(), rows[0]->fader()}));
+    ASSERT_GE(firstRow.size(), 5);
+    EXPECT_EQ(firstRow.mid(firstRow.size() - 5),
+              (QList<QWidget*>{rows[0]->boostChip(), rows[0]->routePill(), rows[0]->muteButton(),
+                               rows[0]->eqButton(), rows[0]->fader()}));
+    // The boost chip shows while the keyboard is in its row, and both Tab and Shift+Tab reach it
+    // in its place, before the route pill.
+    QTest::keyClick(focus(), Qt::Key_Tab);
+    EXPECT_EQ(focus(), rows[1]->boostChip());
+    EXPECT_TRUE(rows[1]->boostChip()->isVisible());
     QTest::keyClick(focus(), Qt::Key_Tab);
     EXPECT_EQ(focus(), rows[1]->routePill());
-    // The boost chip shows while the keyboard is in its row, and Shift+Tab reaches it.
-    EXPECT_TRUE(rows[1]->boostChip()->isVisible());
     QTest::keyClick(focus(), Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(focus(), rows[1]->boostChip());
     QTest::keyClick(focus(), Qt::Key_Backtab, Qt::ShiftModifier);
