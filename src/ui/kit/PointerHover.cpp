@@ -23,12 +23,42 @@ const QWidget* widgetUnderPointer()
     return QApplication::widgetAt(QCursor::pos());
 }
 
+// Hands every move of a shown widget to the hovers within it. A widget that moves takes along
+// what it holds without those parts moving in it: a list's contents scrolling under a still
+// pointer, a row sliding into place. One watcher serves the whole application, since the widget
+// that moves is any ancestor of a hover and ancestors change as widgets are put into layouts.
+class MoveWatcher : public QObject {
+public:
+    using QObject::QObject;
+
+    static void ensure()
+    {
+        static QPointer<MoveWatcher> watcher;
+        if (!watcher && qApp) {
+            watcher = new MoveWatcher(qApp);
+            qApp->installEventFilter(watcher);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Move && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            if (widget->isVisible())
+                PointerHover::readPointerSoonWithin(*widget);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 PointerHover::PointerHover(QWidget& widget, std::function<void(bool)> changed)
     : QObject(&widget), m_widget(widget), m_changed(std::move(changed))
 {
     widget.installEventFilter(this);
+    MoveWatcher::ensure();
 }
 
 void PointerHover::readPointer()
@@ -102,10 +132,6 @@ bool PointerHover::eventFilter(QObject* watched, QEvent* event)
             // A window's children are shown before the window itself: the pointer is read once
             // the window is there to be found under it.
             readPointerSoon();
-            break;
-        case QEvent::Move:
-            if (m_widget.isVisible())
-                readPointerSoonWithin(m_widget);
             break;
         default:
             break;

@@ -6,8 +6,9 @@
 // from under it, nor where the pointer already is when the window shows; a hover look set on enter
 // and cleared on leave therefore sticks. This follows all of them: on while the pointer is over
 // the widget, off when it leaves or the widget hides, read from the pointer's position when the
-// widget shows or moves. While a button is held the widget that took the press keeps the pointer
-// (Qt sends its leave after the release), so nothing is read then.
+// widget shows or when it or anything holding it moves (a list scrolled under a still pointer).
+// While a button is held the widget that took the press keeps the pointer (Qt sends its leave
+// after the release), so nothing is read then.
 
 #include <QObject>
 #include <QPointer>

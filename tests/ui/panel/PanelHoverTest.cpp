@@ -6,6 +6,8 @@
 
 #include "PanelTesting.h"
 
+#include "../kit/KitWidgetTesting.h"
+
 #include "ui/kit/GlyphButton.h"
 #include "ui/kit/SettingsGlyphLink.h"
 #include "ui/panel/AppRow.h"
@@ -16,6 +18,8 @@
 #include "ui/panel/PanelHeader.h"
 
 #include <QCursor>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QWindow>
 
@@ -120,6 +124,44 @@ TEST_F(PanelHoverTest, ARowThatMovesFromUnderThePointerGivesUpTheHover)
     ASSERT_EQ(p.content()->appsSection()->rows().size(), 3);
     EXPECT_EQ(hoveredRows(), QList<AppRow*>{rows[3]});
     EXPECT_TRUE(rows[2]->boostChip()->isHidden());
+}
+
+TEST_F(PanelHoverTest, TheWheelScrollsTheHoverOverToTheRowNowUnderThePointer)
+{
+    loadScenario(appsScenario(12));
+    startEngine();
+    MenuBarPanel& p = showPanel();
+    const QList<AppRow*> rows = p.content()->appsSection()->rows();
+    ASSERT_EQ(rows.size(), 12);
+    QScrollBar& scroll = *p.scrollArea()->verticalScrollBar();
+    ASSERT_GT(scroll.maximum(), 0);
+
+    // The pointer rests near the left edge of the second row, away from its controls, and the
+    // wheel turns there: the list scrolls under it.
+    const QPoint at = rows[1]->mapTo(&p, QPoint(4, rows[1]->height() / 2));
+    QCursor::setPos(p.mapToGlobal(at));
+    QTest::mouseMove(p.windowHandle(), at);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(hoveredRows(), QList<AppRow*>{rows[1]});
+    // Nothing in a row takes the wheel away from its controls, so it reaches the list's viewport
+    // (Qt passes a wheel up only when it comes from the platform: it is sent there).
+    ASSERT_EQ(QApplication::widgetAt(p.mapToGlobal(at))->window(), &p);
+    QWidget& viewport = *p.scrollArea()->viewport();
+    kittest::wheelNotches(viewport, viewport.mapFrom(&p, at), -2);
+    ASSERT_GT(scroll.value(), 0);
+    QCoreApplication::processEvents();
+
+    // The row that scrolled away gives up its hover, and the one that came under the pointer has it.
+    AppRow* nowUnder = nullptr;
+    for (AppRow* row : rows) {
+        if (QRect(row->mapTo(&p, QPoint(0, 0)), row->size()).contains(at))
+            nowUnder = row;
+    }
+    ASSERT_NE(nowUnder, nullptr);
+    ASSERT_NE(nowUnder, rows[1]);
+    EXPECT_EQ(hoveredRows(), QList<AppRow*>{nowUnder});
+    EXPECT_TRUE(rows[1]->boostChip()->isHidden());
+    EXPECT_TRUE(nowUnder->boostChip()->isVisible());
 }
 
 } // namespace
