@@ -88,8 +88,10 @@ bool FocusOrder::moveFocus(QWidget* root, bool forward)
     // from and where it went is taken first, so it is visited in its place as going back visits it.
     if (forward && QApplication::focusWidget() == target) {
         QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        if (QWidget* first = next(root, from, true); first && first != target)
-            target = first, target->setFocus(reason);
+        if (QWidget* first = next(root, from, true); first && first != target) {
+            target = first;
+            target->setFocus(reason);
+        }
     }
     for (QWidget* w = target->parentWidget(); w && w != root; w = w->parentWidget()) {
         if (auto* area = qobject_cast<QScrollArea*>(w))
