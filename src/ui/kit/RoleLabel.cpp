@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "RoleLabel.h"
 
+#include "CutTextTip.h"
 #include "KitFont.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
-#include <QHelpEvent>
 #include <QPainter>
-#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -144,10 +144,8 @@ bool RoleLabel::isCut() const
 
 bool RoleLabel::event(QEvent* event)
 {
-    if (event->type() == QEvent::ToolTip && toolTip().isEmpty() && isCut()) {
-        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), m_text, this);
+    if (event->type() == QEvent::ToolTip && CutTextTip::answer(*this, event, m_text, isCut()))
         return true;
-    }
     return QWidget::event(event);
 }
 

@@ -3,11 +3,13 @@
 
 #include "audio/eq/EQPresetLibrary.h"
 #include "settings/LocalizationManager.h"
+#include "ui/kit/CutTextTip.h"
 #include "ui/kit/KitFont.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/RoundedShape.h"
 #include "ui/kit/Symbols.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QMenu>
 #include <QPainter>
@@ -69,6 +71,23 @@ QSize PresetMenu::sizeHint() const
         int(std::ceil(2 * verticalPadding + metrics.height())));
 }
 
+qreal PresetMenu::titleRoom() const
+{
+    return width() - 2 * horizontalPadding - spacing - chevronSize;
+}
+
+bool PresetMenu::isTitleCut() const
+{
+    return QFontMetricsF(titleFont()).horizontalAdvance(title()) > titleRoom() + 0.5;
+}
+
+bool PresetMenu::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip && CutTextTip::answer(*this, event, title(), isTitleCut()))
+        return true;
+    return QAbstractButton::event(event);
+}
+
 void PresetMenu::paintEvent(QPaintEvent*)
 {
     const Palette& palette = Palette::of(this);
@@ -80,8 +99,7 @@ void PresetMenu::paintEvent(QPaintEvent*)
     const QString text = title();
     const QFontMetricsF metrics(titleFont());
     // Centred as a whole; when the header is narrower than the pill wants, the text is cut first.
-    const qreal textWidth =
-        std::min(metrics.horizontalAdvance(text), width() - 2 * horizontalPadding - spacing - chevronSize);
+    const qreal textWidth = std::min(metrics.horizontalAdvance(text), titleRoom());
     const qreal contentWidth = textWidth + spacing + chevronSize;
     const qreal left = (width() - contentWidth) / 2.0;
     painter.setFont(titleFont());

@@ -7,6 +7,7 @@
 // whatever key its owner gives it.
 
 #include "ui/kit/FocusRing.h"
+
 #include <QAbstractButton>
 #include <QMenu>
 #include <QPointer>
@@ -40,12 +41,19 @@ public:
     // Opens the menu under the pill (a click does the same).
     void showMenu();
 
+    // The header is narrower than the pill wants and the title is drawn cut; its tooltip then
+    // says it whole.
+    bool isTitleCut() const;
+
     QSize sizeHint() const override;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    qreal titleRoom() const;
+
     LocalizationManager& m_localization;
     std::optional<QString> m_currentKey;
     Select m_onSelect;

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "RoutingRow.h"
 
+#include "ui/kit/CutTextTip.h"
 #include "ui/kit/KitFont.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/RoundedShape.h"
 #include "ui/kit/Symbols.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
-#include <QHelpEvent>
 #include <QPainter>
-#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -85,10 +85,9 @@ bool RoutingRow::event(QEvent* event)
 {
     if (event->type() == QEvent::ToolTip) {
         const qreal available = width() - 2 * horizontalPadding - tickSize - symbolFrame - 2 * spacing;
-        if (QFontMetricsF(titleFont()).horizontalAdvance(m_title) > available + 0.5) {
-            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), m_title, this);
+        if (CutTextTip::answer(*this, event, m_title,
+                               QFontMetricsF(titleFont()).horizontalAdvance(m_title) > available + 0.5))
             return true;
-        }
     }
     return QAbstractButton::event(event);
 }

@@ -20,6 +20,7 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QToolTip>
 #include <QtTest/QTest>
 
 #include <functional>
@@ -381,6 +382,31 @@ TEST_F(EQPanelTest, ALongLanguageKeepsTheEditorsHeightAndThePillWhole)
     EXPECT_GE(pill()->width(), pill()->sizeHint().width());
     auto* title = child<RoleLabel>("title");
     EXPECT_LT(title->width(), title->sizeHint().width());
+}
+
+// A header too narrow for the preset's name cuts it in the pill; the pointer resting on the pill
+// brings up the whole name. With room for it, the pill cuts nothing.
+TEST_F(EQPanelTest, APillThatCutsThePresetsNameShowsItWholeUnderThePointer)
+{
+    startEngine();
+    engine->applyPreset(preset(QStringLiteral("Small Speakers")), app);
+    openEditor(app, 400);
+    EXPECT_FALSE(pill()->isTitleCut());
+
+    // Narrower than the header's own minimum, as a narrow panel gives it.
+    root->setMinimumSize(0, 0);
+    root->resize(200, root->height());
+    root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(pill()->isTitleCut()) << pill()->width();
+    const QPoint middle = pill()->rect().center();
+    QCursor::setPos(pill()->mapToGlobal(middle));
+    QToolTip::hideText();
+    QTest::mouseMove(pill(), middle);
+    EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 5000));
+    EXPECT_EQ(QToolTip::text(), pill()->title());
+    QToolTip::hideText();
 }
 
 // Counts the paint events each watched widget receives.
