@@ -4,10 +4,10 @@
 #include "DeviceCard.h"
 
 #include "audio/engine/AudioEngine.h"
+#include "ui/kit/BackdropScrollArea.h"
 #include "ui/kit/StripFade.h"
 
 #include <QHBoxLayout>
-#include <QScrollArea>
 #include <QScrollBar>
 
 #include <cmath>
@@ -25,23 +25,13 @@ DeviceStrip::DeviceStrip(AudioEngine& engine, LocalizationManager& localization,
     setFixedHeight(stripHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->setAutoFillBackground(false);
-
     m_band = new QWidget;
     m_bandLayout = new QHBoxLayout(m_band);
     m_bandLayout->setContentsMargins(2, 2, 2, 2);
     m_bandLayout->setSpacing(8);
     m_bandLayout->setSizeConstraint(QLayout::SetMinimumSize);
     m_bandLayout->addStretch(1);
-    m_scroll->setWidget(m_band);
-    // The scroll area gives its widget a filled background; the band shows the panel through it.
-    m_band->setAutoFillBackground(false);
+    m_scroll = new BackdropScrollArea(m_band, this);
 
     m_fade = new StripFade(this);
     // The fade says there is more to the right; on a strip whose cards all fit it would only dim

@@ -10,11 +10,11 @@
 
 #include "audio/engine/AudioEngine.h"
 #include "settings/LocalizationManager.h"
+#include "ui/kit/BackdropScrollArea.h"
 #include "ui/kit/Hairline.h"
 #include "ui/kit/Motion.h"
 #include "ui/kit/PanelBackground.h"
 
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -37,17 +37,8 @@ MenuBarPanel::MenuBarPanel(AudioEngine& engine, LocalizationManager& localizatio
     m_header = new PanelHeader(localization, body);
     m_meter = new MasterMeter(engine, body);
     m_banner = new PermissionBanner(engine, localization, body);
-    m_scroll = new QScrollArea(body);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setAutoFillBackground(false);
-    m_scroll->viewport()->setAutoFillBackground(false);
     m_content = new PanelContent(engine, localization);
-    m_scroll->setWidget(m_content);
-    // The scroll area gives its widget a filled background; the content shows the backdrop.
-    m_content->setAutoFillBackground(false);
+    m_scroll = new BackdropScrollArea(m_content, body);
     m_footer = new PanelFooter(engine, localization, body);
 
     stack->addWidget(m_header);
