@@ -58,7 +58,19 @@ AppRow::AppRow(AudioEngine& engine, LocalizationManager& localization, std::shar
     auto* card = new QVBoxLayout(this);
     card->setContentsMargins(0, 0, 0, 0);
     card->setSpacing(0);
+    card->addWidget(createMainRow());
+    card->addWidget(createEditorClip());
+    createExpansionAnimation();
+    connectControls();
+    followEngine();
 
+    showLook(lookFor(engine, *m_app, localization), true);
+    applyTexts();
+    showLevel(false);
+}
+
+QWidget* AppRow::createMainRow()
+{
     m_mainRow = new QWidget(this);
     auto* mainRow = new QHBoxLayout(m_mainRow);
     mainRow->setContentsMargins(9, 9, 9, 9);
@@ -69,6 +81,18 @@ AppRow::AppRow(AudioEngine& engine, LocalizationManager& localization, std::shar
 
     auto* column = new QVBoxLayout;
     column->setSpacing(6);
+    column->addLayout(createNameLine());
+    column->addLayout(createLevelLine());
+    mainRow->addLayout(column, 1);
+
+    m_meter = new RowLevelMeter([this] { return fillColour(); }, m_mainRow);
+    mainRow->addWidget(m_meter, 0, Qt::AlignVCenter);
+    mainRow->addSpacing(1);
+    return m_mainRow;
+}
+
+QHBoxLayout* AppRow::createNameLine()
+{
     auto* nameLine = new QHBoxLayout;
     m_nameLine = nameLine;
     nameLine->setSpacing(5);
@@ -90,8 +114,11 @@ AppRow::AppRow(AudioEngine& engine, LocalizationManager& localization, std::shar
     nameLine->addWidget(m_routePill);
     nameLine->addWidget(m_muteButton);
     nameLine->addWidget(m_eqButton);
-    column->addLayout(nameLine);
+    return nameLine;
+}
 
+QHBoxLayout* AppRow::createLevelLine()
+{
     auto* levelLine = new QHBoxLayout;
     levelLine->setSpacing(8);
     m_fader = new Fader(FloatBinding{[this] { return m_engine.appState(m_appID).volume; },
@@ -102,18 +129,18 @@ AppRow::AppRow(AudioEngine& engine, LocalizationManager& localization, std::shar
     m_readout->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     levelLine->addWidget(m_fader, 1);
     levelLine->addWidget(m_readout);
-    column->addLayout(levelLine);
-    mainRow->addLayout(column, 1);
+    return levelLine;
+}
 
-    m_meter = new RowLevelMeter([this] { return fillColour(); }, m_mainRow);
-    mainRow->addWidget(m_meter, 0, Qt::AlignVCenter);
-    mainRow->addSpacing(1);
-    card->addWidget(m_mainRow);
-
+QWidget* AppRow::createEditorClip()
+{
     m_editorClip = new QWidget(this);
     m_editorClip->setFixedHeight(0);
-    card->addWidget(m_editorClip);
+    return m_editorClip;
+}
 
+void AppRow::createExpansionAnimation()
+{
     m_expansionAnimation = new QVariantAnimation(this);
     m_expansionAnimation->setDuration(expansionMilliseconds);
     m_expansionAnimation->setEasingCurve(Motion::easeInOut());
@@ -125,22 +152,28 @@ AppRow::AppRow(AudioEngine& engine, LocalizationManager& localization, std::shar
             m_editor = nullptr;
         }
     });
+}
 
+void AppRow::connectControls()
+{
     m_name->installEventFilter(this);
     m_mainRow->installEventFilter(this);
 
     connect(m_boostChip, &QAbstractButton::clicked, this,
             [this] { m_engine.setBoost(BoostChip::nextBoost(m_look.state), m_appID); });
     connect(m_routePill, &QAbstractButton::clicked, this, &AppRow::openRouting);
+}
 
-    connect(&engine, &AudioEngine::appsChanged, this, &AppRow::refresh);
-    connect(&engine, &AudioEngine::appStateChanged, this, [this](const QString& id) {
+void AppRow::followEngine()
+{
+    connect(&m_engine, &AudioEngine::appsChanged, this, &AppRow::refresh);
+    connect(&m_engine, &AudioEngine::appStateChanged, this, [this](const QString& id) {
         if (id == m_appID)
             refresh();
     });
-    connect(&engine, &AudioEngine::expandedAppIDChanged, this, &AppRow::refresh);
-    connect(&engine, &AudioEngine::outputDevicesChanged, this, &AppRow::refresh);
-    connect(&engine, &AudioEngine::meterLevelsChanged, this, [this] {
+    connect(&m_engine, &AudioEngine::expandedAppIDChanged, this, &AppRow::refresh);
+    connect(&m_engine, &AudioEngine::outputDevicesChanged, this, &AppRow::refresh);
+    connect(&m_engine, &AudioEngine::meterLevelsChanged, this, [this] {
         // A hidden popup's rows leave the twenty ticks a second alone; showing the row reads
         // the level afresh.
         if (isVisible())
@@ -150,15 +183,11 @@ AppRow::AppRow(AudioEngine& engine, LocalizationManager& localization, std::shar
         if (m_mainRow->isAncestorOf(old) != m_mainRow->isAncestorOf(now))
             updateBoostChipVisibility();
     });
-    connect(&localization, &LocalizationManager::languageChanged, this, [this] {
+    connect(&m_localization, &LocalizationManager::languageChanged, this, [this] {
         applyTexts();
         refresh();
     });
     connect(m_app.get(), &AudioApp::iconChanged, this, [this] { m_icon->setIcon(m_app->icon()); });
-
-    showLook(lookFor(engine, *m_app, localization), true);
-    applyTexts();
-    showLevel(false);
 }
 
 AppRow::~AppRow()

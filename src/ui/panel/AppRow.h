@@ -104,6 +104,16 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The constructor's parts, in the order they are built: creation order is the focus order.
+    QWidget* createMainRow();
+    QHBoxLayout* createNameLine();
+    QHBoxLayout* createLevelLine();
+    QWidget* createEditorClip();
+    void createExpansionAnimation();
+    void connectControls();
+    // Refreshes on the engine's, the language's and the application's own changes.
+    void followEngine();
+
     void refresh();
     void showLook(const Look& look, bool force);
     void applyTexts();
