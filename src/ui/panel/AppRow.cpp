@@ -58,9 +58,9 @@ AppRow::AppRow(AudioEngine& engine, LocalizationManager& localization, std::shar
     auto* card = new QVBoxLayout(this);
     card->setContentsMargins(0, 0, 0, 0);
     card->setSpacing(0);
-    card->addWidget(createMainRow());
-    card->addWidget(createEditorClip());
-    createExpansionAnimation();
+    card->addWidget(buildMainRow());
+    card->addWidget(buildEditorClip());
+    buildExpansionAnimation();
     connectControls();
     followEngine();
 
@@ -69,7 +69,7 @@ AppRow::AppRow(AudioEngine& engine, LocalizationManager& localization, std::shar
     showLevel(false);
 }
 
-QWidget* AppRow::createMainRow()
+QWidget* AppRow::buildMainRow()
 {
     m_mainRow = new QWidget(this);
     auto* mainRow = new QHBoxLayout(m_mainRow);
@@ -81,8 +81,8 @@ QWidget* AppRow::createMainRow()
 
     auto* column = new QVBoxLayout;
     column->setSpacing(6);
-    column->addLayout(createNameLine());
-    column->addLayout(createLevelLine());
+    column->addLayout(buildNameLine());
+    column->addLayout(buildLevelLine());
     mainRow->addLayout(column, 1);
 
     m_meter = new RowLevelMeter([this] { return fillColour(); }, m_mainRow);
@@ -91,7 +91,7 @@ QWidget* AppRow::createMainRow()
     return m_mainRow;
 }
 
-QHBoxLayout* AppRow::createNameLine()
+QHBoxLayout* AppRow::buildNameLine()
 {
     auto* nameLine = new QHBoxLayout;
     m_nameLine = nameLine;
@@ -117,7 +117,7 @@ QHBoxLayout* AppRow::createNameLine()
     return nameLine;
 }
 
-QHBoxLayout* AppRow::createLevelLine()
+QHBoxLayout* AppRow::buildLevelLine()
 {
     auto* levelLine = new QHBoxLayout;
     levelLine->setSpacing(8);
@@ -132,14 +132,14 @@ QHBoxLayout* AppRow::createLevelLine()
     return levelLine;
 }
 
-QWidget* AppRow::createEditorClip()
+QWidget* AppRow::buildEditorClip()
 {
     m_editorClip = new QWidget(this);
     m_editorClip->setFixedHeight(0);
     return m_editorClip;
 }
 
-void AppRow::createExpansionAnimation()
+void AppRow::buildExpansionAnimation()
 {
     m_expansionAnimation = new QVariantAnimation(this);
     m_expansionAnimation->setDuration(expansionMilliseconds);

@@ -105,11 +105,11 @@ protected:
 
 private:
     // The constructor's parts, in the order they are built: creation order is the focus order.
-    QWidget* createMainRow();
-    QHBoxLayout* createNameLine();
-    QHBoxLayout* createLevelLine();
-    QWidget* createEditorClip();
-    void createExpansionAnimation();
+    QWidget* buildMainRow();
+    QHBoxLayout* buildNameLine();
+    QHBoxLayout* buildLevelLine();
+    QWidget* buildEditorClip();
+    void buildExpansionAnimation();
     void connectControls();
     // Refreshes on the engine's, the language's and the application's own changes.
     void followEngine();

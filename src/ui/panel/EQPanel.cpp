@@ -48,15 +48,25 @@ EQPanel::EQPanel(AudioEngine& engine, LocalizationManager& localization, const Q
     column->setContentsMargins(padding, padding, padding, padding);
     column->setSpacing(sectionSpacing);
     column->addWidget(buildHeader());
+    column->addWidget(buildCurve());
+    column->addWidget(buildBands());
+    column->addWidget(buildFooter());
+    buildFrameTimer();
+    followEngine();
+    showStoredState();
+}
 
+QWidget* EQPanel::buildCurve()
+{
     m_canvas = new EQCurveCanvas(curveRange);
     m_canvas->setObjectName(QStringLiteral("curve"));
     m_canvas->setOnEditBand([this](int band, float gain) { m_engine.setEQGain(gain, band, m_appID); });
     m_well = new EQCurveWell(m_canvas, curveHeight);
-    column->addWidget(m_well);
-    column->addWidget(buildBands());
-    column->addWidget(buildFooter());
+    return m_well;
+}
 
+void EQPanel::buildFrameTimer()
+{
     m_frameTimer = new QTimer(this);
     m_frameTimer->setObjectName(QStringLiteral("spectrumFrames"));
     // A coarse timer may shift a frame by a few milliseconds to share a wake-up with the meter loop;
@@ -64,14 +74,19 @@ EQPanel::EQPanel(AudioEngine& engine, LocalizationManager& localization, const Q
     m_frameTimer->setTimerType(Qt::CoarseTimer);
     m_frameTimer->setInterval(frameInterval);
     connect(m_frameTimer, &QTimer::timeout, this, &EQPanel::takeSpectrumFrame);
+}
 
+void EQPanel::followEngine()
+{
     connect(&m_engine, &AudioEngine::appStateChanged, this, [this](const QString& id) {
         if (id == m_appID)
             showState();
     });
     connect(&m_localization, &LocalizationManager::languageChanged, this, &EQPanel::retranslate);
+}
 
-    // Everything is drawn from the stored state once; later only differences are applied.
+void EQPanel::showStoredState()
+{
     const AppAudioState& current = m_engine.appState(m_appID);
     m_shownEQ = current.eq;
     m_shownPresetKey = current.eqPresetKey;

@@ -49,9 +49,16 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // The constructor's parts, in the order they are built: creation order is the focus order.
     QWidget* buildHeader();
+    QWidget* buildCurve();
     QWidget* buildBands();
     QWidget* buildFooter();
+    void buildFrameTimer();
+    // Redraws on the application's state and the language changing.
+    void followEngine();
+    // Draws everything from the stored state, once; later changes are applied as differences.
+    void showStoredState();
     // Compares what the engine holds with what is shown and updates only the controls that differ.
     void showState();
     void showEnabled(bool enabled);
