@@ -120,15 +120,28 @@ GeneralSettingsView::GeneralSettingsView(AudioEngine& engine, AppSettings& setti
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(16);
+    column->addWidget(group("settings.language", buildLanguage()));
+    column->addWidget(group("settings.appearance", buildAppearance()));
+    column->addWidget(group("settings.general", buildGeneral()));
+    column->addWidget(group("settings.devices", buildDevices()));
+    column->addStretch(1);
+    setWidget(page);
+    page->setAutoFillBackground(false);
 
-    auto label = [this](const char* key, qreal size, QFont::Weight weight, RoleLabel::Role role) {
-        auto* text = new RoleLabel(QString(), size, weight, role);
-        text->setHeightFollowsText(true);
-        m_relabel.push_back([this, text, key] { text->setText(m_localization.t(QString::fromLatin1(key))); });
-        return text;
-    };
+    followSettings();
+    relabel();
+}
 
-    // Language.
+RoleLabel* GeneralSettingsView::label(const char* key, qreal size, QFont::Weight weight, RoleLabel::Role role)
+{
+    auto* text = new RoleLabel(QString(), size, weight, role);
+    text->setHeightFollowsText(true);
+    m_relabel.push_back([this, text, key] { text->setText(m_localization.t(QString::fromLatin1(key))); });
+    return text;
+}
+
+QWidget* GeneralSettingsView::buildLanguage()
+{
     auto* language = new QWidget;
     auto* languageLayout = new QVBoxLayout(language);
     languageLayout->setContentsMargins(0, 0, 0, 0);
@@ -142,9 +155,11 @@ GeneralSettingsView::GeneralSettingsView(AudioEngine& engine, AppSettings& setti
             [this](int index) { m_localization.setLanguage(allAppLanguages[std::size_t(index)]); });
     languageLayout->addWidget(m_language, 0, Qt::AlignLeft);
     languageLayout->addWidget(label("settings.languageHint", 10, QFont::Medium, &Palette::textTertiary));
-    column->addWidget(group("settings.language", language));
+    return language;
+}
 
-    // Appearance: theme chips and the tray-icon style buttons.
+QWidget* GeneralSettingsView::buildAppearance()
+{
     auto* appearance = new QWidget;
     auto* appearanceLayout = new QVBoxLayout(appearance);
     appearanceLayout->setContentsMargins(0, 0, 0, 0);
@@ -174,36 +189,47 @@ GeneralSettingsView::GeneralSettingsView(AudioEngine& engine, AppSettings& setti
     }
     iconRow->addLayout(icons);
     appearanceLayout->addLayout(iconRow);
-    column->addWidget(group("settings.appearance", appearance));
+    return appearance;
+}
 
-    // General: the three switches, then the hint with the way back to the welcome page.
+QWidget* GeneralSettingsView::buildGeneral()
+{
     auto* general = new QWidget;
     auto* generalLayout = new QVBoxLayout(general);
     generalLayout->setContentsMargins(0, 0, 0, 0);
     generalLayout->setSpacing(10);
-    auto toggleRow = [&](const char* key, bool on, void (AppSettings::*set)(bool),
-                         void (AppSettings::*changed)(bool)) {
-        QHBoxLayout* line = row(6);
-        line->addWidget(label(key, 11.5, QFont::Medium, &Palette::textSecondary));
-        line->addStretch(1);
-        auto* toggle = new SwitchToggle;
-        toggle->setChecked(on);
-        m_relabel.push_back(
-            [this, toggle, key] { toggle->setAccessibleName(m_localization.t(QString::fromLatin1(key))); });
-        connect(toggle, &QAbstractButton::clicked, this,
-                [this, set](bool checked) { (m_settings.*set)(checked); });
-        connect(&m_settings, changed, toggle, [toggle](bool value) { toggle->setChecked(value); });
-        line->addWidget(toggle);
-        generalLayout->addLayout(line);
-        return toggle;
-    };
-    m_launchAtLogin = toggleRow("settings.launchAtLogin", m_settings.launchAtLogin(),
+    m_launchAtLogin = switchRow(*generalLayout, "settings.launchAtLogin", m_settings.launchAtLogin(),
                                 &AppSettings::setLaunchAtLogin, &AppSettings::launchAtLoginChanged);
-    m_showDockIcon = toggleRow("settings.showDockIcon", m_settings.showDockIcon(),
+    m_showDockIcon = switchRow(*generalLayout, "settings.showDockIcon", m_settings.showDockIcon(),
                                &AppSettings::setShowDockIcon, &AppSettings::showDockIconChanged);
     m_openPanelOnLaunch =
-        toggleRow("settings.openPanelOnLaunch", m_settings.openPanelOnLaunch(),
+        switchRow(*generalLayout, "settings.openPanelOnLaunch", m_settings.openPanelOnLaunch(),
                   &AppSettings::setOpenPanelOnLaunch, &AppSettings::openPanelOnLaunchChanged);
+    generalLayout->addLayout(buildWelcomeHint());
+    return general;
+}
+
+SwitchToggle* GeneralSettingsView::switchRow(QVBoxLayout& into, const char* key, bool on,
+                                             void (AppSettings::*set)(bool),
+                                             void (AppSettings::*changed)(bool))
+{
+    QHBoxLayout* line = row(6);
+    line->addWidget(label(key, 11.5, QFont::Medium, &Palette::textSecondary));
+    line->addStretch(1);
+    auto* toggle = new SwitchToggle;
+    toggle->setChecked(on);
+    m_relabel.push_back(
+        [this, toggle, key] { toggle->setAccessibleName(m_localization.t(QString::fromLatin1(key))); });
+    connect(toggle, &QAbstractButton::clicked, this,
+            [this, set](bool checked) { (m_settings.*set)(checked); });
+    connect(&m_settings, changed, toggle, [toggle](bool value) { toggle->setChecked(value); });
+    line->addWidget(toggle);
+    into.addLayout(line);
+    return toggle;
+}
+
+QHBoxLayout* GeneralSettingsView::buildWelcomeHint()
+{
     QHBoxLayout* hint = row(8);
     RoleLabel* hintText = label("settings.openPanelOnLaunchHint", 10, QFont::Medium, &Palette::textTertiary);
     hintText->setWordWrap(true);
@@ -215,10 +241,11 @@ GeneralSettingsView::GeneralSettingsView(AudioEngine& engine, AppSettings& setti
             m_showWelcomePage();
     });
     hint->addWidget(m_replay);
-    generalLayout->addLayout(hint);
-    column->addWidget(group("settings.general", general));
+    return hint;
+}
 
-    // Devices: the reset of every application's audio settings.
+QWidget* GeneralSettingsView::buildDevices()
+{
     auto* devices = new QWidget;
     auto* devicesLayout = new QVBoxLayout(devices);
     devicesLayout->setContentsMargins(0, 0, 0, 0);
@@ -229,11 +256,11 @@ GeneralSettingsView::GeneralSettingsView(AudioEngine& engine, AppSettings& setti
     m_relabel.push_back([this] { m_reset->setText(m_localization.t(QStringLiteral("settings.resetAll"))); });
     connect(m_reset, &QAbstractButton::clicked, this, &GeneralSettingsView::confirmReset);
     devicesLayout->addWidget(m_reset, 0, Qt::AlignLeft);
-    column->addWidget(group("settings.devices", devices));
-    column->addStretch(1);
-    setWidget(page);
-    page->setAutoFillBackground(false);
+    return devices;
+}
 
+void GeneralSettingsView::followSettings()
+{
     connect(&m_settings, &AppSettings::themeChanged, this, [this](AppTheme theme) {
         static_cast<SegmentedChips<AppTheme>*>(m_themeChips)->setSelection(theme);
     });
@@ -245,7 +272,6 @@ GeneralSettingsView::GeneralSettingsView(AudioEngine& engine, AppSettings& setti
         m_language->setCurrentIndex(int(language));
         relabel();
     });
-    relabel();
 }
 
 QString GeneralSettingsView::nativeName(AppLanguage language)

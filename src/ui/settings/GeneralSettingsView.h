@@ -11,6 +11,7 @@
 #include "settings/AppLanguage.h"
 #include "settings/AppTheme.h"
 #include "settings/MenuBarIconStyle.h"
+#include "ui/kit/RoleLabel.h"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -23,6 +24,8 @@ class AudioEngine;
 class LocalizationManager;
 class QAbstractButton;
 class QComboBox;
+class QHBoxLayout;
+class QVBoxLayout;
 class SegmentedChipsBase;
 class SwitchToggle;
 class PlainButton;
@@ -51,6 +54,20 @@ public:
     QStringList groupTitles() const;
 
 private:
+    // The page's groups, built in reading order: creation order is the focus order.
+    QWidget* buildLanguage();
+    QWidget* buildAppearance();
+    QWidget* buildGeneral();
+    // One labelled switch bound to a setting and its change signal, added to `into`.
+    SwitchToggle* switchRow(QVBoxLayout& into, const char* key, bool on, void (AppSettings::*set)(bool),
+                            void (AppSettings::*changed)(bool));
+    // The hint under the switches, with the way back to the welcome page.
+    QHBoxLayout* buildWelcomeHint();
+    QWidget* buildDevices();
+    // Shows the settings' and the language's changes made elsewhere.
+    void followSettings();
+    // A label whose text follows the language.
+    RoleLabel* label(const char* key, qreal size, QFont::Weight weight, RoleLabel::Role role);
     QWidget* group(const char* titleKey, QWidget* content);
     void relabel();
     void rebuildThemeChips();
