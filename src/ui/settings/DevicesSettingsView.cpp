@@ -99,6 +99,17 @@ QWidget* DevicesSettingsView::deviceRow(const AudioDevice& device, bool isDefaul
     QHBoxLayout* layout = rowLayout(row, 9);
     layout->addWidget(new SymbolLabel(device.transport.symbolName(), 11,
                                       isDefault ? &Palette::accent : &Palette::textSecondary, QSize(16, 16)));
+    layout->addLayout(deviceTexts(device));
+    StackSpacer::add(*layout, 6);
+    if (QComboBox* menu = rateMenu(device))
+        layout->addWidget(menu);
+    layout->addWidget(defaultButton(device, isDefault));
+    layout->addWidget(hideButton(device));
+    return row;
+}
+
+QVBoxLayout* DevicesSettingsView::deviceTexts(const AudioDevice& device)
+{
     // A long name gives way to the controls: the row never grows past the page.
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
@@ -111,41 +122,48 @@ QWidget* DevicesSettingsView::deviceRow(const AudioDevice& device, bool isDefaul
                                    9, QFont::Medium, &Palette::textTertiary);
     subtitle->setHeightFollowsText(true);
     texts->addWidget(subtitle);
-    layout->addLayout(texts);
-    StackSpacer::add(*layout, 6);
+    return texts;
+}
 
+QComboBox* DevicesSettingsView::rateMenu(const AudioDevice& device)
+{
     const QList<double>& rates = device.offeredSampleRates;
-    if (rates.size() >= 2) {
-        auto* menu = new QComboBox;
-        menu->setObjectName(QStringLiteral("rateMenu"));
-        menu->setFixedWidth(92);
-        QFont small = menu->font();
-        small.setPixelSize(11);
-        menu->setFont(small);
-        for (double rate : rates)
-            menu->addItem(Format::sampleRate(rate), rate);
-        menu->setCurrentIndex(menu->findData(device.sampleRate));
-        const QString uid = device.uid;
-        connect(menu, &QComboBox::activated, this, [this, menu, uid](int index) {
-            m_engine.setDeviceSampleRate(menu->itemData(index).toDouble(), uid);
-        });
-        layout->addWidget(menu);
-    }
+    if (rates.size() < 2)
+        return nullptr;
+    auto* menu = new QComboBox;
+    menu->setObjectName(QStringLiteral("rateMenu"));
+    menu->setFixedWidth(92);
+    QFont small = menu->font();
+    small.setPixelSize(11);
+    menu->setFont(small);
+    for (double rate : rates)
+        menu->addItem(Format::sampleRate(rate), rate);
+    menu->setCurrentIndex(menu->findData(device.sampleRate));
+    const QString uid = device.uid;
+    connect(menu, &QComboBox::activated, this, [this, menu, uid](int index) {
+        m_engine.setDeviceSampleRate(menu->itemData(index).toDouble(), uid);
+    });
+    return menu;
+}
 
+QWidget* DevicesSettingsView::defaultButton(const AudioDevice& device, bool isDefault)
+{
     auto* makeDefault = new PlainButton(
         m_localization.t(isDefault ? QStringLiteral("device.default") : QStringLiteral("device.setDefault")),
         9, QFont::Medium, isDefault ? &Palette::accent : &Palette::textSecondary);
     makeDefault->setObjectName(QStringLiteral("defaultButton"));
     connect(makeDefault, &QAbstractButton::clicked, this,
             [this, uid = device.uid] { m_engine.setDefaultOutput(uid); });
-    layout->addWidget(makeDefault);
+    return makeDefault;
+}
 
+QWidget* DevicesSettingsView::hideButton(const AudioDevice& device)
+{
     auto* hide = new GlyphButton(QStringLiteral("eye.slash"), 9, false, &Palette::accent,
                                  m_localization.t(QStringLiteral("action.hideDevice")),
                                  [this, uid = device.uid] { m_engine.hideDevice(uid); });
     hide->setObjectName(QStringLiteral("hideButton"));
-    layout->addWidget(hide);
-    return row;
+    return hide;
 }
 
 QWidget* DevicesSettingsView::hiddenRow(const AudioDevice& device, bool isDefault)

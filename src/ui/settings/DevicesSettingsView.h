@@ -52,6 +52,12 @@ private:
     void refresh();
     void rebuild();
     QWidget* deviceRow(const AudioDevice& device, bool isDefault);
+    // The device row's parts, left to right.
+    QVBoxLayout* deviceTexts(const AudioDevice& device);
+    // Null where the device offers fewer than two rates.
+    QComboBox* rateMenu(const AudioDevice& device);
+    QWidget* defaultButton(const AudioDevice& device, bool isDefault);
+    QWidget* hideButton(const AudioDevice& device);
     QWidget* hiddenRow(const AudioDevice& device, bool isDefault);
 
     AudioEngine& m_engine;
