@@ -45,6 +45,36 @@ PillLabel* pill(const QString& text, const QString& symbol)
     return label;
 }
 
+// The program's name over its subtitle, centred.
+QVBoxLayout* names(const QString& appName, const QString& subtitleText)
+{
+    auto* names = new QVBoxLayout;
+    names->setSpacing(3);
+    auto* name = new RoleLabel(appName, 17, QFont::DemiBold, &Palette::textPrimary);
+    name->setHeightFollowsText(true);
+    name->setAlignment(Qt::AlignHCenter);
+    names->addWidget(name);
+    auto* subtitle = new RoleLabel(subtitleText, 10.5, QFont::Medium, &Palette::textTertiary);
+    subtitle->setHeightFollowsText(true);
+    subtitle->setAlignment(Qt::AlignHCenter);
+    names->addWidget(subtitle);
+    return names;
+}
+
+// Version, licence and requirement, centred in one line.
+QHBoxLayout* pills(const QString& versionWord)
+{
+    auto* pills = new QHBoxLayout;
+    pills->setSpacing(6);
+    pills->addStretch(1);
+    pills->addWidget(
+        pill(versionWord + QLatin1Char(' ') + AboutSettingsView::shortVersion(), QStringLiteral("tag")));
+    pills->addWidget(pill(AboutSettingsView::licenceIdentifier(), QStringLiteral("doc.text")));
+    pills->addWidget(pill(AboutSettingsView::requirement(), QStringLiteral("desktopcomputer")));
+    pills->addStretch(1);
+    return pills;
+}
+
 } // namespace
 
 QString AboutSettingsView::licenceIdentifier()
@@ -97,38 +127,22 @@ void AboutSettingsView::rebuild()
     column->setSpacing(14);
     column->addSpacing(12);
     column->addWidget(new LogoMark(58), 0, Qt::AlignHCenter);
-
-    auto* names = new QVBoxLayout;
-    names->setSpacing(3);
-    auto* name = new RoleLabel(t("app.name"), 17, QFont::DemiBold, &Palette::textPrimary);
-    name->setHeightFollowsText(true);
-    name->setAlignment(Qt::AlignHCenter);
-    names->addWidget(name);
-    auto* subtitle = new RoleLabel(t("app.subtitle"), 10.5, QFont::Medium, &Palette::textTertiary);
-    subtitle->setHeightFollowsText(true);
-    subtitle->setAlignment(Qt::AlignHCenter);
-    names->addWidget(subtitle);
-    column->addLayout(names);
-
-    auto* pills = new QHBoxLayout;
-    pills->setSpacing(6);
-    pills->addStretch(1);
-    pills->addWidget(pill(t("about.version") + QLatin1Char(' ') + shortVersion(), QStringLiteral("tag")));
-    pills->addWidget(pill(licenceIdentifier(), QStringLiteral("doc.text")));
-    pills->addWidget(pill(requirement(), QStringLiteral("desktopcomputer")));
-    pills->addStretch(1);
-    column->addLayout(pills);
-
+    column->addLayout(names(t("app.name"), t("app.subtitle")));
+    column->addLayout(pills(t("about.version")));
     column->addWidget(card(t("about.license"), t("about.licenseBody")));
     column->addWidget(card(t("about.thanks"), t("about.thanksBody")));
+    column->addWidget(buildSourceLink(t("about.source")), 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    setWidget(page);
+    page->setAutoFillBackground(false);
+}
 
-    m_sourceLink = new PlainButton(t("about.source"), 10, QFont::Medium, &Palette::accent);
+PlainButton* AboutSettingsView::buildSourceLink(const QString& text)
+{
+    m_sourceLink = new PlainButton(text, 10, QFont::Medium, &Palette::accent);
     // Japanese and Korean draw it from a taller fallback font: it takes the height they need.
     m_sourceLink->setHeightFollowsText(true);
     connect(m_sourceLink, &QAbstractButton::clicked, this,
             [] { QDesktopServices::openUrl(sourceAddress()); });
-    column->addWidget(m_sourceLink, 0, Qt::AlignHCenter);
-    column->addStretch(1);
-    setWidget(page);
-    page->setAutoFillBackground(false);
+    return m_sourceLink;
 }

@@ -32,6 +32,7 @@ public:
 
 private:
     void rebuild();
+    PlainButton* buildSourceLink(const QString& text);
 
     LocalizationManager& m_localization;
     PlainButton* m_sourceLink = nullptr;
