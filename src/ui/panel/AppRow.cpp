@@ -16,9 +16,9 @@
 #include "ui/kit/Format.h"
 #include "ui/kit/GlyphButton.h"
 #include "ui/kit/KitFont.h"
-#include "ui/kit/Motion.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/PointerHover.h"
+#include "ui/kit/RevealClip.h"
 #include "ui/kit/RoleLabel.h"
 #include "ui/kit/RoundedShape.h"
 #include "ui/kit/StackSpacer.h"
@@ -28,7 +28,6 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QFontMetricsF>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
@@ -36,7 +35,6 @@
 #include <QScrollArea>
 #include <QSpacerItem>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 #include <cmath>
 
@@ -60,7 +58,6 @@ AppRow::AppRow(AudioEngine& engine, LocalizationManager& localization, std::shar
     card->setSpacing(0);
     card->addWidget(buildMainRow());
     card->addWidget(buildEditorClip());
-    buildExpansionAnimation();
     connectControls();
     followEngine();
 
@@ -134,24 +131,9 @@ QHBoxLayout* AppRow::buildLevelLine()
 
 QWidget* AppRow::buildEditorClip()
 {
-    m_editorClip = new QWidget(this);
-    m_editorClip->setFixedHeight(0);
+    m_editorClip = new RevealClip(editorInset, expansionMilliseconds, this);
+    connect(m_editorClip, &RevealClip::progressChanged, this, &AppRow::followExpansion);
     return m_editorClip;
-}
-
-void AppRow::buildExpansionAnimation()
-{
-    m_expansionAnimation = new QVariantAnimation(this);
-    m_expansionAnimation->setDuration(expansionMilliseconds);
-    m_expansionAnimation->setEasingCurve(Motion::easeInOut());
-    connect(m_expansionAnimation, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& value) { setExpansion(value.toReal()); });
-    connect(m_expansionAnimation, &QVariantAnimation::finished, this, [this] {
-        if (!m_look.isExpanded && m_editor) {
-            delete m_editor;
-            m_editor = nullptr;
-        }
-    });
 }
 
 void AppRow::connectControls()
@@ -236,7 +218,7 @@ QColor AppRow::fillColour() const
     const Palette& palette = Palette::of(this);
     if (isHovering())
         return palette.surfaceRaised;
-    return Palette::mix(palette.surface, palette.surfaceRaised, m_expansion);
+    return Palette::mix(palette.surface, palette.surfaceRaised, m_editorClip->progress());
 }
 
 void AppRow::refresh()
@@ -268,7 +250,7 @@ void AppRow::showLook(const Look& look, bool force)
     m_muteButton->setActive(state.isMuted);
     m_eqButton->setActive(look.isExpanded);
     // The button's look moves with the card's expansion.
-    m_eqButton->setActiveAmount(m_expansion);
+    m_eqButton->setActiveAmount(m_editorClip->progress());
     m_readout->setText(Format::shortDecibels(readoutDecibels(state.volume, state.boost)));
     m_readout->setRole(state.isMuted ? &Palette::textTertiary : &Palette::textSecondary);
     m_meter->setFaded(state.isMuted);
@@ -398,51 +380,15 @@ RoutingPicker* AppRow::routingPicker() const
 
 void AppRow::expand(bool expanded, bool animated)
 {
-    if (expanded && !m_editor) {
-        m_editor = new EQPanel(m_engine, m_localization, m_appID, m_editorClip);
-        m_editor->show();
-    }
-    const qreal target = expanded ? 1.0 : 0.0;
+    if (expanded && !m_editorClip->content())
+        m_editorClip->setContent(new EQPanel(m_engine, m_localization, m_appID, m_editorClip));
     m_revealing = expanded && animated;
-    m_expansionAnimation->stop();
-    if (!animated || m_expansion == target) {
-        setExpansion(target);
-        if (!expanded && m_editor) {
-            delete m_editor;
-            m_editor = nullptr;
-        }
-        return;
-    }
-    m_expansionAnimation->setStartValue(m_expansion);
-    m_expansionAnimation->setEndValue(target);
-    m_expansionAnimation->start();
+    m_editorClip->reveal(expanded, animated);
 }
 
-int AppRow::editorBlockHeight() const
+void AppRow::followExpansion(qreal progress)
 {
-    return m_editor ? m_editor->sizeHint().height() + editorInset : 0;
-}
-
-void AppRow::setExpansion(qreal progress)
-{
-    m_expansion = progress;
-    if (m_editor) {
-        // The editor fades as it slides; the effect is only there while it moves, so a settled
-        // editor paints straight to the window.
-        if (progress < 1.0) {
-            auto* fade = qobject_cast<QGraphicsOpacityEffect*>(m_editor->graphicsEffect());
-            if (!fade) {
-                fade = new QGraphicsOpacityEffect(m_editor);
-                m_editor->setGraphicsEffect(fade);
-            }
-            fade->setOpacity(progress);
-        } else if (m_editor->graphicsEffect()) {
-            m_editor->setGraphicsEffect(nullptr);
-        }
-    }
     m_eqButton->setActiveAmount(progress);
-    m_editorClip->setFixedHeight(int(std::round(progress * editorBlockHeight())));
-    placeEditor();
     // An editor opened near the bottom of a long list would open out of sight: the list follows
     // the card at each step.
     if (m_revealing) {
@@ -452,22 +398,6 @@ void AppRow::setExpansion(qreal progress)
     }
     update();
     m_meter->update();
-}
-
-void AppRow::placeEditor()
-{
-    if (!m_editor)
-        return;
-    // The editor slides down from under the main row as the clip opens.
-    const int block = editorBlockHeight();
-    const int top = int(std::round((m_expansion - 1.0) * block));
-    m_editor->setGeometry(editorInset, top, std::max(m_editorClip->width() - 2 * editorInset, 0),
-                          m_editor->sizeHint().height());
-}
-
-void AppRow::resizeEvent(QResizeEvent*)
-{
-    placeEditor();
 }
 
 void AppRow::revealInList()
@@ -529,8 +459,9 @@ void AppRow::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const RoundedShape shape = RoundedShape::continuous(QRectF(rect()), cornerRadius);
     shape.fill(painter, fillColour());
-    shape.strokeBorder(painter, 1.0,
-                       Palette::mix(palette.stroke, Palette::withOpacity(palette.accent, 0.35), m_expansion));
+    shape.strokeBorder(
+        painter, 1.0,
+        Palette::mix(palette.stroke, Palette::withOpacity(palette.accent, 0.35), m_editorClip->progress()));
 }
 
 void AppRow::contextMenuEvent(QContextMenuEvent* event)
@@ -544,4 +475,9 @@ void AppRow::contextMenuEvent(QContextMenuEvent* event)
     QPointer<QMenu> menu = contextMenu().release();
     menu->exec(event->globalPos());
     delete menu.data();
+}
+
+QWidget* AppRow::editor() const
+{
+    return m_editorClip->content();
 }

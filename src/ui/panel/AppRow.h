@@ -32,7 +32,7 @@ class LocalizationManager;
 class PointerHover;
 class RoleLabel;
 class QMenu;
-class QVariantAnimation;
+class RevealClip;
 class RoutingPicker;
 class RowLevelMeter;
 class SymbolLabel;
@@ -94,13 +94,12 @@ public:
     AppIconView* iconView() const { return m_icon; }
     QWidget* mainRow() const { return m_mainRow; }
     // The equaliser editor while the row is expanded (or collapsing), else null.
-    QWidget* editor() const { return m_editor; }
+    QWidget* editor() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -109,7 +108,6 @@ private:
     QHBoxLayout* buildNameLine();
     QHBoxLayout* buildLevelLine();
     QWidget* buildEditorClip();
-    void buildExpansionAnimation();
     void connectControls();
     // Refreshes on the engine's, the language's and the application's own changes.
     void followEngine();
@@ -127,9 +125,8 @@ private:
     void openRouting();
     // Starts the editor's entry or exit; `animated` false jumps to the end.
     void expand(bool expanded, bool animated);
-    void setExpansion(qreal progress);
-    void placeEditor();
-    int editorBlockHeight() const;
+    // The card's fill, border and equaliser button follow the editor's opening.
+    void followExpansion(qreal progress);
     // Scrolls the list around the row so the whole card shows, as far as it fits.
     void revealInList();
 
@@ -139,9 +136,6 @@ private:
     QString m_appID;
     Look m_look;
     PointerHover* m_hover = nullptr;
-    // 0 collapsed … 1 expanded; drives the editor's slide, the fill and the border.
-    qreal m_expansion = 0.0;
-    QVariantAnimation* m_expansionAnimation = nullptr;
     // The editor is opening: the list follows the card's growth to keep it in view.
     bool m_revealing = false;
 
@@ -157,9 +151,9 @@ private:
     Fader* m_fader = nullptr;
     RoleLabel* m_readout = nullptr;
     RowLevelMeter* m_meter = nullptr;
-    // Clips the editor while it slides in and out.
-    QWidget* m_editorClip = nullptr;
-    QWidget* m_editor = nullptr;
+    // Holds the equaliser editor while the card is open or closing; its progress (0 collapsed … 1
+    // expanded) drives the editor's slide, the fill and the border.
+    RevealClip* m_editorClip = nullptr;
     // The routing popover's picker while it is open; the popover deletes itself when it closes.
     QPointer<RoutingPicker> m_routing;
 };
