@@ -585,6 +585,7 @@ OSStatus PipeWireAudioHardware::createAggregateDevice(const QVariantMap& descrip
     }
     for (const std::string& position : aggregate->positions)
         aggregate->outputPorts.push_back(addPort(PW_DIRECTION_OUTPUT, "out_" + position, position));
+    aggregate->cycleBuffers.assign(aggregate->inputPorts.size() + aggregate->outputPorts.size(), nullptr);
     if (pw_filter_connect(aggregate->filter, PW_FILTER_FLAG_RT_PROCESS, nullptr, 0) != 0) {
         d->releaseAggregateLocked(*aggregate);
         pw_thread_loop_unlock(d->loop);

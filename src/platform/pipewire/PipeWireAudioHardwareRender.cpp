@@ -17,10 +17,22 @@ namespace pipewire {
 
 using namespace coreaudio;
 
+namespace {
+
+// The samples of a buffer taken from a port (null: none, or not mapped).
+float* samplesOf(pw_buffer* buffer) noexcept
+{
+    if (!buffer || !buffer->buffer || buffer->buffer->n_datas == 0)
+        return nullptr;
+    return static_cast<float*>(buffer->buffer->datas[0].data);
+}
+
+} // namespace
+
 void processAggregate(void* data, spa_io_position* position) noexcept
 {
     auto* aggregate = static_cast<AggregateRecord*>(data);
-    const std::uint32_t frames =
+    std::uint32_t frames =
         position ? std::min<std::uint32_t>(std::uint32_t(position->clock.duration), kMaxQuantum) : 0;
     if (frames == 0)
         return;
@@ -28,21 +40,35 @@ void processAggregate(void* data, spa_io_position* position) noexcept
     // to drop (see Impl::stopAllProcs).
     aggregate->inCycle.store(true);
     IOProc* proc = aggregate->running.load();
-    const UInt32 bytes = frames * UInt32(sizeof(float));
 
+    // Every port's buffer is taken before any is touched: the cycle's length comes from the graph,
+    // a buffer's size from its link's negotiation, and a cycle longer than a buffer holds would
+    // write past the buffer's memory. The cycle is cut to what the smallest buffer holds.
     // Every input buffer is taken each cycle, played or not: taking one hands the previous one
     // back to the tap sink's monitor, which otherwise runs out of buffers and falls silent for good.
+    const std::size_t inputs = aggregate->inputPorts.size();
+    const std::size_t ports =
+        std::min(inputs + aggregate->outputPorts.size(), aggregate->cycleBuffers.size());
+    for (std::size_t k = 0; k < ports; ++k) {
+        void* port = k < inputs ? aggregate->inputPorts[k] : aggregate->outputPorts[k - inputs];
+        pw_buffer* buffer = pw_filter_dequeue_buffer(port);
+        aggregate->cycleBuffers[k] = buffer;
+        if (samplesOf(buffer))
+            frames = std::min<std::uint32_t>(frames, buffer->buffer->datas[0].maxsize / sizeof(float));
+    }
+    const UInt32 bytes = frames * UInt32(sizeof(float));
+
     AudioBufferList* input = proc ? proc->input() : nullptr;
     const bool passThrough = !proc && aggregate->passThrough.load(std::memory_order_relaxed);
     const float* passed[2] = {nullptr, nullptr}; // the first tap's left and right, played as they are
     const std::uint64_t now = AudioGetCurrentHostTime();
-    for (std::size_t k = 0; k < aggregate->inputPorts.size(); ++k) {
-        void* buffer = pw_filter_get_dsp_buffer(aggregate->inputPorts[k], frames);
+    for (std::size_t k = 0; k < inputs && k < ports; ++k) {
+        float* buffer = samplesOf(aggregate->cycleBuffers[k]);
         // Two ports per tap, left then right.
         if (buffer && k / 2 < aggregate->tapInputHostTime.size())
             aggregate->tapInputHostTime[k / 2].store(now, std::memory_order_relaxed);
         if (passThrough && k < 2)
-            passed[k] = static_cast<const float*>(buffer);
+            passed[k] = buffer;
         if (!input)
             continue;
         input->mBuffers[k].mData = buffer ? buffer : aggregate->silence.data();
@@ -51,8 +77,16 @@ void processAggregate(void* data, spa_io_position* position) noexcept
 
     // The first two outputs carry the left and right signal (the IO block's first two buffers).
     AudioBufferList* output = proc ? proc->output() : nullptr;
-    for (std::size_t k = 0; k < aggregate->outputPorts.size(); ++k) {
-        auto* buffer = static_cast<float*>(pw_filter_get_dsp_buffer(aggregate->outputPorts[k], frames));
+    for (std::size_t k = 0; k + inputs < ports; ++k) {
+        pw_buffer* taken = aggregate->cycleBuffers[k + inputs];
+        float* buffer = samplesOf(taken);
+        if (buffer) {
+            spa_chunk* chunk = taken->buffer->datas[0].chunk;
+            chunk->offset = 0;
+            chunk->size = bytes;
+            chunk->stride = sizeof(float);
+            chunk->flags = 0;
+        }
         if (!proc) {
             if (!buffer)
                 continue;
@@ -67,10 +101,16 @@ void processAggregate(void* data, spa_io_position* position) noexcept
         slot.mDataByteSize = bytes;
         std::memset(slot.mData, 0, bytes); // what the block leaves unwritten is silence
     }
-    if (proc) {
+    if (proc && frames > 0) {
         const AudioTimeStamp stamp{proc->sampleTime, now};
         (*proc->block)(&stamp, input, &stamp, output, &stamp);
         proc->sampleTime += frames;
+    }
+    for (std::size_t k = 0; k < ports; ++k) {
+        void* port = k < inputs ? aggregate->inputPorts[k] : aggregate->outputPorts[k - inputs];
+        if (aggregate->cycleBuffers[k])
+            pw_filter_queue_buffer(port, aggregate->cycleBuffers[k]);
+        aggregate->cycleBuffers[k] = nullptr;
     }
     aggregate->inCycle.store(false);
 }

@@ -188,6 +188,9 @@ struct AggregateRecord {
     spa_hook filterListener{};
     std::vector<void*> inputPorts;
     std::vector<void*> outputPorts;
+    // The buffers the data thread takes from the ports in a cycle, inputs then outputs (null: the
+    // port had none). Sized before the filter connects, never resized.
+    std::vector<pw_buffer*> cycleBuffers;
     std::vector<std::unique_ptr<LinkRecord>> links;
     // When its inputs were last found cut, within the last second (loop thread).
     std::vector<std::chrono::steady_clock::time_point> inputCuts;
