@@ -36,6 +36,10 @@ public:
 
     ~PipeWireTestDaemon() { stop(); }
 
+    // Settings of the daemon's context (its clock's, say), as its configuration writes them; set
+    // before start().
+    QByteArray contextProperties;
+
     bool start(QString* error)
     {
         if (!m_dir.isValid()) {
@@ -48,6 +52,9 @@ public:
             QDir().mkpath(root + QLatin1Char('/') + QLatin1String(sub));
         QFile::setPermissions(root + QStringLiteral("/run"),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (!contextProperties.isEmpty())
+            write(QStringLiteral("config/pipewire/pipewire.conf.d/05-test-clock.conf"),
+                  QByteArray("context.properties = { " + contextProperties + " }\n").constData());
         write(
             QStringLiteral("config/pipewire/pipewire.conf.d/10-test-sinks.conf"),
             "context.objects = [\n"
