@@ -5,11 +5,15 @@
 
 #include "audio/apps/AudioProcessCatalog.h"
 #include "audio/apps/AudioProcessFilter.h"
+#include "audio/devices/AudioPropertyListener.h"
+#include "audio/devices/CoreAudioProperties.h"
 #include "audio/tap/AppTapController.h"
 #include "platform/system/Log.h"
+#include "platform/system/MainQueue.h"
 #include "platform/system/NameCollation.h"
 
 #include <QHash>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -120,6 +124,59 @@ void AudioEngine::refreshApps()
     }
     // A tapped application that has started playing may have a capture check to count.
     wakeMeterLoop();
+}
+
+void AudioEngine::installProcessListeners()
+{
+    QPointer<AudioEngine> engine(this);
+    m_processListListener = AudioPropertyListener::create(
+        coreaudio::kAudioObjectSystemObject, coreaudio::kAudioHardwarePropertyProcessObjectList,
+        coreaudio::kAudioObjectPropertyScopeGlobal, coreaudio::kAudioObjectPropertyElementMain,
+        coreaudio::dispatchMainQueue(), [engine] {
+            if (engine) {
+                engine->watchProcesses();
+                engine->queueAppsPass();
+            }
+        });
+    watchProcesses();
+}
+
+void AudioEngine::watchProcesses()
+{
+    if (!m_processListListener)
+        return;
+    const auto listed = CoreAudioProperties::readObjectList(coreaudio::kAudioObjectSystemObject,
+                                                            coreaudio::kAudioHardwarePropertyProcessObjectList);
+    std::erase_if(m_processListeners, [&](const auto& entry) {
+        return std::find(listed.begin(), listed.end(), entry.first) == listed.end();
+    });
+    QPointer<AudioEngine> engine(this);
+    for (const coreaudio::AudioObjectID process : listed) {
+        if (m_processListeners.count(process))
+            continue;
+        // A process is often listed before its stream runs, and only a running application is
+        // tapped: its start is a change of its own flag, not of the list.
+        m_processListeners[process] = AudioPropertyListener::create(
+            process, coreaudio::kAudioProcessPropertyIsRunningOutput, coreaudio::kAudioObjectPropertyScopeGlobal,
+            coreaudio::kAudioObjectPropertyElementMain, coreaudio::dispatchMainQueue(), [engine] {
+                if (engine)
+                    engine->queueAppsPass();
+            });
+    }
+}
+
+void AudioEngine::queueAppsPass()
+{
+    if (m_appsPassQueued || !isPolling())
+        return;
+    m_appsPassQueued = true;
+    MainQueue::post([engine = QPointer<AudioEngine>(this)] {
+        if (!engine)
+            return;
+        engine->m_appsPassQueued = false;
+        if (engine->isPolling())
+            engine->refreshApps();
+    });
 }
 
 void AudioEngine::sortApps(AppList& apps) const
