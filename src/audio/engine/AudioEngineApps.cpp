@@ -145,8 +145,8 @@ void AudioEngine::watchProcesses()
 {
     if (!m_processListListener)
         return;
-    const auto listed = CoreAudioProperties::readObjectList(coreaudio::kAudioObjectSystemObject,
-                                                            coreaudio::kAudioHardwarePropertyProcessObjectList);
+    const auto listed = CoreAudioProperties::readObjectList(
+        coreaudio::kAudioObjectSystemObject, coreaudio::kAudioHardwarePropertyProcessObjectList);
     std::erase_if(m_processListeners, [&](const auto& entry) {
         return std::find(listed.begin(), listed.end(), entry.first) == listed.end();
     });
@@ -157,8 +157,9 @@ void AudioEngine::watchProcesses()
         // A process is often listed before its stream runs, and only a running application is
         // tapped: its start is a change of its own flag, not of the list.
         m_processListeners[process] = AudioPropertyListener::create(
-            process, coreaudio::kAudioProcessPropertyIsRunningOutput, coreaudio::kAudioObjectPropertyScopeGlobal,
-            coreaudio::kAudioObjectPropertyElementMain, coreaudio::dispatchMainQueue(), [engine] {
+            process, coreaudio::kAudioProcessPropertyIsRunningOutput,
+            coreaudio::kAudioObjectPropertyScopeGlobal, coreaudio::kAudioObjectPropertyElementMain,
+            coreaudio::dispatchMainQueue(), [engine] {
                 if (engine)
                     engine->queueAppsPass();
             });

@@ -100,7 +100,8 @@ SimProcess* SimulatedAudioHardware::Impl::processByPID(std::int32_t pid)
     return nullptr;
 }
 
-void SimulatedAudioHardware::Impl::changeProcess(std::int32_t pid, const std::function<void(SimProcess&)>& edit)
+void SimulatedAudioHardware::Impl::changeProcess(std::int32_t pid,
+                                                 const std::function<void(SimProcess&)>& edit)
 {
     AudioObjectID changed = 0;
     {
