@@ -221,8 +221,9 @@ private:
     // Listens to the process list and to each listed process's output flag, so an application
     // that appears or starts playing is listed and tapped at once instead of at the next poll.
     void installProcessListeners();
-    // Follows the process list with one output-flag listener per listed process.
-    void watchProcesses();
+    // Follows the process list with one output-flag listener per listed process; whether a
+    // process arrived.
+    bool watchProcesses();
     // Queues one pass of the application list; a burst of changes runs a single pass.
     void queueAppsPass();
 

@@ -265,7 +265,7 @@ TEST_F(AudioEngineAppsTest, StartOnceStopKeepsTheListAndEndsEverythingElse)
 }
 
 // A process that appears, or a listed one that starts playing, is listed and tapped in the same
-// turn of the main thread, without the poll; a burst of changes is one pass.
+// turn of the main thread, without the poll; a burst of changes is one pass; a stop waits for it.
 TEST_F(AudioEngineAppsTest, AnApplicationThatAppearsOrStartsPlayingIsTappedWithoutWaitingForThePoll)
 {
     install(QStringLiteral("org.example.Radio"), QStringLiteral("Radio"));
@@ -308,6 +308,12 @@ TEST_F(AudioEngineAppsTest, AnApplicationThatAppearsOrStartsPlayingIsTappedWitho
         ASSERT_TRUE(tapOf(c.tapped));
         EXPECT_TRUE(tapOf(c.tapped)->isActive());
     }
+
+    // Stopping waits for the poll: a stream stops for a moment while it moves onto a new tap.
+    passes = 0;
+    hardware->setProcessRunning(502, false);
+    drain();
+    EXPECT_EQ(passes, 0);
 
     // A process that the list no longer holds is no longer watched; a stopped engine hears nothing.
     hardware->removeProcess(603);
