@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "BandFader.h"
 
+#include "FaderKeys.h"
 #include "FaderThumb.h"
 #include "Format.h"
 #include "KitFont.h"
@@ -171,32 +172,13 @@ void BandFader::setTrackHovered(bool hovered)
 
 void BandFader::keyPressEvent(QKeyEvent* event)
 {
-    const float gain = m_gain.get();
-    switch (event->key()) {
-    case Qt::Key_Up:
-    case Qt::Key_Right:
-        setGainClamped(gain + arrowStep);
-        break;
-    case Qt::Key_Down:
-    case Qt::Key_Left:
-        setGainClamped(gain - arrowStep);
-        break;
-    case Qt::Key_PageUp:
-        setGainClamped(gain + pageStep);
-        break;
-    case Qt::Key_PageDown:
-        setGainClamped(gain - pageStep);
-        break;
-    case Qt::Key_Home:
-        setGainClamped(m_minimumGain);
-        break;
-    case Qt::Key_End:
-        setGainClamped(m_maximumGain);
-        break;
-    default:
+    const std::optional<float> gain =
+        faderValueForKey(event->key(), m_gain.get(), {arrowStep, pageStep, m_minimumGain, m_maximumGain});
+    if (!gain) {
         QWidget::keyPressEvent(event);
         return;
     }
+    setGainClamped(*gain);
     event->accept();
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Fader.h"
 
+#include "FaderKeys.h"
 #include "FaderThumb.h"
 #include "Palette.h"
 #include "RoundedShape.h"
@@ -187,32 +188,13 @@ void Fader::wheel(const ScrollRouter::Delta& delta)
 
 void Fader::keyPressEvent(QKeyEvent* event)
 {
-    const float value = m_value.get();
-    switch (event->key()) {
-    case Qt::Key_Left:
-    case Qt::Key_Down:
-        setValueClamped(value - arrowStep());
-        break;
-    case Qt::Key_Right:
-    case Qt::Key_Up:
-        setValueClamped(value + arrowStep());
-        break;
-    case Qt::Key_PageDown:
-        setValueClamped(value - pageStep());
-        break;
-    case Qt::Key_PageUp:
-        setValueClamped(value + pageStep());
-        break;
-    case Qt::Key_Home:
-        setValueClamped(m_lower);
-        break;
-    case Qt::Key_End:
-        setValueClamped(m_upper);
-        break;
-    default:
+    const std::optional<float> value =
+        faderValueForKey(event->key(), m_value.get(), {arrowStep(), pageStep(), m_lower, m_upper});
+    if (!value) {
         QWidget::keyPressEvent(event);
         return;
     }
+    setValueClamped(*value);
     event->accept();
 }
 
