@@ -46,7 +46,6 @@ void AudioEngine::start()
     installDeviceListeners();
     refreshApps();
     startPolling();
-    installProcessListeners();
     publish(m_isReady, true, &AudioEngine::isReadyChanged);
     qCInfo(lcEngine).noquote()
         << QStringLiteral("Quillmere engine started with %1 output devices").arg(m_outputDevices.size());
@@ -56,8 +55,6 @@ void AudioEngine::stop()
 {
     cancelLoops();
     m_deviceListeners.clear();
-    m_processListListener.reset();
-    m_processListeners.clear();
     for (auto& [id, controller] : m_controllers)
         controller->release();
     m_controllers.clear();

@@ -218,14 +218,6 @@ private:
     // AudioEngineApps.cpp: the application list.
     std::shared_ptr<AudioApp> listedApp(const QString& id) const;
     void sortApps(AppList& apps) const;
-    // Listens to the process list and to each listed process's output flag, so an application
-    // that appears or starts playing is listed and tapped at once instead of at the next poll.
-    void installProcessListeners();
-    // Follows the process list with one output-flag listener per listed process; whether a
-    // process arrived.
-    bool watchProcesses();
-    // Queues one pass of the application list; a burst of changes runs a single pass.
-    void queueAppsPass();
 
     // AudioEngineState.cpp: per-application settings and their storage.
     // `value` within lower…upper; NaN gives `lower`, so a bad value from a view is never loud and
@@ -303,7 +295,4 @@ private:
     QTimer* m_meterTask = nullptr;
     int m_levelWatches = 0;
     std::vector<std::unique_ptr<AudioPropertyListener>> m_deviceListeners;
-    std::unique_ptr<AudioPropertyListener> m_processListListener;
-    std::map<coreaudio::AudioObjectID, std::unique_ptr<AudioPropertyListener>> m_processListeners;
-    bool m_appsPassQueued = false;
 };

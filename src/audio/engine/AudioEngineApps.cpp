@@ -5,15 +5,11 @@
 
 #include "audio/apps/AudioProcessCatalog.h"
 #include "audio/apps/AudioProcessFilter.h"
-#include "audio/devices/AudioPropertyListener.h"
-#include "audio/devices/CoreAudioProperties.h"
 #include "audio/tap/AppTapController.h"
 #include "platform/system/Log.h"
-#include "platform/system/MainQueue.h"
 #include "platform/system/NameCollation.h"
 
 #include <QHash>
-#include <QPointer>
 
 #include <algorithm>
 
@@ -124,67 +120,6 @@ void AudioEngine::refreshApps()
     }
     // A tapped application that has started playing may have a capture check to count.
     wakeMeterLoop();
-}
-
-void AudioEngine::installProcessListeners()
-{
-    QPointer<AudioEngine> engine(this);
-    m_processListListener = AudioPropertyListener::create(
-        coreaudio::kAudioObjectSystemObject, coreaudio::kAudioHardwarePropertyProcessObjectList,
-        coreaudio::kAudioObjectPropertyScopeGlobal, coreaudio::kAudioObjectPropertyElementMain,
-        coreaudio::dispatchMainQueue(), [engine] {
-            if (engine && engine->watchProcesses())
-                engine->queueAppsPass();
-        });
-    watchProcesses();
-}
-
-// Only arrivals and starts are passed on at once. A process that leaves or stops is seen by the
-// poll as before: a stream is briefly not running while it moves onto a tap that was just built,
-// and a pass at that moment would drop an application that plays untouched, whose tap would then
-// be built again when it runs, and so on.
-bool AudioEngine::watchProcesses()
-{
-    if (!m_processListListener)
-        return false;
-    const auto listed = CoreAudioProperties::readObjectList(
-        coreaudio::kAudioObjectSystemObject, coreaudio::kAudioHardwarePropertyProcessObjectList);
-    std::erase_if(m_processListeners, [&](const auto& entry) {
-        return std::find(listed.begin(), listed.end(), entry.first) == listed.end();
-    });
-    QPointer<AudioEngine> engine(this);
-    bool arrived = false;
-    for (const coreaudio::AudioObjectID process : listed) {
-        if (m_processListeners.count(process))
-            continue;
-        arrived = true;
-        // A process is often listed before its stream runs, and only a running application is
-        // tapped: its start is a change of its own flag, not of the list.
-        m_processListeners[process] = AudioPropertyListener::create(
-            process, coreaudio::kAudioProcessPropertyIsRunningOutput,
-            coreaudio::kAudioObjectPropertyScopeGlobal, coreaudio::kAudioObjectPropertyElementMain,
-            coreaudio::dispatchMainQueue(), [engine, process] {
-                const auto running = CoreAudioProperties::readValue<coreaudio::UInt32>(
-                    process, coreaudio::kAudioProcessPropertyIsRunningOutput);
-                if (engine && running.value_or(0) != 0)
-                    engine->queueAppsPass();
-            });
-    }
-    return arrived;
-}
-
-void AudioEngine::queueAppsPass()
-{
-    if (m_appsPassQueued || !isPolling())
-        return;
-    m_appsPassQueued = true;
-    MainQueue::post([engine = QPointer<AudioEngine>(this)] {
-        if (!engine)
-            return;
-        engine->m_appsPassQueued = false;
-        if (engine->isPolling())
-            engine->refreshApps();
-    });
 }
 
 void AudioEngine::sortApps(AppList& apps) const

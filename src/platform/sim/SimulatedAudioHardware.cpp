@@ -100,25 +100,6 @@ SimProcess* SimulatedAudioHardware::Impl::processByPID(std::int32_t pid)
     return nullptr;
 }
 
-void SimulatedAudioHardware::Impl::changeProcess(std::int32_t pid,
-                                                 const std::function<void(SimProcess&)>& edit)
-{
-    AudioObjectID changed = 0;
-    {
-        std::lock_guard lock(mutex);
-        SimProcess* process = processByPID(pid);
-        if (!process)
-            return;
-        auto plays = [&] { return process->spec.running && process->generator.isAudible(); };
-        const bool before = plays();
-        edit(*process);
-        if (plays() != before)
-            changed = process->id;
-    }
-    if (changed)
-        notify(changed, kAudioProcessPropertyIsRunningOutput);
-}
-
 bool SimulatedAudioHardware::Impl::objectExists(AudioObjectID id) const
 {
     if (id == kAudioObjectSystemObject || processes.count(id) || taps.count(id) || aggregates.count(id))
@@ -367,15 +348,18 @@ AudioObjectID SimulatedAudioHardware::processObjectID(std::int32_t pid) const
 
 void SimulatedAudioHardware::setProcessRunning(std::int32_t pid, bool running)
 {
-    d->changeProcess(pid, [&](SimProcess& process) { process.spec.running = running; });
+    std::lock_guard lock(d->mutex);
+    if (SimProcess* process = d->processByPID(pid))
+        process->spec.running = running;
 }
 
 void SimulatedAudioHardware::setProcessSignal(std::int32_t pid, const SignalSpec& signal)
 {
-    d->changeProcess(pid, [&](SimProcess& process) {
-        process.spec.signal = signal;
-        process.generator.setSpec(signal);
-    });
+    std::lock_guard lock(d->mutex);
+    if (SimProcess* process = d->processByPID(pid)) {
+        process->spec.signal = signal;
+        process->generator.setSpec(signal);
+    }
 }
 
 void SimulatedAudioHardware::removeProcess(std::int32_t pid)

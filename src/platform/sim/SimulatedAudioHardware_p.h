@@ -13,7 +13,6 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -215,9 +214,6 @@ struct SimulatedAudioHardware::Impl {
     SimAggregate* aggregateByUID(const QString& uid);
     SimTap* tapByUUID(const QUuid& uuid);
     SimProcess* processByPID(std::int32_t pid);
-    // Edits a process under the model lock; a change of whether it plays is told to its
-    // output-flag listeners, as a real system does.
-    void changeProcess(std::int32_t pid, const std::function<void(SimProcess&)>& edit);
     AudioObjectID addDeviceLocked(const DeviceSpec& spec);
     AudioObjectID addProcessLocked(const ProcessSpec& spec);
     void formatDevice(SimDevice& device); // sizes the mix, meters and capture for its format

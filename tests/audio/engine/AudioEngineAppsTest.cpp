@@ -7,8 +7,6 @@
 #include <QFile>
 #include <QTimer>
 
-#include <functional>
-
 namespace {
 
 class AudioEngineAppsTest : public EngineFixture {
@@ -241,9 +239,7 @@ TEST_F(AudioEngineAppsTest, StartOnceStopKeepsTheListAndEndsEverythingElse)
     EXPECT_EQ(readyNotifications, 1);
     EXPECT_TRUE(e.isReady());
     EXPECT_TRUE(e.isPolling());
-    // The two default-device listeners, the process list's, and the output flag of each of the
-    // two processes.
-    EXPECT_EQ(hardware->listenerCount(), 5);
+    EXPECT_EQ(hardware->listenerCount(), 2);
     const auto* meter = e.findChild<QTimer*>(QStringLiteral("meterTask"));
     const auto* poll = e.findChild<QTimer*>(QStringLiteral("pollTask"));
     ASSERT_TRUE(meter && poll);
@@ -262,69 +258,6 @@ TEST_F(AudioEngineAppsTest, StartOnceStopKeepsTheListAndEndsEverythingElse)
     e.start();
     EXPECT_FALSE(e.isPolling());
     EXPECT_TRUE(e.controllers().empty());
-}
-
-// A process that appears, or a listed one that starts playing, is listed and tapped in the same
-// turn of the main thread, without the poll; a burst of changes is one pass; a stop waits for it.
-TEST_F(AudioEngineAppsTest, AnApplicationThatAppearsOrStartsPlayingIsTappedWithoutWaitingForThePoll)
-{
-    install(QStringLiteral("org.example.Radio"), QStringLiteral("Radio"));
-    AudioEngine& e = startEngine();
-    e.setVolume(0.5f, chat);
-    ASSERT_FALSE(tapOf(chat)) << "Chat does not play yet";
-    int passes = 0;
-    QObject::connect(&e, &AudioEngine::appsChanged, [&] { ++passes; });
-    const auto drain = [] {
-        for (int turn = 0; turn < 4; ++turn)
-            endTurn();
-    };
-
-    struct Case {
-        const char* what;
-        std::function<void()> change;
-        const char* tapped;
-    };
-    const Case cases[] = {
-        {"a listed application starts playing",
-         [&] {
-             hardware->setProcessRunning(502, true);
-             hardware->setProcessSignal(502, {sim::SignalSpec::Type::Sine, 300.0, 0.1f});
-         },
-         chat},
-        {"three processes of a new application appear at once",
-         [&] {
-             for (std::int32_t pid : {601, 602, 603})
-                 addProcess(pid, QStringLiteral("org.example.Radio"), pid == 602);
-         },
-         "org.example.Radio"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        passes = 0;
-        c.change();
-        drain();
-        EXPECT_EQ(passes, 1);
-        EXPECT_TRUE(listedIDs().contains(QString::fromLatin1(c.tapped)));
-        ASSERT_TRUE(tapOf(c.tapped));
-        EXPECT_TRUE(tapOf(c.tapped)->isActive());
-    }
-
-    // Stopping waits for the poll: a stream stops for a moment while it moves onto a new tap.
-    passes = 0;
-    hardware->setProcessRunning(502, false);
-    drain();
-    EXPECT_EQ(passes, 0);
-
-    // A process that the list no longer holds is no longer watched; a stopped engine hears nothing.
-    hardware->removeProcess(603);
-    drain();
-    EXPECT_EQ(hardware->listenerCount(), 2 + 1 + 4);
-    e.stop();
-    passes = 0;
-    hardware->setProcessRunning(601, true);
-    addProcess(604, QStringLiteral("org.example.Radio"), true);
-    drain();
-    EXPECT_EQ(passes, 0);
 }
 
 TEST_F(AudioEngineAppsTest, WithTapsOffNothingIsTapped)
