@@ -29,6 +29,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -68,6 +69,20 @@ protected:
         return nullptr;
     }
 
+    // The two ways a user opens the settings window from the tray.
+    struct SettingsOpener {
+        const char* from;
+        std::function<void()> open;
+    };
+    std::vector<SettingsOpener> settingsOpeners()
+    {
+        return {
+            {"the panel's gear",
+             [this] { QTest::mouseClick(panel()->header()->settingsLink(), Qt::LeftButton); }},
+            {"the tray menu", [this] { bar().trayMenu()->actions().at(1)->trigger(); }},
+        };
+    }
+
     WidgetsApplicationServices services;
     std::unique_ptr<AppSettings> settings;
     std::unique_ptr<LocalizationManager> localization;
@@ -76,16 +91,7 @@ protected:
 
 TEST_F(DesktopShellTest, TheGearAndTheTrayMenuOpenTheSettingsWindowInPlaceOfThePopup)
 {
-    struct Case {
-        const char* from;
-        std::function<void()> open;
-    };
-    const Case cases[] = {
-        {"the panel's gear",
-         [this] { QTest::mouseClick(panel()->header()->settingsLink(), Qt::LeftButton); }},
-        {"the tray menu", [this] { bar().trayMenu()->actions().at(1)->trigger(); }},
-    };
-    for (const Case& c : cases) {
+    for (const SettingsOpener& c : settingsOpeners()) {
         SCOPED_TRACE(c.from);
         bar().present();
         QCoreApplication::processEvents();
@@ -104,16 +110,7 @@ TEST_F(DesktopShellTest, TheGearAndTheTrayMenuOpenTheSettingsWindowInPlaceOfTheP
 // The window manager minimised the settings window: the gear and the tray menu bring it back.
 TEST_F(DesktopShellTest, PresentingAMinimisedSettingsWindowRestoresRaisesAndActivatesIt)
 {
-    struct Case {
-        const char* from;
-        std::function<void()> open;
-    };
-    const Case cases[] = {
-        {"the panel's gear",
-         [this] { QTest::mouseClick(panel()->header()->settingsLink(), Qt::LeftButton); }},
-        {"the tray menu", [this] { bar().trayMenu()->actions().at(1)->trigger(); }},
-    };
-    for (const Case& c : cases) {
+    for (const SettingsOpener& c : settingsOpeners()) {
         SCOPED_TRACE(c.from);
         bar().present();
         QCoreApplication::processEvents();
