@@ -17,10 +17,8 @@
 #include "ui/kit/GlyphButton.h"
 #include "ui/kit/KitFont.h"
 #include "ui/kit/Palette.h"
-#include "ui/kit/PointerHover.h"
 #include "ui/kit/RevealClip.h"
 #include "ui/kit/RoleLabel.h"
-#include "ui/kit/RoundedShape.h"
 #include "ui/kit/StackSpacer.h"
 #include "ui/kit/SymbolLabel.h"
 
@@ -30,11 +28,9 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QMenu>
-#include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
 #include <QSpacerItem>
-#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -48,16 +44,11 @@ constexpr int editorInset = 8;
 
 AppRow::AppRow(AudioEngine& engine, LocalizationManager& localization, std::shared_ptr<AudioApp> app,
                QWidget* parent)
-    : QWidget(parent), m_engine(engine), m_localization(localization), m_app(std::move(app)),
-      m_appID(m_app->id())
+    : ExpandingCard(cornerRadius, editorInset, expansionMilliseconds, parent), m_engine(engine),
+      m_localization(localization), m_app(std::move(app)), m_appID(m_app->id())
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_hover = new PointerHover(*this, [this](bool) { showHovering(); });
-    auto* card = new QVBoxLayout(this);
-    card->setContentsMargins(0, 0, 0, 0);
-    card->setSpacing(0);
-    card->addWidget(buildMainRow());
-    card->addWidget(buildEditorClip());
+    setHead(buildMainRow());
     connectControls();
     followEngine();
 
@@ -129,13 +120,6 @@ QHBoxLayout* AppRow::buildLevelLine()
     return levelLine;
 }
 
-QWidget* AppRow::buildEditorClip()
-{
-    m_editorClip = new RevealClip(editorInset, expansionMilliseconds, this);
-    connect(m_editorClip, &RevealClip::progressChanged, this, &AppRow::followExpansion);
-    return m_editorClip;
-}
-
 void AppRow::connectControls()
 {
     m_name->installEventFilter(this);
@@ -144,6 +128,8 @@ void AppRow::connectControls()
     connect(m_boostChip, &QAbstractButton::clicked, this,
             [this] { m_engine.setBoost(BoostChip::nextBoost(m_look.state), m_appID); });
     connect(m_routePill, &QAbstractButton::clicked, this, &AppRow::openRouting);
+    connect(this, &ExpandingCard::hoveringChanged, this, &AppRow::showHovering);
+    connect(clip(), &RevealClip::progressChanged, this, &AppRow::followExpansion);
 }
 
 void AppRow::followEngine()
@@ -213,14 +199,6 @@ float AppRow::readoutDecibels(float volume, float boost)
     return 20.0f * std::log10(gain);
 }
 
-QColor AppRow::fillColour() const
-{
-    const Palette& palette = Palette::of(this);
-    if (isHovering())
-        return palette.surfaceRaised;
-    return Palette::mix(palette.surface, palette.surfaceRaised, m_editorClip->progress());
-}
-
 void AppRow::refresh()
 {
     showLook(lookFor(m_engine, *m_app, m_localization), false);
@@ -250,7 +228,7 @@ void AppRow::showLook(const Look& look, bool force)
     m_muteButton->setActive(state.isMuted);
     m_eqButton->setActive(look.isExpanded);
     // The button's look moves with the card's expansion.
-    m_eqButton->setActiveAmount(m_editorClip->progress());
+    m_eqButton->setActiveAmount(clip()->progress());
     m_readout->setText(Format::shortDecibels(readoutDecibels(state.volume, state.boost)));
     m_readout->setRole(state.isMuted ? &Palette::textTertiary : &Palette::textSecondary);
     m_meter->setFaded(state.isMuted);
@@ -258,7 +236,6 @@ void AppRow::showLook(const Look& look, bool force)
     if (volumeChanged)
         m_fader->update();
     applyTexts();
-    // The card itself only paints its fill and border, which follow the hover and the expansion.
     if (expansionChanged)
         expand(look.isExpanded, !force);
 }
@@ -290,15 +267,10 @@ void AppRow::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
 }
 
-bool AppRow::isHovering() const
-{
-    return m_hover->isHovering();
-}
-
 void AppRow::showHovering()
 {
     updateBoostChipVisibility();
-    update();
+    // The meter paints its own backdrop in the card's fill.
     m_meter->update();
 }
 
@@ -380,10 +352,11 @@ RoutingPicker* AppRow::routingPicker() const
 
 void AppRow::expand(bool expanded, bool animated)
 {
-    if (expanded && !m_editorClip->content())
-        m_editorClip->setContent(new EQPanel(m_engine, m_localization, m_appID, m_editorClip));
+    RevealClip* editorClip = clip();
+    if (expanded && !editorClip->content())
+        editorClip->setContent(new EQPanel(m_engine, m_localization, m_appID, editorClip));
     m_revealing = expanded && animated;
-    m_editorClip->reveal(expanded, animated);
+    editorClip->reveal(expanded, animated);
 }
 
 void AppRow::followExpansion(qreal progress)
@@ -396,7 +369,6 @@ void AppRow::followExpansion(qreal progress)
         if (progress >= 1.0)
             m_revealing = false;
     }
-    update();
     m_meter->update();
 }
 
@@ -452,18 +424,6 @@ void AppRow::resetSettings()
     engine.setRoute(std::nullopt, id);
 }
 
-void AppRow::paintEvent(QPaintEvent*)
-{
-    const Palette& palette = Palette::of(this);
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const RoundedShape shape = RoundedShape::continuous(QRectF(rect()), cornerRadius);
-    shape.fill(painter, fillColour());
-    shape.strokeBorder(
-        painter, 1.0,
-        Palette::mix(palette.stroke, Palette::withOpacity(palette.accent, 0.35), m_editorClip->progress()));
-}
-
 void AppRow::contextMenuEvent(QContextMenuEvent* event)
 {
     if (!m_mainRow->geometry().contains(event->pos())) {
@@ -479,5 +439,5 @@ void AppRow::contextMenuEvent(QContextMenuEvent* event)
 
 QWidget* AppRow::editor() const
 {
-    return m_editorClip->content();
+    return clip()->content();
 }

@@ -3,7 +3,8 @@
 
 // One listed application in the panel: icon and name, pin mark, boost chip, route pill, mute and
 // equaliser buttons, the volume fader with its decibel readout and a stereo level meter; while it
-// is the expanded application, its equaliser editor below. Every action leaves as an engine call;
+// is the expanded application, its equaliser editor below, in the card's opening part (the kit's
+// ExpandingCard paints the card and runs the opening). Every action leaves as an engine call;
 // the row shows what the engine publishes for its application id and updates a control only when
 // what it shows changed. A meter tick repaints the meter alone.
 //
@@ -13,10 +14,9 @@
 #include "RoutePill.h"
 
 #include "audio/engine/AppAudioState.h"
+#include "ui/kit/ExpandingCard.h"
 
-#include <QColor>
 #include <QPointer>
-#include <QWidget>
 
 #include <memory>
 #include <optional>
@@ -29,15 +29,13 @@ class Fader;
 class GlyphButton;
 class QHBoxLayout;
 class LocalizationManager;
-class PointerHover;
 class RoleLabel;
 class QMenu;
-class RevealClip;
 class RoutingPicker;
 class RowLevelMeter;
 class SymbolLabel;
 
-class AppRow : public QWidget {
+class AppRow : public ExpandingCard {
     Q_OBJECT
 public:
     // What the row shows apart from the meter, derived from the engine.
@@ -66,9 +64,6 @@ public:
     static float readoutDecibels(float volume, float boost);
 
     const Look& look() const { return m_look; }
-    bool isHovering() const;
-    // The card's fill now: raised while hovered or expanded, blending during the expansion.
-    QColor fillColour() const;
 
     // The row's menu (pin or unpin, equaliser, ignore, reset), as a secondary click shows it.
     std::unique_ptr<QMenu> contextMenu();
@@ -97,7 +92,6 @@ public:
     QWidget* editor() const;
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -107,7 +101,6 @@ private:
     QWidget* buildMainRow();
     QHBoxLayout* buildNameLine();
     QHBoxLayout* buildLevelLine();
-    QWidget* buildEditorClip();
     void connectControls();
     // Refreshes on the engine's, the language's and the application's own changes.
     void followEngine();
@@ -125,7 +118,7 @@ private:
     void openRouting();
     // Starts the editor's entry or exit; `animated` false jumps to the end.
     void expand(bool expanded, bool animated);
-    // The card's fill, border and equaliser button follow the editor's opening.
+    // The equaliser button and the meter's backdrop follow the editor's opening.
     void followExpansion(qreal progress);
     // Scrolls the list around the row so the whole card shows, as far as it fits.
     void revealInList();
@@ -135,7 +128,6 @@ private:
     std::shared_ptr<AudioApp> m_app;
     QString m_appID;
     Look m_look;
-    PointerHover* m_hover = nullptr;
     // The editor is opening: the list follows the card's growth to keep it in view.
     bool m_revealing = false;
 
@@ -151,9 +143,6 @@ private:
     Fader* m_fader = nullptr;
     RoleLabel* m_readout = nullptr;
     RowLevelMeter* m_meter = nullptr;
-    // Holds the equaliser editor while the card is open or closing; its progress (0 collapsed … 1
-    // expanded) drives the editor's slide, the fill and the border.
-    RevealClip* m_editorClip = nullptr;
     // The routing popover's picker while it is open; the popover deletes itself when it closes.
     QPointer<RoutingPicker> m_routing;
 };
