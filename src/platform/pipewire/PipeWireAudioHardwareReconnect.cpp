@@ -182,21 +182,4 @@ void PipeWireAudioHardware::Impl::restoreTargets()
         setMetadata(defaultMetadata.get(), stream, "target.object", nullptr, sink.c_str());
 }
 
-void PipeWireAudioHardware::Impl::reportLoss(const QString& why)
-{
-    qCWarning(lcPipeWire).noquote() << why;
-    MainQueue::post([weak = weak_from_this()] {
-        if (const std::shared_ptr<Impl> impl = weak.lock(); impl && impl->options.serverLost)
-            impl->options.serverLost();
-    });
-}
-
-void PipeWireAudioHardware::Impl::reportBack()
-{
-    MainQueue::post([weak = weak_from_this()] {
-        if (const std::shared_ptr<Impl> impl = weak.lock(); impl && impl->options.serverBack)
-            impl->options.serverBack();
-    });
-}
-
 } // namespace pipewire

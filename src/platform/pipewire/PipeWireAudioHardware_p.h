@@ -1,21 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The inside of PipeWireAudioHardware, shared by its implementation files.
-//
-// Two locks, always taken in this order: the thread loop's lock (held by the loop thread while
-// it runs any PipeWire callback, and by the main thread around every PipeWire call it makes),
-// then `mutex`, which guards the graph cache and our own objects. The main thread's property
-// reads take only `mutex`, so they never wait for the loop. The loop thread signals
-// `cacheChanged` after every update, so a main-thread call can wait for the graph to show the
-// effect of what it asked for.
+// The inside of PipeWireAudioHardware, shared by its implementation files. It is built of rooms,
+// each a class that owns its part of the state and says at its top on which thread it runs and
+// which locks it takes; each room knows only the rooms below it and tells the ones above through
+// hooks (virtual functions it declares). From the bottom:
+// - LoopConnection: the connection to the daemon, its loop and its two locks;
+// What is left here ties the rooms together.
 
-#include "PipeWireAudioHardware.h"
-#include "platform/coreaudio/PropertyValue.h"
-
-#include <pipewire/extensions/metadata.h>
-#include <pipewire/filter.h>
-#include <pipewire/pipewire.h>
+#include "GraphRecords.h"
+#include "LoopConnection.h"
 
 #include <QByteArray>
 
@@ -30,209 +24,7 @@
 
 namespace pipewire {
 
-using coreaudio::AudioObjectID;
-using coreaudio::AudioObjectPropertyAddress;
-using coreaudio::OSStatus;
-
-using Properties = std::map<std::string, std::string>;
-
-// Names of the nodes this program makes; anything named so is never listed as a device.
-inline constexpr char kPrivateSinkPrefix[] = "quillmere.tap.";
-inline constexpr char kFilterPrefix[] = "quillmere.mix.";
-
-// The largest quantum a cycle can hand us; the silent input stands in for a missing buffer.
-constexpr std::uint32_t kMaxQuantum = 16384;
-// A tap's input counts as flowing while its sink's monitor handed us a buffer this recently: more
-// than the longest cycle there can be (kMaxQuantum frames at 44.1 kHz is 0.37 s), so a long
-// quantum never reads as a stall.
-constexpr std::uint64_t kInputFlowWindowNanoseconds = 500'000'000;
-
-// How long a quit waits for the session manager to move the tapped streams off our sinks.
-constexpr std::chrono::milliseconds kHandBackTimeout{1000};
-
-enum class NodeKind { Sink, Source, Stream };
-
-// A node we list: an output or input device, or a playing stream. The facade id is ours and is
-// never reused; the daemon's global id may be.
-struct NodeRecord {
-    std::uint32_t globalID = 0;
-    AudioObjectID objectID = 0;
-    AudioObjectID outputStreamID = 0;
-    AudioObjectID inputStreamID = 0;
-    NodeKind kind = NodeKind::Stream;
-    Properties props;       // the global's, then the info's once bound
-    bool described = false; // the info's properties have arrived
-    pw_node_state state = PW_NODE_STATE_CREATING;
-    std::int32_t pid = 0;              // a stream's process, once its client is known
-    std::vector<float> channelVolumes; // linear, as the node's Props carry them
-    std::optional<bool> mute;
-
-    // Loop thread only.
-    pw_proxy* proxy = nullptr;
-    spa_hook listener{};
-};
-
-struct PortRecord {
-    std::uint32_t globalID = 0;
-    std::uint32_t nodeID = 0;
-    bool isOutput = false;
-    bool isMonitor = false;
-    std::string channel; // FL, FR, MONO...
-    std::string name;
-};
-
-struct BoundRecord { // a client or a device: only its properties matter
-    std::uint32_t globalID = 0;
-    Properties props;
-    bool described = false;
-    pw_proxy* proxy = nullptr;
-    spa_hook listener{};
-};
-
-// A client process with output streams: what the facade calls a process object. Its streams are
-// the Stream/Output/Audio nodes whose pid is its own; it lives while it has a stream or a client,
-// so an application that opens and closes streams stays one process with one object id.
-struct ProcessRecord {
-    AudioObjectID objectID = 0;
-    std::int32_t pid = 0;
-    // What names the process for good: its first listed stream's properties and its client's.
-    Properties stream;
-    Properties client;
-};
-
-struct MetadataRecord {
-    std::uint32_t globalID = 0;
-    pw_proxy* proxy = nullptr;
-    spa_hook listener{};
-    // subject → key → value
-    std::map<std::uint32_t, std::map<std::string, std::string>> entries;
-};
-
-// A private null sink standing in for a process tap. It taps processes: every stream of one,
-// present or future, is moved onto the sink (the loop thread moves new ones as they appear).
-struct TapRecord {
-    AudioObjectID id = 0;
-    coreaudio::CATapDescription description;
-    // The application key its processes share (as the process objects' bundle id reads: desktop
-    // id, application id or binary); empty when they share none. A new stream with this key is the
-    // application's too, whatever its process, and goes onto the sink as it appears.
-    std::string appKey;
-    std::string sinkName;
-    std::uint32_t sinkGlobalID = 0;
-    // The tapped stream nodes and what their "target.object" said before we moved them.
-    std::map<std::uint32_t, std::optional<std::string>> streams;
-
-    // Loop thread (and the main thread under the loop lock).
-    pw_proxy* proxy = nullptr;
-    spa_hook proxyListener{};
-    bool refused = false; // the daemon answered the sink's creation with an error; under `mutex`
-    // The graph shows the sink's monitor ports and the streams the tap takes were sent to it;
-    // under `mutex`. A stream is sent only to a sink the session manager can already link it to.
-    bool ready = false;
-    // Its sink's monitor could not be kept linked to us: its streams were given back and new
-    // ones are left where they go. Loop thread, and the main thread under the loop lock.
-    bool givenUp = false;
-};
-
-struct IOProc {
-    std::uintptr_t token = 0;
-    AudioObjectID device = 0;
-    coreaudio::AudioDeviceIOBlockRef block;
-    bool started = false;
-    double sampleTime = 0;
-    std::vector<std::byte> inputList;
-    std::vector<std::byte> outputList;
-
-    coreaudio::AudioBufferList* input()
-    {
-        return reinterpret_cast<coreaudio::AudioBufferList*>(inputList.data());
-    }
-    coreaudio::AudioBufferList* output()
-    {
-        return reinterpret_cast<coreaudio::AudioBufferList*>(outputList.data());
-    }
-};
-
-struct LinkRecord {
-    pw_proxy* proxy = nullptr;
-    spa_hook listener{};
-    pw_link_state state = PW_LINK_STATE_INIT;
-    // The ports it joins, and whether it carries an output to a device (else a tap's monitor in).
-    std::uint32_t outputPort = 0;
-    std::uint32_t inputPort = 0;
-    bool toDevice = false;
-    // Under `mutex`: someone else removed the link, or the daemon could not make it.
-    bool lost = false;
-    spa_hook proxyListener{};
-};
-
-// An aggregate device: one filter, its inputs fed from the taps' sink monitors and its outputs
-// linked to every sub-device's playback ports.
-struct AggregateRecord {
-    PipeWireAudioHardware::Impl* owner = nullptr;
-    AudioObjectID id = 0;
-    QString uid;
-    QString name;
-    bool isPrivate = true;
-    std::vector<AudioObjectID> taps;
-    std::vector<std::string> subDeviceNames; // node names, main first
-    std::vector<std::string> positions;      // the main sub-device's channels, one output port each
-    AudioObjectID outputStreamID = 0;
-    AudioObjectID inputStreamID = 0;
-    std::string filterName;
-    std::uint32_t filterNodeID = 0;
-    bool failed = false;
-
-    // Loop thread (and the main thread under the loop lock).
-    pw_filter* filter = nullptr;
-    spa_hook filterListener{};
-    std::vector<void*> inputPorts;
-    std::vector<void*> outputPorts;
-    // The buffers the data thread takes from the ports in a cycle, inputs then outputs (null: the
-    // port had none). Sized before the filter connects, never resized.
-    std::vector<pw_buffer*> cycleBuffers;
-    std::vector<std::unique_ptr<LinkRecord>> links;
-    // When its inputs were last found cut, within the last second (loop thread).
-    std::vector<std::chrono::steady_clock::time_point> inputCuts;
-
-    // Shared with the data thread; see PipeWireAudioHardwareRender.cpp.
-    std::atomic<IOProc*> running{nullptr};
-    std::atomic<bool> inCycle{false};
-    // Set while the application is handed back on the way out: with no IO proc running, the
-    // filter plays the tap's input as it is, so the application is heard until the session
-    // manager has moved it to its own device, instead of falling silent meanwhile.
-    std::atomic<bool> passThrough{false};
-    // Per tap, in `taps` order: the host time of the last cycle in which the tap's sink monitor
-    // handed us a buffer (0: none yet). Sized before the filter connects, never resized.
-    std::vector<std::atomic<std::uint64_t>> tapInputHostTime;
-    std::vector<float> silence = std::vector<float>(kMaxQuantum, 0.0f);
-    std::vector<float> discard = std::vector<float>(kMaxQuantum, 0.0f); // for an output with no buffer
-};
-
-struct ListenerEntry {
-    AudioObjectID object = 0;
-    AudioObjectPropertyAddress address;
-    coreaudio::AudioObjectPropertyListenerBlockRef block;
-};
-
-using PropertyValue = coreaudio::PropertyValue;
-
-struct PipeWireAudioHardware::Impl : std::enable_shared_from_this<Impl> {
-    PipeWireOptions options;
-
-    // The connection; created and destroyed on the main thread, used under the loop lock.
-    pw_thread_loop* loop = nullptr;
-    pw_context* context = nullptr;
-    pw_core* core = nullptr;
-    pw_registry* registry = nullptr;
-    spa_hook coreListener{};
-    spa_hook registryListener{};
-    int lastDoneSeq = -1;        // under the loop lock
-    bool connectionLost = false; // under the loop lock and `mutex`
-    // Bumped whenever a connection is torn down: a main-thread call that let go of the loop lock
-    // while holding a proxy of an older connection must not touch that proxy again.
-    std::uint64_t generation = 0; // under the loop lock
-
+struct PipeWireAudioHardware::Impl final : LoopConnection {
     // Reconnection, on the loop thread: a timer that tries again with growing delays, and the
     // two syncs that tell a new connection has shown the whole graph.
     spa_source* reconnectTimer = nullptr;
@@ -241,15 +33,11 @@ struct PipeWireAudioHardware::Impl : std::enable_shared_from_this<Impl> {
     spa_source* relinkEvent = nullptr;
     // Signalled for releaseAnsweredFilters().
     spa_source* releaseEvent = nullptr;
-    int handshakeSeq = -1;
     int handshakeStage = 0;
     // What a dropped connection's cache held: emptied at once, destroyed at the next attempt.
     std::vector<std::unique_ptr<NodeRecord>> orphanNodes;
     std::vector<std::unique_ptr<BoundRecord>> orphanBound;
     std::vector<std::unique_ptr<MetadataRecord>> orphanMetadata;
-
-    mutable std::mutex mutex;
-    std::condition_variable cacheChanged;
 
     AudioObjectID nextID = 2;
     std::uintptr_t nextProcToken = 1;
@@ -299,52 +87,27 @@ struct PipeWireAudioHardware::Impl : std::enable_shared_from_this<Impl> {
     std::atomic<bool> notificationPending{false};
     std::map<std::pair<AudioObjectID, coreaudio::AudioObjectPropertySelector>, QByteArray> observed;
 
-    ~Impl();
+    ~Impl() override;
     bool start(QString* error);
     void disconnect();
 
     // The connection's life (PipeWireAudioHardwareConnection.cpp), all under the loop lock.
-    // Opens a connection and subscribes to the registry; false when no daemon takes it.
-    bool openConnection();
     // Destroys every proxy, filter and private sink of the current connection, and the connection.
     void closeConnection();
     // Loop thread: the daemon hung up. The cache empties at once and a reconnection is scheduled.
-    void connectionDropped();
+    void connectionDropped() override;
     void scheduleReconnect();
     void reconnect();
     // Loop thread: a sync of the reconnection handshake came back.
-    void handshakeAnswered();
+    void handshakeAnswered() override;
     // Loop thread: a new default metadata appeared (the session manager started again); the
     // streams we moved are sent to our sinks again.
     void restoreTargets();
-    // Logs why, and tells the program on the main thread that the sound server is gone for now.
-    void reportLoss(const QString& why);
-    // Tells the program on the main thread that the sound server is whole again.
-    void reportBack();
 
     // Loop thread: graph events.
-    void onGlobal(std::uint32_t id, const char* type, const spa_dict* props);
-    void onGlobalRemove(std::uint32_t id);
+    void onGlobal(std::uint32_t id, const char* type, const spa_dict* props) override;
+    void onGlobalRemove(std::uint32_t id) override;
     void graphChanged(); // under `mutex`: wakes waiters and schedules one notification per burst
-
-    // Under the loop lock: a connection is up and has shown the whole graph.
-    bool connected() const
-    {
-        std::lock_guard lock(mutex);
-        return core && !connectionLost;
-    }
-    // Main thread: a bounded round trip; false when the daemon did not answer in time.
-    bool roundTrip();
-    // Main thread: waits until `ready` (called under `mutex`) holds; false at the deadline.
-    template <typename Predicate> bool waitFor(Predicate ready, std::chrono::milliseconds timeout)
-    {
-        std::unique_lock lock(mutex);
-        return cacheChanged.wait_for(lock, timeout, [&] { return connectionLost || ready(); }) &&
-               !connectionLost;
-    }
-    // Main thread, under the loop lock: writes a metadata entry (a null value removes it).
-    void setMetadata(MetadataRecord* metadata, std::uint32_t subject, const char* key, const char* type,
-                     const char* value);
 
     // Cache lookups; the caller holds `mutex`.
     AudioObjectID newID() { return nextID++; }
@@ -445,7 +208,7 @@ struct PipeWireAudioHardware::Impl : std::enable_shared_from_this<Impl> {
                         std::vector<std::shared_ptr<AggregateRecord>> aggregates, Teardown how);
     // Loop thread: the daemon answered the sync `seq`; filters waiting for it go, from the loop's
     // next turn rather than from within the core's event.
-    void syncAnswered(int seq);
+    void syncAnswered(int seq) override;
     void releaseAnsweredFilters();
     // Main thread, under the loop lock (let go while it waits): on the way out, gives every
     // tapped stream back and waits, at most kHandBackTimeout, until they have left our sinks,
