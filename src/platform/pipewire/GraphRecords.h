@@ -31,6 +31,13 @@ using coreaudio::OSStatus;
 
 using Properties = std::map<std::string, std::string>;
 
+// A property of a global, empty when it has none.
+inline std::string value(const Properties& props, const char* key)
+{
+    const auto it = props.find(key);
+    return it == props.end() ? std::string() : it->second;
+}
+
 // Names of the nodes this program makes; anything named so is never listed as a device.
 inline constexpr char kPrivateSinkPrefix[] = "quillmere.tap.";
 inline constexpr char kFilterPrefix[] = "quillmere.mix.";

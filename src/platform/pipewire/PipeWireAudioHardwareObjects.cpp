@@ -862,19 +862,4 @@ void PipeWireAudioHardware::Impl::handBackLocked()
     pw_thread_loop_lock(loop);
 }
 
-std::string PipeWireAudioHardware::Impl::positionOf(const PortRecord& port)
-{
-    return port.channel.empty() ? port.name : port.channel;
-}
-
-std::vector<std::string> PipeWireAudioHardware::Impl::playbackPositions(const NodeRecord& sink) const
-{
-    std::vector<std::string> positions;
-    for (const auto& [id, port] : ports) {
-        if (port.nodeID == sink.globalID && !port.isOutput && !port.isMonitor)
-            positions.push_back(positionOf(port));
-    }
-    return positions;
-}
-
 } // namespace pipewire

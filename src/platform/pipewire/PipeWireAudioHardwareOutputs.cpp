@@ -274,12 +274,6 @@ bool PipeWireAudioHardware::Impl::isOurs(std::uint32_t nodeID) const
     return false;
 }
 
-bool PipeWireAudioHardware::Impl::isDevicePlayback(const PortRecord& port) const
-{
-    const auto node = nodes.find(port.nodeID);
-    return !port.isOutput && !port.isMonitor && node != nodes.end() && node->second->kind == NodeKind::Sink;
-}
-
 void PipeWireAudioHardware::Impl::relinkSoon()
 {
     if (relinkEvent)

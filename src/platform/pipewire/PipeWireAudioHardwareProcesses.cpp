@@ -19,24 +19,6 @@ bool startsWithOurPrefix(const std::string& name)
 
 } // namespace
 
-ProcessRecord* PipeWireAudioHardware::Impl::processByObject(AudioObjectID id) const
-{
-    for (const auto& [pid, process] : processes) {
-        if (process.objectID == id)
-            return const_cast<ProcessRecord*>(&process);
-    }
-    return nullptr;
-}
-
-bool PipeWireAudioHardware::Impl::processRunsOutput(std::int32_t pid) const
-{
-    for (const auto& [id, node] : nodes) {
-        if (node->kind == NodeKind::Stream && node->pid == pid && node->state == PW_NODE_STATE_RUNNING)
-            return true;
-    }
-    return false;
-}
-
 TapRecord* PipeWireAudioHardware::Impl::tapOfProcess(std::int32_t pid) const
 {
     const auto process = processes.find(pid);
@@ -182,21 +164,6 @@ void PipeWireAudioHardware::Impl::forgetStream(const NodeRecord& stream)
     for (auto& tap : retiredTaps)
         tap->streams.erase(stream.globalID);
     forgetProcessIfGone(stream.pid);
-}
-
-void PipeWireAudioHardware::Impl::forgetProcessIfGone(std::int32_t pid)
-{
-    if (pid == 0 || !processes.count(pid))
-        return;
-    for (const auto& [id, node] : nodes) {
-        if (node->kind == NodeKind::Stream && node->pid == pid)
-            return;
-    }
-    for (const auto& [id, client] : clients) {
-        if (streamProcessID(&client->props, {}) == pid)
-            return;
-    }
-    processes.erase(pid);
 }
 
 } // namespace pipewire

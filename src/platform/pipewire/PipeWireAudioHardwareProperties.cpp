@@ -55,12 +55,6 @@ PropertyValue bufferList(std::size_t count, std::uint32_t channels)
     return v;
 }
 
-std::string value(const Properties& props, const char* key)
-{
-    const auto it = props.find(key);
-    return it == props.end() ? std::string() : it->second;
-}
-
 std::string lower(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -85,68 +79,12 @@ float sliderVolume(const std::vector<float>& channelVolumes)
     return std::cbrt(std::max(loudest, 0.0f));
 }
 
-// Whole numbers in a setting such as "[ 44100 48000 ]".
-std::vector<double> numbersIn(const std::string& text)
-{
-    std::vector<double> numbers;
-    static const QRegularExpression number(QStringLiteral("\\d+"));
-    auto it = number.globalMatch(QString::fromStdString(text));
-    while (it.hasNext())
-        numbers.push_back(it.next().captured().toDouble());
-    return numbers;
-}
-
 QString uuidText(const QUuid& uuid)
 {
     return uuid.toString(QUuid::WithoutBraces).toUpper();
 }
 
 } // namespace
-
-NodeRecord* PipeWireAudioHardware::Impl::nodeByObject(AudioObjectID id) const
-{
-    for (const auto& [globalID, node] : nodes) {
-        if (node->objectID == id)
-            return node.get();
-    }
-    return nullptr;
-}
-
-NodeRecord* PipeWireAudioHardware::Impl::nodeByName(const std::string& name, NodeKind kind) const
-{
-    for (const auto& [globalID, node] : nodes) {
-        if (node->kind == kind && value(node->props, PW_KEY_NODE_NAME) == name)
-            return node.get();
-    }
-    return nullptr;
-}
-
-const Properties* PipeWireAudioHardware::Impl::clientOf(const NodeRecord& node) const
-{
-    const auto client =
-        clients.find(std::uint32_t(std::strtoul(value(node.props, PW_KEY_CLIENT_ID).c_str(), nullptr, 10)));
-    return client == clients.end() ? nullptr : &client->second->props;
-}
-
-bool PipeWireAudioHardware::Impl::streamDescribed(const NodeRecord& stream) const
-{
-    if (!stream.described)
-        return false;
-    const std::string id = value(stream.props, PW_KEY_CLIENT_ID);
-    if (id.empty())
-        return true;
-    const auto client = clients.find(std::uint32_t(std::strtoul(id.c_str(), nullptr, 10)));
-    return client != clients.end() && client->second->described;
-}
-
-const Properties* PipeWireAudioHardware::Impl::deviceOf(const NodeRecord& node) const
-{
-    const std::string id = value(node.props, PW_KEY_DEVICE_ID);
-    if (id.empty())
-        return nullptr;
-    const auto device = devices.find(std::uint32_t(std::strtoul(id.c_str(), nullptr, 10)));
-    return device == devices.end() ? nullptr : &device->second->props;
-}
 
 TapRecord* PipeWireAudioHardware::Impl::tapByUUID(const QUuid& uuid) const
 {
@@ -171,57 +109,6 @@ bool PipeWireAudioHardware::Impl::objectExists(AudioObjectID id) const
             return true;
     }
     return false;
-}
-
-std::optional<std::string> PipeWireAudioHardware::Impl::defaultSinkName() const
-{
-    if (!defaultMetadata)
-        return std::nullopt;
-    const auto subject = defaultMetadata->entries.find(PW_ID_CORE);
-    if (subject == defaultMetadata->entries.end())
-        return std::nullopt;
-    const auto entry = subject->second.find("default.audio.sink");
-    if (entry == subject->second.end())
-        return std::nullopt;
-    const QJsonDocument json = QJsonDocument::fromJson(QByteArray::fromStdString(entry->second));
-    const QString name = json.object().value(QStringLiteral("name")).toString();
-    if (name.isEmpty())
-        return std::nullopt;
-    return name.toStdString();
-}
-
-double PipeWireAudioHardware::Impl::graphRate() const
-{
-    if (settingsMetadata) {
-        const auto subject = settingsMetadata->entries.find(PW_ID_CORE);
-        if (subject != settingsMetadata->entries.end()) {
-            for (const char* key : {"clock.force-rate", "clock.rate"}) {
-                const auto entry = subject->second.find(key);
-                const double rate = entry == subject->second.end() ? 0 : std::atof(entry->second.c_str());
-                if (rate > 0)
-                    return rate;
-            }
-        }
-    }
-    return 48000;
-}
-
-std::vector<double> PipeWireAudioHardware::Impl::allowedRates() const
-{
-    std::vector<double> rates;
-    if (settingsMetadata) {
-        const auto subject = settingsMetadata->entries.find(PW_ID_CORE);
-        if (subject != settingsMetadata->entries.end()) {
-            const auto entry = subject->second.find("clock.allowed-rates");
-            if (entry != subject->second.end())
-                rates = numbersIn(entry->second);
-        }
-    }
-    const double current = graphRate();
-    if (std::find(rates.begin(), rates.end(), current) == rates.end())
-        rates.push_back(current);
-    std::sort(rates.begin(), rates.end());
-    return rates;
 }
 
 bool PipeWireAudioHardware::Impl::aggregateAlive(const AggregateRecord& aggregate) const

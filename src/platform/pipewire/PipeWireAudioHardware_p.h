@@ -6,10 +6,11 @@
 // which locks it takes; each room knows only the rooms below it and tells the ones above through
 // hooks (virtual functions it declares). From the bottom:
 // - LoopConnection: the connection to the daemon, its loop and its two locks;
+// - LoopGraphCache: what the registry shows, written on the loop thread;
 // What is left here ties the rooms together.
 
 #include "GraphRecords.h"
-#include "LoopConnection.h"
+#include "LoopGraphCache.h"
 
 #include <QByteArray>
 
@@ -24,7 +25,7 @@
 
 namespace pipewire {
 
-struct PipeWireAudioHardware::Impl final : LoopConnection {
+struct PipeWireAudioHardware::Impl final : LoopGraphCache {
     // Reconnection, on the loop thread: a timer that tries again with growing delays, and the
     // two syncs that tell a new connection has shown the whole graph.
     spa_source* reconnectTimer = nullptr;
@@ -34,22 +35,8 @@ struct PipeWireAudioHardware::Impl final : LoopConnection {
     // Signalled for releaseAnsweredFilters().
     spa_source* releaseEvent = nullptr;
     int handshakeStage = 0;
-    // What a dropped connection's cache held: emptied at once, destroyed at the next attempt.
-    std::vector<std::unique_ptr<NodeRecord>> orphanNodes;
-    std::vector<std::unique_ptr<BoundRecord>> orphanBound;
-    std::vector<std::unique_ptr<MetadataRecord>> orphanMetadata;
 
-    AudioObjectID nextID = 2;
     std::uintptr_t nextProcToken = 1;
-    std::map<std::uint32_t, std::unique_ptr<NodeRecord>> nodes; // by global id
-    std::map<std::uint32_t, PortRecord> ports;
-    // Every link of the graph: its global id → its output and input nodes.
-    std::map<std::uint32_t, std::pair<std::uint32_t, std::uint32_t>> nodeLinks;
-    std::map<std::uint32_t, std::unique_ptr<BoundRecord>> clients;
-    std::map<std::uint32_t, std::unique_ptr<BoundRecord>> devices;
-    std::map<std::int32_t, ProcessRecord> processes; // by pid
-    std::unique_ptr<MetadataRecord> defaultMetadata;
-    std::unique_ptr<MetadataRecord> settingsMetadata;
     std::map<AudioObjectID, std::unique_ptr<TapRecord>> taps;
     // Taps destroyed in this main-thread turn: their sinks and streams stay until the turn ends,
     // so a tap of the same processes created meanwhile takes them over without a stream ever
@@ -84,7 +71,6 @@ struct PipeWireAudioHardware::Impl final : LoopConnection {
 
     std::mutex listenerMutex;
     std::vector<ListenerEntry> listeners;
-    std::atomic<bool> notificationPending{false};
     std::map<std::pair<AudioObjectID, coreaudio::AudioObjectPropertySelector>, QByteArray> observed;
 
     ~Impl() override;
@@ -102,31 +88,11 @@ struct PipeWireAudioHardware::Impl final : LoopConnection {
     void handshakeAnswered() override;
     // Loop thread: a new default metadata appeared (the session manager started again); the
     // streams we moved are sent to our sinks again.
-    void restoreTargets();
-
-    // Loop thread: graph events.
-    void onGlobal(std::uint32_t id, const char* type, const spa_dict* props) override;
-    void onGlobalRemove(std::uint32_t id) override;
-    void graphChanged(); // under `mutex`: wakes waiters and schedules one notification per burst
+    void restoreTargets() override;
 
     // Cache lookups; the caller holds `mutex`.
-    AudioObjectID newID() { return nextID++; }
-    NodeRecord* nodeByObject(AudioObjectID id) const;
-    NodeRecord* nodeByName(const std::string& name, NodeKind kind) const;
-    const Properties* clientOf(const NodeRecord& node) const;
-    // A stream is listed once its own and its client's full properties are known: the registry's
-    // first word carries only some of them, and a process must not change its identity later.
-    bool streamDescribed(const NodeRecord& stream) const;
-    const Properties* deviceOf(const NodeRecord& node) const;
     TapRecord* tapByUUID(const QUuid& uuid) const;
-    // A port's channel position (FL, FR, MONO…), or its name when it has none.
-    static std::string positionOf(const PortRecord& port);
-    // The positions of a sink's playback ports.
-    std::vector<std::string> playbackPositions(const NodeRecord& sink) const;
     bool objectExists(AudioObjectID id) const;
-    std::optional<std::string> defaultSinkName() const;
-    double graphRate() const;
-    std::vector<double> allowedRates() const;
     // A property as read: what the graph shows, or a value written since that the graph does not
     // show yet (see pendingWrites).
     std::optional<PropertyValue> propertyValue(AudioObjectID id, const AudioObjectPropertyAddress& address);
@@ -137,16 +103,13 @@ struct PipeWireAudioHardware::Impl final : LoopConnection {
     // monitor is not linked to us (a refused link, a node we may not see).
     bool tapInputFlows(AudioObjectID tap) const;
     std::optional<QString> bundleIDOf(const ProcessRecord& process) const;
-    ProcessRecord* processByObject(AudioObjectID id) const;
-    bool processRunsOutput(std::int32_t pid) const;
 
     // Loop thread, under `mutex`: keeps the process table and the taps' streams in step with a
     // stream whose client became known, and moves a stream of a tapped process onto its tap.
-    void trackStream(NodeRecord& stream);
+    void trackStream(NodeRecord& stream) override;
     // Loop thread, under `mutex`: forgets a stream or client that left, and a process left with
     // neither.
-    void forgetStream(const NodeRecord& stream);
-    void forgetProcessIfGone(std::int32_t pid);
+    void forgetStream(const NodeRecord& stream) override;
     // Under the loop lock and `mutex`: points a stream at a tap's sink, remembering its own target.
     void moveStreamOnto(TapRecord& tap, std::uint32_t stream, std::optional<std::string> previous);
     std::optional<std::string> ownTarget(std::uint32_t stream) const;
@@ -163,7 +126,7 @@ struct PipeWireAudioHardware::Impl final : LoopConnection {
     bool tapTakes(const TapRecord& tap, const NodeRecord& stream) const;
 
     // Main thread: delivers the listeners whose properties changed since the last delivery.
-    void deliverNotifications();
+    void deliverNotifications() override;
     std::map<std::pair<AudioObjectID, coreaudio::AudioObjectPropertySelector>, QByteArray> observe();
 
     // Under the loop lock, on either thread: links two ports for an aggregate and keeps the link
@@ -189,12 +152,10 @@ struct PipeWireAudioHardware::Impl final : LoopConnection {
     // Loop thread: a device's ports or the default output changed; every aggregate follows once
     // the events already received are handled, so a device whose ports go one by one is seen
     // gone as a whole rather than linked again to the ports it has left.
-    void relinkSoon();
+    void relinkSoon() override;
     void relinkAggregates();
     // Whether a node is one of our tap sinks or aggregate filters; the caller holds `mutex`.
-    bool isOurs(std::uint32_t nodeID) const;
-    // Whether a port is a playback port of an output device (ours included); the caller holds `mutex`.
-    bool isDevicePlayback(const PortRecord& port) const;
+    bool isOurs(std::uint32_t nodeID) const override;
 
     // Main thread, under the loop lock: takes taps and aggregates down in the order that stops
     // nothing else in the graph: every tapped stream given back (one metadata write each), then
@@ -230,14 +191,14 @@ struct PipeWireAudioHardware::Impl final : LoopConnection {
     void sendStreamsToSink(TapRecord& tap);
     // Loop thread, under `mutex`: a monitor port of this sink showed; a tap whose sink now shows
     // both becomes ready and takes its streams.
-    void sinkShown(std::uint32_t sinkGlobalID);
+    void sinkShown(std::uint32_t sinkGlobalID) override;
     // Loop thread, on a new connection: every tap still known, live or dormant, gets its sink.
     void remakeSinks();
     // Main thread: the grace of the connection `generation` is over; dormant taps no new tap took
     // over give their streams back.
     void settleDormantTaps(std::uint64_t generation);
     // Loop thread, under `mutex`: a sink of ours the graph now shows belongs to its tap.
-    void noteSinkOfTap(const NodeRecord& sink);
+    void noteSinkOfTap(const NodeRecord& sink) override;
     void postSettle(); // under `mutex`
     void releaseAggregateLocked(AggregateRecord& aggregate);
     // Under `mutex`: an aggregate destroyed in this turn whose taps' sinks were handed over to the
