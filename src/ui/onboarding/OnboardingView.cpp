@@ -3,10 +3,10 @@
 
 #include "settings/AppSettings.h"
 #include "settings/LocalizationManager.h"
+#include "ui/kit/Hairline.h"
 #include "ui/kit/LogoMark.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/PlainButton.h"
-#include "ui/kit/RoleLabel.h"
 #include "ui/kit/RoundedShape.h"
 #include "ui/kit/SymbolLabel.h"
 
@@ -20,15 +20,6 @@
 #include <algorithm>
 
 namespace {
-
-// A hairline across the page in the stroke colour.
-class Divider : public QWidget {
-public:
-    explicit Divider(QWidget* parent = nullptr) : QWidget(parent) { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Palette::of(this).stroke); }
-};
 
 // The rounded tile behind a feature's glyph.
 class GlyphTile : public SymbolLabel {
@@ -88,66 +79,88 @@ OnboardingView::OnboardingView(AppSettings& settings, LocalizationManager& local
       m_openSoundSettings(std::move(openSoundSettings))
 {
     setFixedSize(pageSize);
-    auto labelFor = [this](const char* key, qreal size, QFont::Weight weight, RoleLabel::Role role) {
-        auto* label = new RoleLabel(QString(), size, weight, role);
-        label->setHeightFollowsText(true);
-        m_relabel.push_back(
-            [this, label, key = QString::fromLatin1(key)] { label->setText(m_localization.t(key)); });
-        return label;
-    };
-
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
+    page->addLayout(buildHeader());
+    page->addWidget(new Hairline);
+    page->addWidget(buildFeatures(), 1);
+    page->addLayout(buildPermissionCard());
+    page->addWidget(new Hairline);
+    page->addLayout(buildStartButton());
 
-    // Header: logo, title and subtitle.
+    relabel();
+    connect(&m_localization, &LocalizationManager::languageChanged, this, &OnboardingView::relabel);
+}
+
+RoleLabel* OnboardingView::textLabel(const char* key, qreal size, QFont::Weight weight, RoleLabel::Role role)
+{
+    auto* label = new RoleLabel(QString(), size, weight, role);
+    label->setHeightFollowsText(true);
+    m_relabel.push_back(
+        [this, label, key = QString::fromLatin1(key)] { label->setText(m_localization.t(key)); });
+    return label;
+}
+
+QVBoxLayout* OnboardingView::buildHeader()
+{
     auto* header = new QVBoxLayout;
     header->setContentsMargins(0, 20, 0, 16);
     header->setSpacing(9);
     header->addWidget(new LogoMark(60), 0, Qt::AlignHCenter);
-    RoleLabel* title = labelFor("onboarding.title", 17, QFont::DemiBold, &Palette::textPrimary);
+    RoleLabel* title = textLabel("onboarding.title", 17, QFont::DemiBold, &Palette::textPrimary);
     title->setAlignment(Qt::AlignHCenter);
     header->addWidget(title);
-    RoleLabel* subtitle = labelFor("onboarding.subtitle", 10.5, QFont::Medium, &Palette::textSecondary);
+    RoleLabel* subtitle = textLabel("onboarding.subtitle", 10.5, QFont::Medium, &Palette::textSecondary);
     subtitle->setAlignment(Qt::AlignHCenter);
     subtitle->setWordWrap(true);
     // The subtitle's lines alone keep clear of the page's sides.
     subtitle->setContentsMargins(28, 0, 28, 0);
     header->addWidget(subtitle);
-    page->addLayout(header);
-    page->addWidget(new Divider);
+    return header;
+}
 
+QScrollArea* OnboardingView::buildFeatures()
+{
     // The features scroll when the page is too short for them; everything else stays put.
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->viewport()->installEventFilter(this);
-    m_features = scroll;
+    m_features = new QScrollArea;
+    m_features->setFrameShape(QFrame::NoFrame);
+    m_features->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_features->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_features->viewport()->setAutoFillBackground(false);
+    m_features->viewport()->installEventFilter(this);
     auto* featureList = new QWidget;
     auto* featureLayout = new QVBoxLayout(featureList);
     featureLayout->setContentsMargins(20, 14, 20, 14);
     featureLayout->setSpacing(9);
-    for (const Feature& feature : features) {
-        auto* row = new QHBoxLayout;
-        row->setSpacing(10);
-        row->addWidget(new GlyphTile(QString::fromLatin1(feature.symbol), featureList), 0, Qt::AlignTop);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        texts->addWidget(labelFor(feature.titleKey, 11.5, QFont::DemiBold, &Palette::textPrimary));
-        RoleLabel* body = labelFor(feature.bodyKey, 9.5, QFont::Medium, &Palette::textSecondary);
-        body->setWordWrap(true);
-        texts->addWidget(body);
-        row->addLayout(texts, 1);
-        featureLayout->addLayout(row);
-    }
+    for (const Feature& feature : features)
+        featureLayout->addLayout(
+            buildFeatureRow(feature.symbol, feature.titleKey, feature.bodyKey, featureList));
     featureLayout->addStretch(1);
-    scroll->setWidget(featureList);
+    m_features->setWidget(featureList);
     // The page's own background shows through the list (the scroll area makes its widget opaque).
     featureList->setAutoFillBackground(false);
-    page->addWidget(scroll, 1);
+    return m_features;
+}
 
+QHBoxLayout* OnboardingView::buildFeatureRow(const char* symbol, const char* titleKey, const char* bodyKey,
+                                             QWidget* list)
+{
+    auto* row = new QHBoxLayout;
+    row->setSpacing(10);
+    row->addWidget(new GlyphTile(QString::fromLatin1(symbol), list), 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(textLabel(titleKey, 11.5, QFont::DemiBold, &Palette::textPrimary));
+    RoleLabel* body = textLabel(bodyKey, 9.5, QFont::Medium, &Palette::textSecondary);
+    body->setWordWrap(true);
+    texts->addWidget(body);
+    row->addLayout(texts, 1);
+    return row;
+}
+
+QVBoxLayout* OnboardingView::buildPermissionCard()
+{
     // What can keep Quillmere from reading a stream, and the way to the sound settings.
     auto* cardOuter = new QVBoxLayout;
     cardOuter->setContentsMargins(20, 0, 20, 12);
@@ -159,10 +172,12 @@ OnboardingView::OnboardingView(AppSettings& settings, LocalizationManager& local
     cardTitle->setSpacing(6);
     cardTitle->addWidget(
         new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), 10, &Palette::warm, QSize(10, 10)));
-    cardTitle->addWidget(labelFor("onboarding.permission.title", 11, QFont::DemiBold, &Palette::textPrimary));
+    cardTitle->addWidget(
+        textLabel("onboarding.permission.title", 11, QFont::DemiBold, &Palette::textPrimary));
     cardTitle->addStretch(1);
     cardLayout->addLayout(cardTitle);
-    RoleLabel* cardBody = labelFor("onboarding.permission.body", 9.5, QFont::Medium, &Palette::textSecondary);
+    RoleLabel* cardBody =
+        textLabel("onboarding.permission.body", 9.5, QFont::Medium, &Palette::textSecondary);
     cardBody->setWordWrap(true);
     cardLayout->addWidget(cardBody);
     m_permission = new PlainButton(QString(), 9.5, QFont::Medium, &Palette::warm);
@@ -174,9 +189,11 @@ OnboardingView::OnboardingView(AppSettings& settings, LocalizationManager& local
     });
     cardLayout->addWidget(m_permission, 0, Qt::AlignLeft);
     cardOuter->addWidget(card);
-    page->addLayout(cardOuter);
-    page->addWidget(new Divider);
+    return cardOuter;
+}
 
+QVBoxLayout* OnboardingView::buildStartButton()
+{
     auto* startRow = new QVBoxLayout;
     startRow->setContentsMargins(20, 12, 20, 12);
     m_start = new PlainButton(QString(), 12, QFont::DemiBold, &Palette::canvasDeep);
@@ -186,10 +203,7 @@ OnboardingView::OnboardingView(AppSettings& settings, LocalizationManager& local
     m_relabel.push_back([this] { m_start->setText(m_localization.t(QStringLiteral("onboarding.start"))); });
     connect(m_start, &QAbstractButton::clicked, this, &OnboardingView::start);
     startRow->addWidget(m_start);
-    page->addLayout(startRow);
-
-    relabel();
-    connect(&m_localization, &LocalizationManager::languageChanged, this, &OnboardingView::relabel);
+    return startRow;
 }
 
 void OnboardingView::relabel()

@@ -6,15 +6,19 @@
 // settings, and a Start button that marks onboarding completed and asks for the panel. It keeps
 // no state; every text is looked up again when the language changes.
 
+#include "ui/kit/RoleLabel.h"
+
 #include <QWidget>
 
 #include <functional>
 #include <vector>
 
 class AppSettings;
-class QScrollArea;
 class LocalizationManager;
 class PlainButton;
+class QHBoxLayout;
+class QScrollArea;
+class QVBoxLayout;
 
 class OnboardingView : public QWidget {
     Q_OBJECT
@@ -41,6 +45,17 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The page's parts, top to bottom, in the order they are built: creation order is the focus
+    // order.
+    QVBoxLayout* buildHeader();
+    QScrollArea* buildFeatures();
+    QHBoxLayout* buildFeatureRow(const char* symbol, const char* titleKey, const char* bodyKey,
+                                 QWidget* list);
+    QVBoxLayout* buildPermissionCard();
+    QVBoxLayout* buildStartButton();
+    // A label showing the text of `key`, looked up again when the language changes.
+    RoleLabel* textLabel(const char* key, qreal size, QFont::Weight weight, RoleLabel::Role role);
+
     void relabel();
     void layoutFeatures();
     void start();
