@@ -45,7 +45,17 @@ DeviceCard::DeviceCard(AudioEngine& engine, LocalizationManager& localization, c
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(9, 9, 9, 9);
     stack->setSpacing(7);
+    stack->addLayout(buildTopRow(device));
+    stack->addLayout(buildControlRow());
+    stack->addLayout(buildInfoRow());
+    stack->addStretch(1);
+    followEngine();
 
+    showLook(lookFor(engine, device), true);
+}
+
+QHBoxLayout* DeviceCard::buildTopRow(const AudioDevice& device)
+{
     auto* top = new QHBoxLayout;
     top->setSpacing(5);
     m_transport = new SymbolLabel(device.transport.symbolName(), 10, &Palette::textSecondary, this);
@@ -57,8 +67,11 @@ DeviceCard::DeviceCard(AudioEngine& engine, LocalizationManager& localization, c
     top->addWidget(m_transport);
     top->addWidget(m_name, 1);
     top->addWidget(m_defaultDot);
-    stack->addLayout(top);
+    return top;
+}
 
+QHBoxLayout* DeviceCard::buildControlRow()
+{
     auto* control = new QHBoxLayout;
     control->setSpacing(5);
     // A frame a little larger than the glyph, where its focus ring goes.
@@ -78,8 +91,11 @@ DeviceCard::DeviceCard(AudioEngine& engine, LocalizationManager& localization, c
     control->addWidget(m_muteGlyph);
     control->addWidget(m_fader, 1);
     control->addWidget(m_readout);
-    stack->addLayout(control);
+    return control;
+}
 
+QHBoxLayout* DeviceCard::buildInfoRow()
+{
     auto* info = new QHBoxLayout;
     info->setSpacing(4);
     m_rate = new RoleLabel(KitFont::monospaced(8, QFont::DemiBold), &Palette::textTertiary, this);
@@ -90,15 +106,15 @@ DeviceCard::DeviceCard(AudioEngine& engine, LocalizationManager& localization, c
     info->addWidget(m_rate);
     info->addStretch(1);
     info->addWidget(m_defaultLabel);
-    stack->addLayout(info);
-    stack->addStretch(1);
+    return info;
+}
 
-    connect(&engine, &AudioEngine::defaultOutputUIDChanged, this, &DeviceCard::refresh);
-    connect(&engine, &AudioEngine::deviceVolumesChanged, this, &DeviceCard::refresh);
-    connect(&engine, &AudioEngine::deviceMutesChanged, this, &DeviceCard::refresh);
-    connect(&localization, &LocalizationManager::languageChanged, this, &DeviceCard::applyTexts);
-
-    showLook(lookFor(engine, device), true);
+void DeviceCard::followEngine()
+{
+    connect(&m_engine, &AudioEngine::defaultOutputUIDChanged, this, &DeviceCard::refresh);
+    connect(&m_engine, &AudioEngine::deviceVolumesChanged, this, &DeviceCard::refresh);
+    connect(&m_engine, &AudioEngine::deviceMutesChanged, this, &DeviceCard::refresh);
+    connect(&m_localization, &LocalizationManager::languageChanged, this, &DeviceCard::applyTexts);
 }
 
 DeviceCard::Look DeviceCard::lookFor(const AudioEngine& engine, const AudioDevice& device)

@@ -19,6 +19,7 @@
 class AudioEngine;
 class Fader;
 class LocalizationManager;
+class QHBoxLayout;
 class RoleLabel;
 class QMenu;
 class StatusDot;
@@ -71,6 +72,14 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The card's rows, top to bottom, in the order they are built: creation order is the focus
+    // order.
+    QHBoxLayout* buildTopRow(const AudioDevice& device);
+    QHBoxLayout* buildControlRow();
+    QHBoxLayout* buildInfoRow();
+    // Refreshes on the engine's default output, device volumes and mutes, and on the language.
+    void followEngine();
+
     // Re-reads the engine and updates what differs from the look last shown.
     void refresh();
     void applyTexts();
