@@ -100,6 +100,20 @@ SimProcess* SimulatedAudioHardware::Impl::processByPID(std::int32_t pid)
     return nullptr;
 }
 
+bool SimulatedAudioHardware::Impl::tapTakes(const SimTap& tap, const SimProcess& process)
+{
+    const auto& named = tap.description.processes;
+    if (std::find(named.begin(), named.end(), process.id) != named.end())
+        return true;
+    return tap.appKey && process.spec.bundleID == tap.appKey;
+}
+
+bool SimulatedAudioHardware::Impl::heldForTurn(const SimProcess& process) const
+{
+    return heldMuted.count(process.id) ||
+           (process.spec.bundleID && heldMutedKeys.count(*process.spec.bundleID));
+}
+
 bool SimulatedAudioHardware::Impl::objectExists(AudioObjectID id) const
 {
     if (id == kAudioObjectSystemObject || processes.count(id) || taps.count(id) || aggregates.count(id))

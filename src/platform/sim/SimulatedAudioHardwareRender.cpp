@@ -116,14 +116,14 @@ void SimulatedAudioHardware::Impl::prepareCycle(std::uint32_t frames)
             continue;
         if (tap.description.muteBehavior == CATapMutedWhenTapped && !isTapRead(tap))
             continue;
-        for (AudioObjectID processID : tap.description.processes) {
-            if (auto it = processes.find(processID); it != processes.end())
-                it->second.mutedByTap = true;
+        for (auto& [processID, process] : processes) {
+            if (tapTakes(tap, process))
+                process.mutedByTap = true;
         }
     }
-    for (AudioObjectID processID : heldMuted) {
-        if (auto it = processes.find(processID); it != processes.end())
-            it->second.mutedByTap = true;
+    for (auto& [processID, process] : processes) {
+        if (heldForTurn(process))
+            process.mutedByTap = true;
     }
     for (auto& [id, dev] : devices)
         std::fill(dev.mix.begin(), dev.mix.end(), 0.0f);
@@ -138,9 +138,9 @@ void SimulatedAudioHardware::Impl::prepareCycle(std::uint32_t frames)
         std::fill(tap.stereo.begin(), tap.stereo.end(), 0.0f);
         if (captureDenied)
             continue;
-        for (AudioObjectID processID : tap.description.processes) {
-            if (auto it = processes.find(processID); it != processes.end())
-                mixInto(tap.stereo.data(), 2, it->second.stereo.data(), 2, frames);
+        for (const auto& [processID, process] : processes) {
+            if (tapTakes(tap, process))
+                mixInto(tap.stereo.data(), 2, process.stereo.data(), 2, frames);
         }
     }
 
@@ -220,12 +220,23 @@ void SimulatedAudioHardware::Impl::finishCycle(std::uint32_t frames)
                         frames);
         };
         if (auto it = aggregates.find(p.device); it != aggregates.end()) {
+            // On the sub-devices that are present; while none is, on the default output, so the
+            // application is still heard at the level set, until a sub-device returns under its UID.
+            bool played = false;
+            const auto playOnSubDevice = [&](const QString& uid) {
+                if (SimDevice* dev = deviceByUID(uid)) {
+                    playOn(dev);
+                    played = true;
+                }
+            };
             if (it->second.stacked) {
                 for (const QString& uid : it->second.subDeviceUIDs)
-                    playOn(deviceByUID(uid));
+                    playOnSubDevice(uid);
             } else {
-                playOn(deviceByUID(it->second.mainUID));
+                playOnSubDevice(it->second.mainUID);
             }
+            if (!played && defaultOutput)
+                playOn(deviceByUID(*defaultOutput));
         } else {
             playOn(device(p.device));
         }

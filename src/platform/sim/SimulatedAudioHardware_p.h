@@ -66,6 +66,9 @@ struct SimProcess {
 struct SimTap {
     AudioObjectID id = 0;
     coreaudio::CATapDescription description;
+    // The bundle id its processes share; none when they share none. A process of that application
+    // that appears later is the tap's too, from its first buffer (Backend.h).
+    std::optional<QString> appKey;
     std::vector<float> stereo = std::vector<float>(2 * kCycleFrames);
 };
 
@@ -178,6 +181,7 @@ struct SimulatedAudioHardware::Impl {
     // destroyed): they stay muted until the turn ends, so a tap of them created meanwhile takes
     // them over without their audio reaching their device in between (Backend.h).
     std::set<AudioObjectID> heldMuted;
+    std::set<QString> heldMutedKeys; // and the applications of the keyed taps among them
     bool heldPosted = false;
     std::shared_ptr<int> lifetime = std::make_shared<int>(0); // for tasks posted to the main queue
 
@@ -214,6 +218,10 @@ struct SimulatedAudioHardware::Impl {
     SimAggregate* aggregateByUID(const QString& uid);
     SimTap* tapByUUID(const QUuid& uuid);
     SimProcess* processByPID(std::int32_t pid);
+    // Whether the tap takes the process: it names it, or the process is of the tap's application.
+    static bool tapTakes(const SimTap& tap, const SimProcess& process);
+    // Whether a tap let go in this turn still holds the process.
+    bool heldForTurn(const SimProcess& process) const;
     AudioObjectID addDeviceLocked(const DeviceSpec& spec);
     AudioObjectID addProcessLocked(const ProcessSpec& spec);
     void formatDevice(SimDevice& device); // sizes the mix, meters and capture for its format

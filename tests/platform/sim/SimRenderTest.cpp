@@ -160,6 +160,87 @@ TEST_F(SimRender, ATapRebuiltInOneTurnKeepsItsProcessOffItsDevice)
     EXPECT_NEAR(speakersPeakAfterACycle(), 0.5f, 1e-4) << "torn down, after the turn";
 }
 
+// A process that appears after its application was tapped is the tap's from its first buffer,
+// before any tap names it, and stays off its device while the tap is rebuilt in one turn; a tap
+// of several applications, or of a process that names none, takes no newcomer.
+TEST_F(SimRender, ANewProcessOfATappedApplicationIsHeardOnlyThroughTheTap)
+{
+    struct Case {
+        const char* what;
+        std::optional<QString> newcomer; // its bundle id
+        bool tapBothApplications;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"same application", QStringLiteral("org.example.Player"), false, true},
+        {"another application", QStringLiteral("org.example.Radio"), false, false},
+        {"no bundle id", std::nullopt, false, false},
+        {"tap of two applications", QStringLiteral("org.example.Player"), true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString error;
+        ASSERT_TRUE(hw.load(twoDeviceScenario(), &error));
+        hw.setProcessRunning(501, false);
+        hw.setProcessRunning(502, false);
+        std::vector<AudioObjectID> tapped{hw.processObjectID(501)};
+        if (c.tapBothApplications)
+            tapped.push_back(hw.processObjectID(502));
+        const Rig rig = tapTo(tapped, {"usb"}, 1);
+
+        sim::ProcessSpec newcomer;
+        newcomer.pid = 601;
+        newcomer.bundleID = c.newcomer;
+        newcomer.running = true;
+        newcomer.signal = sine(750, 0.25f);
+        ASSERT_NE(hw.addProcess(newcomer), 0u);
+        hw.clearCapturedAudio();
+        hw.advance(4800);
+        EXPECT_NEAR(capturedPeak("speakers", 0), c.taken ? 0.0f : 0.25f, 1e-4) << "on its own device";
+        EXPECT_NEAR(channelPeak(rig.log->input, 2, 0), c.taken ? 0.25f : 0.0f, 1e-4) << "in the tap";
+        if (!c.taken)
+            continue;
+
+        // Rebuilt in one turn, as the engine does to name the newcomer: it never reaches its device.
+        ASSERT_EQ(hw.stopDevice(rig.aggregate, rig.proc), noErr);
+        ASSERT_EQ(hw.destroyIOProcID(rig.aggregate, rig.proc), noErr);
+        ASSERT_EQ(hw.destroyAggregateDevice(rig.aggregate), noErr);
+        ASSERT_EQ(hw.destroyProcessTap(rig.tap), noErr);
+        hw.clearCapturedAudio();
+        hw.advance(4800);
+        EXPECT_EQ(capturedPeak("speakers", 0), 0.0f) << "between the destroy and the create";
+        tapTo({hw.processObjectID(501), hw.processObjectID(601)}, {"usb"}, 1);
+        QCoreApplication::processEvents();
+        hw.clearCapturedAudio();
+        hw.advance(4800);
+        EXPECT_EQ(capturedPeak("speakers", 0), 0.0f) << "rebuilt";
+        EXPECT_NEAR(capturedPeak("usb", 0), 0.25f, 1e-4);
+    }
+}
+
+// An aggregate whose sub-devices all went plays on the default output meanwhile, and goes back to
+// a sub-device that returns under its UID, without being rebuilt.
+TEST_F(SimRender, AnAggregateWithNoSubDeviceLeftPlaysOnTheDefaultUntilOneReturns)
+{
+    hw.setProcessRunning(502, false);
+    const Rig rig = tapTo({player}, {"usb"}, 1);
+    const auto peaks = [&] {
+        hw.clearCapturedAudio();
+        hw.advance(4800);
+        return std::pair{capturedPeak("speakers", 0), capturedPeak("usb", 0)};
+    };
+    EXPECT_EQ(peaks(), std::pair(0.0f, 0.5f));
+
+    hw.setDevicePresent("usb", false);
+    const auto gone = peaks();
+    EXPECT_NEAR(gone.first, 0.5f, 1e-4) << "on the default meanwhile";
+
+    hw.setDevicePresent("usb", true);
+    EXPECT_EQ(peaks(), std::pair(0.0f, 0.5f)) << "back on the device, off the default";
+    EXPECT_EQ(hw.aggregates().size(), 1u);
+    EXPECT_EQ(hw.aggregates().front().id, rig.aggregate);
+}
+
 TEST_F(SimRender, AnUnmutedTapLeavesTheProcessPlaying)
 {
     hw.setProcessRunning(502, false);
