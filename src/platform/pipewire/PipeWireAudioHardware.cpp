@@ -69,57 +69,6 @@ bool PipeWireAudioHardware::Impl::start(QString* error)
     return true;
 }
 
-void PipeWireAudioHardware::Impl::clearStaleTargets()
-{
-    // A run of ours that was killed left its streams' targets naming sinks that died with it.
-    // The session manager has already moved those streams on; the stale entries only stop it
-    // from following the default, so they go.
-    std::vector<std::uint32_t> stale;
-    {
-        std::lock_guard lock(mutex);
-        if (!defaultMetadata)
-            return;
-        for (const auto& [subject, entries] : defaultMetadata->entries) {
-            const auto it = entries.find("target.object");
-            if (it != entries.end() && it->second.rfind(kPrivateSinkPrefix, 0) == 0)
-                stale.push_back(subject);
-        }
-    }
-    for (std::uint32_t subject : stale)
-        clearTarget(subject);
-}
-
-void PipeWireAudioHardware::Impl::clearTarget(std::uint32_t stream)
-{
-    // The session manager remembers, per application, the sink "target.object" names, and the
-    // name of a private sink, which it cannot resolve, as none: moving the stream to a tap made it
-    // forget where the application plays. Where it had sent the stream to a sink itself (through
-    // "target.node"), naming that sink here by its serial (as the desktop's sound settings do when
-    // a user moves a stream) keeps the stream there and has the sink remembered again; the same
-    // entry written again would change nothing it sees.
-    std::string remembered;
-    {
-        std::lock_guard lock(mutex);
-        if (!defaultMetadata)
-            return;
-        if (const auto entries = defaultMetadata->entries.find(stream);
-            entries != defaultMetadata->entries.end()) {
-            if (const auto target = entries->second.find("target.node"); target != entries->second.end()) {
-                char* end = nullptr;
-                const unsigned long id = std::strtoul(target->second.c_str(), &end, 10);
-                if (const auto node = nodes.find(std::uint32_t(id));
-                    *end == '\0' && node != nodes.end() && node->second->kind == NodeKind::Sink) {
-                    if (const auto serial = node->second->props.find(PW_KEY_OBJECT_SERIAL);
-                        serial != node->second->props.end())
-                        remembered = serial->second;
-                }
-            }
-        }
-    }
-    setMetadata(defaultMetadata.get(), stream, "target.object", nullptr,
-                remembered.empty() ? nullptr : remembered.c_str());
-}
-
 void PipeWireAudioHardware::Impl::closeConnection()
 {
     ++generation;

@@ -86,15 +86,6 @@ QString uuidText(const QUuid& uuid)
 
 } // namespace
 
-TapRecord* PipeWireAudioHardware::Impl::tapByUUID(const QUuid& uuid) const
-{
-    for (const auto& [id, tap] : taps) {
-        if (tap->description.uuid == uuid)
-            return tap.get();
-    }
-    return nullptr;
-}
-
 bool PipeWireAudioHardware::Impl::objectExists(AudioObjectID id) const
 {
     if (id == kAudioObjectSystemObject || taps.count(id) || aggregates.count(id) || processByObject(id))

@@ -111,39 +111,6 @@ void PipeWireAudioHardware::Impl::handshakeAnswered()
     });
 }
 
-void PipeWireAudioHardware::Impl::remakeSinks()
-{
-    std::vector<TapRecord*> orphaned;
-    {
-        std::lock_guard lock(mutex);
-        for (const auto& [id, tap] : taps)
-            orphaned.push_back(tap.get());
-        for (const auto& tap : dormantTaps)
-            orphaned.push_back(tap.get());
-    }
-    for (TapRecord* tap : orphaned) {
-        if (!tap->proxy)
-            makeSink(*tap);
-    }
-}
-
-void PipeWireAudioHardware::Impl::noteSinkOfTap(const NodeRecord& sink)
-{
-    const auto name = sink.props.find(PW_KEY_NODE_NAME);
-    if (name == sink.props.end() || name->second.rfind(kPrivateSinkPrefix, 0) != 0)
-        return;
-    auto note = [&](TapRecord& tap) {
-        if (tap.proxy && tap.sinkName == name->second)
-            tap.sinkGlobalID = sink.globalID;
-    };
-    for (auto& [id, tap] : taps)
-        note(*tap);
-    for (auto* list : {&retiredTaps, &dormantTaps}) {
-        for (auto& tap : *list)
-            note(*tap);
-    }
-}
-
 void PipeWireAudioHardware::Impl::settleDormantTaps(std::uint64_t connection)
 {
     if (!loop)
@@ -158,28 +125,6 @@ void PipeWireAudioHardware::Impl::settleDormantTaps(std::uint64_t connection)
     }
     teardownLocked(std::move(expired), {}, Teardown::inTurn);
     pw_thread_loop_unlock(loop);
-}
-
-void PipeWireAudioHardware::Impl::restoreTargets()
-{
-    // The entries lived in the session manager's metadata and went with it; our sinks and the
-    // streams did not, so each tapped stream is sent to its tap's sink again.
-    std::vector<std::pair<std::uint32_t, std::string>> targets;
-    {
-        std::lock_guard lock(mutex);
-        for (const auto& [id, tap] : taps) {
-            for (const auto& [stream, previous] : tap->streams)
-                targets.emplace_back(stream, tap->sinkName);
-        }
-        for (const auto* list : {&retiredTaps, &dormantTaps}) {
-            for (const auto& tap : *list) {
-                for (const auto& [stream, previous] : tap->streams)
-                    targets.emplace_back(stream, tap->sinkName);
-            }
-        }
-    }
-    for (const auto& [stream, sink] : targets)
-        setMetadata(defaultMetadata.get(), stream, "target.object", nullptr, sink.c_str());
 }
 
 } // namespace pipewire

@@ -7,10 +7,11 @@
 // hooks (virtual functions it declares). From the bottom:
 // - LoopConnection: the connection to the daemon, its loop and its two locks;
 // - LoopGraphCache: what the registry shows, written on the loop thread;
+// - LoopTapRouter: process taps, their sinks and the streams moved onto them;
 // What is left here ties the rooms together.
 
 #include "GraphRecords.h"
-#include "LoopGraphCache.h"
+#include "LoopTapRouter.h"
 
 #include <QByteArray>
 
@@ -25,7 +26,7 @@
 
 namespace pipewire {
 
-struct PipeWireAudioHardware::Impl final : LoopGraphCache {
+struct PipeWireAudioHardware::Impl final : LoopTapRouter {
     // Reconnection, on the loop thread: a timer that tries again with growing delays, and the
     // two syncs that tell a new connection has shown the whole graph.
     spa_source* reconnectTimer = nullptr;
@@ -37,11 +38,6 @@ struct PipeWireAudioHardware::Impl final : LoopGraphCache {
     int handshakeStage = 0;
 
     std::uintptr_t nextProcToken = 1;
-    std::map<AudioObjectID, std::unique_ptr<TapRecord>> taps;
-    // Taps destroyed in this main-thread turn: their sinks and streams stay until the turn ends,
-    // so a tap of the same processes created meanwhile takes them over without a stream ever
-    // playing on its own device in between (see settleRetiredTaps).
-    std::vector<std::unique_ptr<TapRecord>> retiredTaps;
     // Aggregates destroyed in this turn: their IO procs are stopped at once, but their filters
     // stay until the sinks they read are gone. Removing a filter that still reads a sink's
     // monitor, or any link of it, stalls every stream of its device for a cycle or two; removing
@@ -52,12 +48,6 @@ struct PipeWireAudioHardware::Impl final : LoopGraphCache {
     std::vector<std::pair<int, std::vector<std::shared_ptr<AggregateRecord>>>> filtersAfterSync;
     std::vector<std::shared_ptr<AggregateRecord>> filtersAnswered;
     bool settlePosted = false;
-    // Taps the engine let go while the sound server was away (their applications went with it).
-    // Their sinks are made again with each new connection, so an application that comes back
-    // plays onto its sink, as its tap renders it or not at all, rather than on a device; a tap of
-    // the same application created meanwhile takes the sink over, and a grace after the
-    // connection is whole releases the rest (see settleDormantTaps).
-    std::vector<std::unique_ptr<TapRecord>> dormantTaps;
     std::map<AudioObjectID, std::shared_ptr<AggregateRecord>> aggregates;
     std::map<std::uintptr_t, std::unique_ptr<IOProc>> procs;
     // Values written that the graph does not show yet, by object and selector: a write returns at
@@ -86,12 +76,8 @@ struct PipeWireAudioHardware::Impl final : LoopGraphCache {
     void reconnect();
     // Loop thread: a sync of the reconnection handshake came back.
     void handshakeAnswered() override;
-    // Loop thread: a new default metadata appeared (the session manager started again); the
-    // streams we moved are sent to our sinks again.
-    void restoreTargets() override;
 
     // Cache lookups; the caller holds `mutex`.
-    TapRecord* tapByUUID(const QUuid& uuid) const;
     bool objectExists(AudioObjectID id) const;
     // A property as read: what the graph shows, or a value written since that the graph does not
     // show yet (see pendingWrites).
@@ -102,28 +88,7 @@ struct PipeWireAudioHardware::Impl final : LoopGraphCache {
     // silent application still fills that monitor with zeros; nothing arrives only when the
     // monitor is not linked to us (a refused link, a node we may not see).
     bool tapInputFlows(AudioObjectID tap) const;
-    std::optional<QString> bundleIDOf(const ProcessRecord& process) const;
-
-    // Loop thread, under `mutex`: keeps the process table and the taps' streams in step with a
-    // stream whose client became known, and moves a stream of a tapped process onto its tap.
-    void trackStream(NodeRecord& stream) override;
-    // Loop thread, under `mutex`: forgets a stream or client that left, and a process left with
-    // neither.
-    void forgetStream(const NodeRecord& stream) override;
-    // Under the loop lock and `mutex`: points a stream at a tap's sink, remembering its own target.
-    void moveStreamOnto(TapRecord& tap, std::uint32_t stream, std::optional<std::string> previous);
-    std::optional<std::string> ownTarget(std::uint32_t stream) const;
-    TapRecord* tapOfProcess(std::int32_t pid) const;
-    // The application key of a process, as bundleIDOf() reads it; empty when it has none.
-    std::string applicationKey(const ProcessRecord& process) const;
-    // A stream's application key: its process's, or, while the process is not listed yet, what its
-    // properties and its client's give; empty while its process is unknown.
-    std::string streamKey(const NodeRecord& stream) const;
-    // The tap whose application a stream belongs to: the tap of its process, else a tap of its
-    // application's key; none when neither exists. The caller holds `mutex`.
-    TapRecord* tapOfStream(const NodeRecord& stream) const;
-    // Whether a stream is one `tap` takes: one of its processes', or one of its application's.
-    bool tapTakes(const TapRecord& tap, const NodeRecord& stream) const;
+    std::optional<QString> bundleIDOf(const ProcessRecord& process) const override;
 
     // Main thread: delivers the listeners whose properties changed since the last delivery.
     void deliverNotifications() override;
@@ -175,40 +140,19 @@ struct PipeWireAudioHardware::Impl final : LoopGraphCache {
     // tapped stream back and waits, at most kHandBackTimeout, until they have left our sinks,
     // with the filters playing their input as it is meanwhile.
     void handBackLocked();
-    // The pieces of that teardown; the caller holds the loop lock.
-    void giveStreamsBackLocked(TapRecord& tap);
-    // True when there was a sink to remove.
-    bool removeSinkLocked(TapRecord& tap);
-    // True when there was a link to remove.
+    // Under the loop lock: true when there was a link to remove.
     bool unlinkInputsLocked(AggregateRecord& aggregate);
-    // Main thread, under the loop lock: our sink's proxy reports to this record from now on.
-    void listenToSink(TapRecord& tap);
     // Main thread: releases the taps and aggregates destroyed in the turn that just ended.
     void settleRetiredTaps();
-    // Under the loop lock, on either thread: asks the daemon for a tap's private sink.
-    void makeSink(TapRecord& tap);
-    // Under the loop lock and `mutex`: every stream the tap takes goes onto its sink.
-    void sendStreamsToSink(TapRecord& tap);
-    // Loop thread, under `mutex`: a monitor port of this sink showed; a tap whose sink now shows
-    // both becomes ready and takes its streams.
-    void sinkShown(std::uint32_t sinkGlobalID) override;
-    // Loop thread, on a new connection: every tap still known, live or dormant, gets its sink.
-    void remakeSinks();
     // Main thread: the grace of the connection `generation` is over; dormant taps no new tap took
     // over give their streams back.
     void settleDormantTaps(std::uint64_t generation);
-    // Loop thread, under `mutex`: a sink of ours the graph now shows belongs to its tap.
-    void noteSinkOfTap(const NodeRecord& sink) override;
     void postSettle(); // under `mutex`
     void releaseAggregateLocked(AggregateRecord& aggregate);
     // Under `mutex`: an aggregate destroyed in this turn whose taps' sinks were handed over to the
     // taps `wanted` names takes `wanted`'s place, keeping its filter; false when there is none.
     bool takeOverRetiredFilter(const AggregateRecord& wanted);
     void stopAllProcs(AggregateRecord& aggregate);
-    // Under the loop lock, on either thread; the caller waits for the daemon if it needs to.
-    void clearStaleTargets();
-    // Takes our "target.object" off a stream, keeping where the session manager sends it.
-    void clearTarget(std::uint32_t stream);
 };
 
 // The filter's process callback (data thread).
