@@ -25,6 +25,8 @@
 
 namespace pipewire {
 
+struct LoopAggregateLinks;
+
 using coreaudio::AudioObjectID;
 using coreaudio::AudioObjectPropertyAddress;
 using coreaudio::OSStatus;
@@ -171,7 +173,7 @@ struct LinkRecord {
 // An aggregate device: one filter, its inputs fed from the taps' sink monitors and its outputs
 // linked to every sub-device's playback ports.
 struct AggregateRecord {
-    PipeWireAudioHardware::Impl* owner = nullptr;
+    LoopAggregateLinks* owner = nullptr;
     AudioObjectID id = 0;
     QString uid;
     QString name;

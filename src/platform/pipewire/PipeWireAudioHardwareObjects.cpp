@@ -174,25 +174,6 @@ OSStatus PipeWireAudioHardware::createProcessTap(const CATapDescription& descrip
     return noErr;
 }
 
-bool PipeWireAudioHardware::Impl::unlinkInputsLocked(AggregateRecord& aggregate)
-{
-    std::vector<std::unique_ptr<LinkRecord>> inputs;
-    {
-        std::lock_guard lock(mutex);
-        for (auto it = aggregate.links.begin(); it != aggregate.links.end();) {
-            if (!(*it)->toDevice) {
-                inputs.push_back(std::move(*it));
-                it = aggregate.links.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
-    for (auto& link : inputs)
-        destroyLink(*link);
-    return !inputs.empty();
-}
-
 void PipeWireAudioHardware::Impl::teardownLocked(std::vector<std::unique_ptr<TapRecord>> taps,
                                                  std::vector<std::shared_ptr<AggregateRecord>> aggregates,
                                                  Teardown how)
@@ -236,28 +217,6 @@ void PipeWireAudioHardware::Impl::teardownLocked(std::vector<std::unique_ptr<Tap
         return;
     }
     filtersAfterSync.emplace_back(pw_core_sync(core, PW_ID_CORE, 0), std::move(aggregates));
-}
-
-void PipeWireAudioHardware::Impl::syncAnswered(int seq)
-{
-    bool answered = false;
-    for (auto it = filtersAfterSync.begin(); it != filtersAfterSync.end();) {
-        if (it->first != seq) {
-            ++it;
-            continue;
-        }
-        filtersAnswered.insert(filtersAnswered.end(), it->second.begin(), it->second.end());
-        it = filtersAfterSync.erase(it);
-        answered = true;
-    }
-    if (answered && releaseEvent)
-        pw_loop_signal_event(pw_thread_loop_get_loop(loop), releaseEvent);
-}
-
-void PipeWireAudioHardware::Impl::releaseAnsweredFilters()
-{
-    for (auto& aggregate : std::exchange(filtersAnswered, {}))
-        releaseAggregateLocked(*aggregate);
 }
 
 OSStatus PipeWireAudioHardware::destroyProcessTap(AudioObjectID tapID)
@@ -451,75 +410,6 @@ OSStatus PipeWireAudioHardware::createAggregateDevice(const QVariantMap& descrip
     // sub-device out (see relinkAggregates), so nothing here waits for the daemon.
     *outDeviceID = aggregate->id;
     return noErr;
-}
-
-bool PipeWireAudioHardware::Impl::takeOverRetiredFilter(const AggregateRecord& wanted)
-{
-    // The taps' sinks were handed over from taps destroyed in this turn: a filter of theirs that
-    // reads exactly those sinks, with the outputs the new one would have, goes on reading them and
-    // only changes devices. Nothing on its input side changes, and the application is heard on the
-    // new device as soon as the filter's new links are up, with no filter to build.
-    auto handedOver = [&](AudioObjectID retiredID, AudioObjectID newID) {
-        const auto tap = taps.find(newID);
-        const auto retired = std::find_if(retiredTaps.begin(), retiredTaps.end(),
-                                          [&](const auto& candidate) { return candidate->id == retiredID; });
-        return tap != taps.end() && retired != retiredTaps.end() && !(*retired)->proxy &&
-               (*retired)->sinkName == tap->second->sinkName;
-    };
-    for (auto it = retiredAggregates.begin(); it != retiredAggregates.end(); ++it) {
-        AggregateRecord& retired = **it;
-        if (!retired.filter || retired.failed || retired.positions != wanted.positions ||
-            retired.taps.size() != wanted.taps.size())
-            continue;
-        bool same = true;
-        for (std::size_t k = 0; k < wanted.taps.size() && same; ++k)
-            same = handedOver(retired.taps[k], wanted.taps[k]);
-        if (!same)
-            continue;
-        std::shared_ptr<AggregateRecord> kept = std::move(*it);
-        retiredAggregates.erase(it);
-        kept->id = wanted.id;
-        kept->uid = wanted.uid;
-        kept->name = wanted.name;
-        kept->isPrivate = wanted.isPrivate;
-        kept->taps = wanted.taps;
-        kept->subDeviceNames = wanted.subDeviceNames;
-        kept->outputStreamID = wanted.outputStreamID;
-        kept->inputStreamID = wanted.inputStreamID;
-        aggregates[kept->id] = std::move(kept);
-        graphChanged();
-        relinkSoon();
-        return true;
-    }
-    return false;
-}
-
-void PipeWireAudioHardware::Impl::stopAllProcs(AggregateRecord& aggregate)
-{
-    // Nothing is freed while the data thread may still be inside a cycle that picked it up: the
-    // cycle marks itself before it loads the running proc (both sequentially consistent), so once
-    // the slot is cleared and the mark is down, no cycle can reach the old proc any more.
-    aggregate.running.store(nullptr);
-    while (aggregate.inCycle.load())
-        std::this_thread::yield();
-}
-
-void PipeWireAudioHardware::Impl::releaseAggregateLocked(AggregateRecord& aggregate)
-{
-    stopAllProcs(aggregate);
-    std::vector<std::unique_ptr<LinkRecord>> links;
-    {
-        std::lock_guard lock(mutex);
-        links = std::move(aggregate.links);
-        aggregate.links.clear();
-    }
-    for (auto& link : links)
-        destroyLink(*link);
-    if (aggregate.filter) {
-        spa_hook_remove(&aggregate.filterListener);
-        pw_filter_destroy(aggregate.filter); // its ports, and with them every link, go too
-        aggregate.filter = nullptr;
-    }
 }
 
 OSStatus PipeWireAudioHardware::destroyAggregateDevice(AudioObjectID deviceID)

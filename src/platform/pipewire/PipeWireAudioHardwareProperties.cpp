@@ -102,20 +102,6 @@ bool PipeWireAudioHardware::Impl::objectExists(AudioObjectID id) const
     return false;
 }
 
-bool PipeWireAudioHardware::Impl::aggregateAlive(const AggregateRecord& aggregate) const
-{
-    // Alive from its creation until the daemon refuses it or a sink it reads: the loop thread
-    // links it as the graph shows its ports, and nobody waits for that (see Backend.h).
-    if (aggregate.failed)
-        return false;
-    for (AudioObjectID id : aggregate.taps) {
-        const auto tap = taps.find(id);
-        if (tap != taps.end() && tap->second->refused)
-            return false;
-    }
-    return true;
-}
-
 std::optional<QString> PipeWireAudioHardware::Impl::bundleIDOf(const ProcessRecord& process) const
 {
     const Properties* client = &process.client;

@@ -115,19 +115,4 @@ void processAggregate(void* data, spa_io_position* position) noexcept
     aggregate->inCycle.store(false);
 }
 
-bool PipeWireAudioHardware::Impl::tapInputFlows(AudioObjectID tap) const
-{
-    const std::uint64_t now = AudioGetCurrentHostTime();
-    for (const auto& [id, aggregate] : aggregates) {
-        for (std::size_t k = 0; k < aggregate->taps.size() && k < aggregate->tapInputHostTime.size(); ++k) {
-            if (aggregate->taps[k] != tap)
-                continue;
-            const std::uint64_t last = aggregate->tapInputHostTime[k].load(std::memory_order_relaxed);
-            if (last != 0 && now - std::min(now, last) < kInputFlowWindowNanoseconds)
-                return true;
-        }
-    }
-    return false;
-}
-
 } // namespace pipewire

@@ -7,24 +7,30 @@
 // again, the taps' inputs as the outputs; a tap whose input cannot be kept linked is given up, so
 // its application plays natively instead of not at all. Only links change: no node is made or
 // rebuilt for this.
-#include "PipeWireAudioHardware_p.h"
+#include "LoopAggregateLinks.h"
 #include "StereoChannelMap.h"
+
+#include "platform/coreaudio/CoreAudio.h"
 
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <set>
+#include <thread>
 #include <utility>
 
 Q_DECLARE_LOGGING_CATEGORY(lcPipeWire)
 
 namespace pipewire {
 
+using namespace coreaudio;
+
 namespace {
 
 // Loop thread: a link of ours is gone (or never came): the aggregate links again what it misses.
 void linkLost(LinkRecord* link)
 {
-    auto* impl = *static_cast<PipeWireAudioHardware::Impl**>(pw_proxy_get_user_data(link->proxy));
+    auto* impl = *static_cast<LoopAggregateLinks**>(pw_proxy_get_user_data(link->proxy));
     {
         std::lock_guard lock(impl->mutex);
         link->lost = true;
@@ -38,7 +44,7 @@ const pw_link_events linkEvents = [] {
     events.version = PW_VERSION_LINK_EVENTS;
     events.info = [](void* data, const pw_link_info* info) {
         auto* link = static_cast<LinkRecord*>(data);
-        auto* impl = *static_cast<PipeWireAudioHardware::Impl**>(pw_proxy_get_user_data(link->proxy));
+        auto* impl = *static_cast<LoopAggregateLinks**>(pw_proxy_get_user_data(link->proxy));
         {
             std::lock_guard lock(impl->mutex);
             link->state = info->state;
@@ -69,8 +75,8 @@ using PortPair = std::pair<std::uint32_t, std::uint32_t>; // output port, input 
 
 } // namespace
 
-pw_proxy* PipeWireAudioHardware::Impl::linkPorts(const PortRecord& from, const PortRecord& to,
-                                                 AggregateRecord& aggregate, bool toDevice)
+pw_proxy* LoopAggregateLinks::linkPorts(const PortRecord& from, const PortRecord& to,
+                                        AggregateRecord& aggregate, bool toDevice)
 {
     pw_properties* props = pw_properties_new(PW_KEY_OBJECT_LINGER, "false", nullptr);
     pw_properties_setf(props, PW_KEY_LINK_OUTPUT_NODE, "%u", from.nodeID);
@@ -82,7 +88,7 @@ pw_proxy* PipeWireAudioHardware::Impl::linkPorts(const PortRecord& from, const P
     pw_properties_free(props);
     if (!proxy)
         return nullptr;
-    *static_cast<PipeWireAudioHardware::Impl**>(pw_proxy_get_user_data(proxy)) = this;
+    *static_cast<LoopAggregateLinks**>(pw_proxy_get_user_data(proxy)) = this;
     auto link = std::make_unique<LinkRecord>();
     link->proxy = proxy;
     link->outputPort = from.globalID;
@@ -95,8 +101,8 @@ pw_proxy* PipeWireAudioHardware::Impl::linkPorts(const PortRecord& from, const P
     return proxy;
 }
 
-const PortRecord* PipeWireAudioHardware::Impl::filterPort(const AggregateRecord& aggregate,
-                                                          const std::string& name) const
+const PortRecord* LoopAggregateLinks::filterPort(const AggregateRecord& aggregate,
+                                                 const std::string& name) const
 {
     for (const auto& [id, port] : ports) {
         if (port.nodeID == aggregate.filterNodeID && port.name == name)
@@ -105,7 +111,7 @@ const PortRecord* PipeWireAudioHardware::Impl::filterPort(const AggregateRecord&
     return nullptr;
 }
 
-bool PipeWireAudioHardware::Impl::linkOutputs(AggregateRecord& aggregate)
+bool LoopAggregateLinks::linkOutputs(AggregateRecord& aggregate)
 {
     std::vector<std::pair<PortRecord, PortRecord>> missing;
     std::vector<std::unique_ptr<LinkRecord>> stale;
@@ -175,7 +181,7 @@ bool PipeWireAudioHardware::Impl::linkOutputs(AggregateRecord& aggregate)
     return linked;
 }
 
-bool PipeWireAudioHardware::Impl::linkInputs(AggregateRecord& aggregate, int* cut)
+bool LoopAggregateLinks::linkInputs(AggregateRecord& aggregate, int* cut)
 {
     std::vector<std::pair<PortRecord, PortRecord>> missing;
     std::vector<std::unique_ptr<LinkRecord>> stale;
@@ -224,7 +230,7 @@ bool PipeWireAudioHardware::Impl::linkInputs(AggregateRecord& aggregate, int* cu
     return asked;
 }
 
-void PipeWireAudioHardware::Impl::inputsCut(AggregateRecord& aggregate, int cut)
+void LoopAggregateLinks::inputsCut(AggregateRecord& aggregate, int cut)
 {
     const auto now = std::chrono::steady_clock::now();
     std::erase_if(aggregate.inputCuts, [&](auto at) { return now - at > std::chrono::seconds(1); });
@@ -252,14 +258,14 @@ void PipeWireAudioHardware::Impl::inputsCut(AggregateRecord& aggregate, int cut)
     linkInputs(aggregate); // drops the links left: nothing is linked to a tap given up
 }
 
-void PipeWireAudioHardware::Impl::destroyLink(LinkRecord& link)
+void LoopAggregateLinks::destroyLink(LinkRecord& link)
 {
     spa_hook_remove(&link.listener);
     spa_hook_remove(&link.proxyListener);
     pw_proxy_destroy(link.proxy);
 }
 
-bool PipeWireAudioHardware::Impl::isOurs(std::uint32_t nodeID) const
+bool LoopAggregateLinks::isOurs(std::uint32_t nodeID) const
 {
     if (nodeID == 0)
         return false;
@@ -274,13 +280,13 @@ bool PipeWireAudioHardware::Impl::isOurs(std::uint32_t nodeID) const
     return false;
 }
 
-void PipeWireAudioHardware::Impl::relinkSoon()
+void LoopAggregateLinks::relinkSoon()
 {
     if (relinkEvent)
         pw_loop_signal_event(pw_thread_loop_get_loop(loop), relinkEvent);
 }
 
-void PipeWireAudioHardware::Impl::relinkAggregates()
+void LoopAggregateLinks::relinkAggregates()
 {
     std::vector<std::shared_ptr<AggregateRecord>> live;
     {
@@ -297,6 +303,147 @@ void PipeWireAudioHardware::Impl::relinkAggregates()
         if (cut > 0)
             inputsCut(*aggregate, cut);
     }
+}
+
+// Their filters.
+
+bool LoopAggregateLinks::unlinkInputsLocked(AggregateRecord& aggregate)
+{
+    std::vector<std::unique_ptr<LinkRecord>> inputs;
+    {
+        std::lock_guard lock(mutex);
+        for (auto it = aggregate.links.begin(); it != aggregate.links.end();) {
+            if (!(*it)->toDevice) {
+                inputs.push_back(std::move(*it));
+                it = aggregate.links.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (auto& link : inputs)
+        destroyLink(*link);
+    return !inputs.empty();
+}
+
+void LoopAggregateLinks::syncAnswered(int seq)
+{
+    bool answered = false;
+    for (auto it = filtersAfterSync.begin(); it != filtersAfterSync.end();) {
+        if (it->first != seq) {
+            ++it;
+            continue;
+        }
+        filtersAnswered.insert(filtersAnswered.end(), it->second.begin(), it->second.end());
+        it = filtersAfterSync.erase(it);
+        answered = true;
+    }
+    if (answered && releaseEvent)
+        pw_loop_signal_event(pw_thread_loop_get_loop(loop), releaseEvent);
+}
+
+void LoopAggregateLinks::releaseAnsweredFilters()
+{
+    for (auto& aggregate : std::exchange(filtersAnswered, {}))
+        releaseAggregateLocked(*aggregate);
+}
+
+bool LoopAggregateLinks::takeOverRetiredFilter(const AggregateRecord& wanted)
+{
+    // The taps' sinks were handed over from taps destroyed in this turn: a filter of theirs that
+    // reads exactly those sinks, with the outputs the new one would have, goes on reading them and
+    // only changes devices. Nothing on its input side changes, and the application is heard on the
+    // new device as soon as the filter's new links are up, with no filter to build.
+    auto handedOver = [&](AudioObjectID retiredID, AudioObjectID newID) {
+        const auto tap = taps.find(newID);
+        const auto retired = std::find_if(retiredTaps.begin(), retiredTaps.end(),
+                                          [&](const auto& candidate) { return candidate->id == retiredID; });
+        return tap != taps.end() && retired != retiredTaps.end() && !(*retired)->proxy &&
+               (*retired)->sinkName == tap->second->sinkName;
+    };
+    for (auto it = retiredAggregates.begin(); it != retiredAggregates.end(); ++it) {
+        AggregateRecord& retired = **it;
+        if (!retired.filter || retired.failed || retired.positions != wanted.positions ||
+            retired.taps.size() != wanted.taps.size())
+            continue;
+        bool same = true;
+        for (std::size_t k = 0; k < wanted.taps.size() && same; ++k)
+            same = handedOver(retired.taps[k], wanted.taps[k]);
+        if (!same)
+            continue;
+        std::shared_ptr<AggregateRecord> kept = std::move(*it);
+        retiredAggregates.erase(it);
+        kept->id = wanted.id;
+        kept->uid = wanted.uid;
+        kept->name = wanted.name;
+        kept->isPrivate = wanted.isPrivate;
+        kept->taps = wanted.taps;
+        kept->subDeviceNames = wanted.subDeviceNames;
+        kept->outputStreamID = wanted.outputStreamID;
+        kept->inputStreamID = wanted.inputStreamID;
+        aggregates[kept->id] = std::move(kept);
+        graphChanged();
+        relinkSoon();
+        return true;
+    }
+    return false;
+}
+
+void LoopAggregateLinks::stopAllProcs(AggregateRecord& aggregate)
+{
+    // Nothing is freed while the data thread may still be inside a cycle that picked it up: the
+    // cycle marks itself before it loads the running proc (both sequentially consistent), so once
+    // the slot is cleared and the mark is down, no cycle can reach the old proc any more.
+    aggregate.running.store(nullptr);
+    while (aggregate.inCycle.load())
+        std::this_thread::yield();
+}
+
+void LoopAggregateLinks::releaseAggregateLocked(AggregateRecord& aggregate)
+{
+    stopAllProcs(aggregate);
+    std::vector<std::unique_ptr<LinkRecord>> links;
+    {
+        std::lock_guard lock(mutex);
+        links = std::move(aggregate.links);
+        aggregate.links.clear();
+    }
+    for (auto& link : links)
+        destroyLink(*link);
+    if (aggregate.filter) {
+        spa_hook_remove(&aggregate.filterListener);
+        pw_filter_destroy(aggregate.filter); // its ports, and with them every link, go too
+        aggregate.filter = nullptr;
+    }
+}
+
+bool LoopAggregateLinks::tapInputFlows(AudioObjectID tap) const
+{
+    const std::uint64_t now = AudioGetCurrentHostTime();
+    for (const auto& [id, aggregate] : aggregates) {
+        for (std::size_t k = 0; k < aggregate->taps.size() && k < aggregate->tapInputHostTime.size(); ++k) {
+            if (aggregate->taps[k] != tap)
+                continue;
+            const std::uint64_t last = aggregate->tapInputHostTime[k].load(std::memory_order_relaxed);
+            if (last != 0 && now - std::min(now, last) < kInputFlowWindowNanoseconds)
+                return true;
+        }
+    }
+    return false;
+}
+
+bool LoopAggregateLinks::aggregateAlive(const AggregateRecord& aggregate) const
+{
+    // Alive from its creation until the daemon refuses it or a sink it reads: the loop thread
+    // links it as the graph shows its ports, and nobody waits for that (see Backend.h).
+    if (aggregate.failed)
+        return false;
+    for (AudioObjectID id : aggregate.taps) {
+        const auto tap = taps.find(id);
+        if (tap != taps.end() && tap->second->refused)
+            return false;
+    }
+    return true;
 }
 
 } // namespace pipewire
