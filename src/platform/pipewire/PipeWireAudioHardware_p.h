@@ -9,10 +9,11 @@
 // - LoopGraphCache: what the registry shows, written on the loop thread;
 // - LoopTapRouter: process taps, their sinks and the streams moved onto them;
 // - LoopAggregateLinks: aggregate devices, their filters, IO procs and links;
+// - MainDeviceProperties: property answers and their listeners, on the main thread.
 // What is left here ties the rooms together.
 
 #include "GraphRecords.h"
-#include "LoopAggregateLinks.h"
+#include "MainDeviceProperties.h"
 
 #include <QByteArray>
 
@@ -27,7 +28,7 @@
 
 namespace pipewire {
 
-struct PipeWireAudioHardware::Impl final : LoopAggregateLinks {
+struct PipeWireAudioHardware::Impl final : MainDeviceProperties {
     // Reconnection, on the loop thread: a timer that tries again with growing delays, and the
     // two syncs that tell a new connection has shown the whole graph.
     spa_source* reconnectTimer = nullptr;
@@ -35,18 +36,6 @@ struct PipeWireAudioHardware::Impl final : LoopAggregateLinks {
     int handshakeStage = 0;
 
     bool settlePosted = false;
-    // Values written that the graph does not show yet, by object and selector: a write returns at
-    // once, and reads answer the value written until `shown` holds or `until` has passed.
-    struct PendingWrite {
-        QByteArray bytes;
-        std::function<bool()> shown; // called under `mutex`
-        std::chrono::steady_clock::time_point until;
-    };
-    std::map<std::pair<AudioObjectID, coreaudio::AudioObjectPropertySelector>, PendingWrite> pendingWrites;
-
-    std::mutex listenerMutex;
-    std::vector<ListenerEntry> listeners;
-    std::map<std::pair<AudioObjectID, coreaudio::AudioObjectPropertySelector>, QByteArray> observed;
 
     ~Impl() override;
     bool start(QString* error);
@@ -62,17 +51,7 @@ struct PipeWireAudioHardware::Impl final : LoopAggregateLinks {
     // Loop thread: a sync of the reconnection handshake came back.
     void handshakeAnswered() override;
 
-    // Cache lookups; the caller holds `mutex`.
-    bool objectExists(AudioObjectID id) const;
-    // A property as read: what the graph shows, or a value written since that the graph does not
-    // show yet (see pendingWrites).
-    std::optional<PropertyValue> propertyValue(AudioObjectID id, const AudioObjectPropertyAddress& address);
-    std::optional<PropertyValue> graphValue(AudioObjectID id, const AudioObjectPropertyAddress& address);
     std::optional<QString> bundleIDOf(const ProcessRecord& process) const override;
-
-    // Main thread: delivers the listeners whose properties changed since the last delivery.
-    void deliverNotifications() override;
-    std::map<std::pair<AudioObjectID, coreaudio::AudioObjectPropertySelector>, QByteArray> observe();
 
     // Main thread, under the loop lock: takes taps and aggregates down in the order that stops
     // nothing else in the graph: every tapped stream given back (one metadata write each), then

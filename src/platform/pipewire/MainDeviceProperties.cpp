@@ -1,0 +1,426 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Property answers of the PipeWire backend, byte for byte as the facade promises, read from the
+// graph cache, and the delivery of their changes to the listeners.
+#include "MainDeviceProperties.h"
+
+#include <spa/param/props.h>
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace pipewire {
+
+using namespace coreaudio;
+
+bool isPrivate(const NodeRecord& node)
+{
+    return value(node.props, PW_KEY_NODE_NAME).rfind(kPrivateSinkPrefix, 0) == 0;
+}
+
+float sliderVolume(const std::vector<float>& channelVolumes)
+{
+    const float loudest = *std::max_element(channelVolumes.begin(), channelVolumes.end());
+    return std::cbrt(std::max(loudest, 0.0f));
+}
+
+namespace {
+
+template <typename T> PropertyValue scalar(T value, bool writable = false)
+{
+    return PropertyValue::scalar(value, writable);
+}
+
+PropertyValue text(const std::string& value)
+{
+    return PropertyValue::ofText(QString::fromStdString(value));
+}
+
+PropertyValue idList(const std::vector<AudioObjectID>& ids)
+{
+    return PropertyValue::idList(ids);
+}
+
+// A buffer list of `count` buffers of `channels` channels each; the byte sizes are those of a
+// typical quantum, since the real one is only known per cycle.
+PropertyValue bufferList(std::size_t count, std::uint32_t channels)
+{
+    constexpr std::uint32_t typicalQuantum = 1024;
+    PropertyValue v;
+    v.bytes = QByteArray(qsizetype(audioBufferListSize(count)), '\0');
+    auto* list = reinterpret_cast<AudioBufferList*>(v.bytes.data());
+    list->mNumberBuffers = UInt32(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        AudioBuffer buffer;
+        buffer.mNumberChannels = channels;
+        buffer.mDataByteSize = channels * typicalQuantum * sizeof(float);
+        std::memcpy(v.bytes.data() + offsetof(AudioBufferList, mBuffers) + i * sizeof(AudioBuffer), &buffer,
+                    sizeof(buffer));
+    }
+    return v;
+}
+
+std::string lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+bool isDirectional(AudioObjectPropertyScope scope)
+{
+    return scope == kAudioObjectPropertyScopeOutput || scope == kAudioObjectPropertyScopeInput;
+}
+
+QString uuidText(const QUuid& uuid)
+{
+    return uuid.toString(QUuid::WithoutBraces).toUpper();
+}
+
+} // namespace
+
+bool MainDeviceProperties::objectExists(AudioObjectID id) const
+{
+    if (id == kAudioObjectSystemObject || taps.count(id) || aggregates.count(id) || processByObject(id))
+        return true;
+    for (const auto& [globalID, node] : nodes) {
+        if (node->kind != NodeKind::Stream &&
+            (node->objectID == id || node->outputStreamID == id || node->inputStreamID == id))
+            return !isPrivate(*node);
+    }
+    for (const auto& [aggregateID, aggregate] : aggregates) {
+        if (aggregate->outputStreamID == id || aggregate->inputStreamID == id)
+            return true;
+    }
+    return false;
+}
+
+namespace {
+
+UInt32 transportOf(const NodeRecord& node, const Properties* device)
+{
+    auto lookup = [&](const char* key) {
+        std::string v = value(node.props, key);
+        if (v.empty() && device)
+            v = value(*device, key);
+        return lower(v);
+    };
+    const std::string api = lookup(PW_KEY_DEVICE_API);
+    const std::string bus = lookup(PW_KEY_DEVICE_BUS);
+    const std::string formFactor = lookup(PW_KEY_DEVICE_FORM_FACTOR);
+    const std::string profile = lookup("device.profile.name") + " " + lookup("device.profile.description") +
+                                " " + lookup(PW_KEY_NODE_NAME);
+    if (api == "bluez5" || bus == "bluetooth")
+        return kAudioDeviceTransportTypeBluetooth;
+    if (bus == "usb")
+        return kAudioDeviceTransportTypeUSB;
+    if (lookup(PW_KEY_NODE_VIRTUAL) == "true" || lookup(PW_KEY_FACTORY_NAME) == "support.null-audio-sink")
+        return kAudioDeviceTransportTypeVirtual;
+    if (profile.find("hdmi") != std::string::npos)
+        return kAudioDeviceTransportTypeHDMI;
+    if (profile.find("displayport") != std::string::npos)
+        return kAudioDeviceTransportTypeDisplayPort;
+    if (formFactor == "internal" || (api == "alsa" && bus == "pci"))
+        return kAudioDeviceTransportTypeBuiltIn;
+    return 0;
+}
+
+std::uint32_t channelsOf(const NodeRecord& node, const std::map<std::uint32_t, PortRecord>& ports)
+{
+    const long channels = std::strtol(value(node.props, PW_KEY_AUDIO_CHANNELS).c_str(), nullptr, 10);
+    if (channels > 0)
+        return std::uint32_t(channels);
+    const std::string positions = value(node.props, "audio.position");
+    if (!positions.empty()) {
+        static const QRegularExpression word(QStringLiteral("[A-Za-z0-9_]+"));
+        std::uint32_t count = 0;
+        auto it = word.globalMatch(QString::fromStdString(positions));
+        while (it.hasNext()) {
+            it.next();
+            ++count;
+        }
+        if (count > 0)
+            return count;
+    }
+    // Ports say it last: the playback ports of a sink, the capture ports of a source.
+    std::uint32_t count = 0;
+    for (const auto& [id, port] : ports) {
+        if (port.nodeID == node.globalID && !port.isMonitor &&
+            port.isOutput == (node.kind == NodeKind::Source))
+            ++count;
+    }
+    return count > 0 ? count : 2;
+}
+
+} // namespace
+
+std::optional<PropertyValue> MainDeviceProperties::propertyValue(AudioObjectID id,
+                                                                 const AudioObjectPropertyAddress& address)
+{
+    std::optional<PropertyValue> value = graphValue(id, address);
+    const auto pending = pendingWrites.find({id, address.mSelector});
+    if (!value || pending == pendingWrites.end())
+        return value;
+    if (pending->second.shown() || std::chrono::steady_clock::now() >= pending->second.until) {
+        pendingWrites.erase(pending);
+        return value;
+    }
+    value->bytes = pending->second.bytes;
+    return value;
+}
+
+std::optional<PropertyValue> MainDeviceProperties::graphValue(AudioObjectID id,
+                                                              const AudioObjectPropertyAddress& address)
+{
+    const auto selector = address.mSelector;
+    const auto scope = address.mScope;
+    const bool output = scope == kAudioObjectPropertyScopeOutput;
+    if (address.mElement != kAudioObjectPropertyElementMain)
+        return std::nullopt;
+
+    if (id == kAudioObjectSystemObject) {
+        switch (selector) {
+        case kAudioHardwarePropertyDevices: {
+            // Our own private sinks and private aggregates are plumbing, not devices to list.
+            std::vector<AudioObjectID> ids;
+            for (const auto& [globalID, node] : nodes) {
+                if (node->kind != NodeKind::Stream && !isPrivate(*node))
+                    ids.push_back(node->objectID);
+            }
+            std::sort(ids.begin(), ids.end());
+            for (const auto& [aggregateID, aggregate] : aggregates) {
+                if (!aggregate->isPrivate)
+                    ids.push_back(aggregateID);
+            }
+            return idList(ids);
+        }
+        case kAudioHardwarePropertyDefaultOutputDevice:
+        case kAudioHardwarePropertyDefaultSystemOutputDevice: {
+            const std::optional<std::string> name = defaultSinkName();
+            const NodeRecord* sink = name ? nodeByName(*name, NodeKind::Sink) : nullptr;
+            return scalar<AudioObjectID>(sink && !isPrivate(*sink) ? sink->objectID : kAudioObjectUnknown,
+                                         true);
+        }
+        case kAudioHardwarePropertyProcessObjectList: {
+            std::vector<AudioObjectID> ids;
+            for (const auto& [pid, process] : processes)
+                ids.push_back(process.objectID);
+            std::sort(ids.begin(), ids.end());
+            return idList(ids);
+        }
+        }
+        return std::nullopt;
+    }
+
+    if (const ProcessRecord* process = processByObject(id)) {
+        switch (selector) {
+        case kAudioProcessPropertyPID:
+            return scalar<SInt32>(process->pid);
+        case kAudioProcessPropertyBundleID:
+            return PropertyValue{{}, bundleIDOf(*process).value_or(QString()), 0, false};
+        case kAudioProcessPropertyIsRunningOutput:
+            return scalar<UInt32>(processRunsOutput(process->pid) ? 1 : 0);
+        case kAudioObjectPropertyName:
+            // The name the application gives its streams, for one without a desktop entry.
+            for (const Properties* props : {&process->stream, &process->client}) {
+                if (!value(*props, PW_KEY_APP_NAME).empty())
+                    return text(value(*props, PW_KEY_APP_NAME));
+            }
+            return std::nullopt;
+        }
+        return std::nullopt;
+    }
+
+    if (NodeRecord* node = nodeByObject(id); node && node->kind != NodeKind::Stream && !isPrivate(*node)) {
+        const bool isSink = node->kind == NodeKind::Sink;
+        const std::uint32_t channels = channelsOf(*node, ports);
+        switch (selector) {
+        case kAudioDevicePropertyDeviceUID:
+            return text(value(node->props, PW_KEY_NODE_NAME));
+        case kAudioObjectPropertyName:
+            for (const char* key : {PW_KEY_NODE_DESCRIPTION, PW_KEY_NODE_NICK, PW_KEY_NODE_NAME}) {
+                if (!value(node->props, key).empty())
+                    return text(value(node->props, key));
+            }
+            return std::nullopt;
+        case kAudioDevicePropertyTransportType:
+            return scalar<UInt32>(transportOf(*node, deviceOf(*node)));
+        case kAudioDevicePropertyNominalSampleRate:
+            return scalar<Float64>(graphRate(), true);
+        case kAudioDevicePropertyAvailableNominalSampleRates: {
+            std::vector<AudioValueRange> ranges;
+            for (double rate : allowedRates())
+                ranges.push_back({rate, rate});
+            PropertyValue v;
+            v.bytes = QByteArray(reinterpret_cast<const char*>(ranges.data()),
+                                 qsizetype(ranges.size() * sizeof(AudioValueRange)));
+            v.itemSize = sizeof(AudioValueRange);
+            return v;
+        }
+        case kAudioDevicePropertyDeviceIsAlive:
+            return scalar<UInt32>(node->state == PW_NODE_STATE_ERROR ? 0 : 1);
+        case kAudioDevicePropertyStreamConfiguration:
+            if (!isDirectional(scope))
+                return std::nullopt;
+            return output == isSink ? bufferList(1, channels) : bufferList(0, 0);
+        case kAudioDevicePropertyStreams:
+            if (!isDirectional(scope))
+                return std::nullopt;
+            return output == isSink ? idList({output ? node->outputStreamID : node->inputStreamID})
+                                    : idList({});
+        case kAudioHardwareServiceDeviceProperty_VirtualMainVolume:
+            if (!output || !isSink || node->channelVolumes.empty())
+                return std::nullopt;
+            return scalar<Float32>(sliderVolume(node->channelVolumes), true);
+        case kAudioDevicePropertyMute:
+            if (!output || !isSink || !node->mute)
+                return std::nullopt;
+            return scalar<UInt32>(*node->mute ? 1 : 0, true);
+        case kAudioStreamPropertyVirtualFormat:
+            return scalar(packedFloatFormat(graphRate(), channels));
+        }
+        return std::nullopt;
+    }
+
+    if (auto it = aggregates.find(id); it != aggregates.end()) {
+        const AggregateRecord& a = *it->second;
+        const double rate = graphRate();
+        switch (selector) {
+        case kAudioDevicePropertyDeviceUID:
+            return PropertyValue{{}, a.uid, 0, false};
+        case kAudioObjectPropertyName:
+            return PropertyValue{{}, a.name, 0, false};
+        case kAudioDevicePropertyTransportType:
+            return scalar<UInt32>(kAudioDeviceTransportTypeAggregate);
+        case kAudioDevicePropertyNominalSampleRate:
+            return scalar<Float64>(rate);
+        case kAudioDevicePropertyAvailableNominalSampleRates:
+            return scalar(AudioValueRange{rate, rate});
+        case kAudioDevicePropertyDeviceIsAlive:
+            return scalar<UInt32>(aggregateAlive(a) ? 1 : 0);
+        case kAudioDevicePropertyStreamConfiguration:
+            // What the IO block is handed: one mono buffer per port.
+            if (!isDirectional(scope))
+                return std::nullopt;
+            return output ? bufferList(a.positions.size(), 1) : bufferList(2 * a.taps.size(), 1);
+        case kAudioDevicePropertyStreams:
+            if (!isDirectional(scope))
+                return std::nullopt;
+            return idList({output ? a.outputStreamID : a.inputStreamID});
+        case kAudioStreamPropertyVirtualFormat:
+            return scalar(packedFloatFormat(rate, std::uint32_t(a.positions.size())));
+        }
+        return std::nullopt;
+    }
+
+    if (auto it = taps.find(id); it != taps.end()) {
+        switch (selector) {
+        case kAudioTapPropertyFormat:
+            return scalar(packedFloatFormat(graphRate(), 2));
+        case kAudioTapPropertyUID:
+            return PropertyValue{{}, uuidText(it->second->description.uuid), 0, false};
+        case kAudioTapPropertyInputIsFlowing:
+            return scalar<UInt32>(tapInputFlows(id) ? 1 : 0);
+        }
+        return std::nullopt;
+    }
+
+    // Streams of devices and aggregates: their format only.
+    if (selector != kAudioStreamPropertyVirtualFormat && selector != kAudioTapPropertyFormat)
+        return std::nullopt;
+    for (const auto& [globalID, node] : nodes) {
+        if (node->kind != NodeKind::Stream && !isPrivate(*node) &&
+            (node->outputStreamID == id || node->inputStreamID == id) &&
+            selector == kAudioStreamPropertyVirtualFormat)
+            return scalar(packedFloatFormat(graphRate(), channelsOf(*node, ports)));
+    }
+    for (const auto& [aggregateID, aggregate] : aggregates) {
+        if (aggregate->outputStreamID == id && selector == kAudioStreamPropertyVirtualFormat)
+            return scalar(packedFloatFormat(graphRate(), std::uint32_t(aggregate->positions.size())));
+        if (aggregate->inputStreamID == id)
+            return scalar(packedFloatFormat(graphRate(), std::uint32_t(2 * aggregate->taps.size())));
+    }
+    return std::nullopt;
+}
+
+// Their listeners.
+
+void MainDeviceProperties::deliverNotifications()
+{
+    notificationPending.store(false);
+    std::vector<std::pair<AudioObjectID, AudioObjectPropertySelector>> changed;
+    {
+        std::lock_guard lock(mutex);
+        auto now = observe();
+        for (const auto& [key, value] : now) {
+            const auto it = observed.find(key);
+            if (it == observed.end() || it->second != value)
+                changed.push_back(key);
+        }
+        for (const auto& [key, value] : observed) {
+            if (!now.count(key))
+                changed.push_back(key);
+        }
+        observed = std::move(now);
+    }
+    if (changed.empty())
+        return;
+    std::vector<ListenerEntry> due;
+    {
+        std::lock_guard lock(listenerMutex);
+        for (const ListenerEntry& entry : listeners) {
+            for (const auto& [object, selector] : changed) {
+                if (entry.object == object && entry.address.mSelector == selector) {
+                    due.push_back(entry);
+                    break;
+                }
+            }
+        }
+    }
+    for (const ListenerEntry& entry : due) {
+        // A block removed by an earlier one in this delivery hears nothing more.
+        bool registered = false;
+        {
+            std::lock_guard lock(listenerMutex);
+            for (const ListenerEntry& e : listeners)
+                registered = registered || (e.block == entry.block && e.object == entry.object &&
+                                            e.address == entry.address);
+        }
+        if (registered)
+            (*entry.block)(1, &entry.address);
+    }
+}
+
+std::map<std::pair<AudioObjectID, AudioObjectPropertySelector>, QByteArray> MainDeviceProperties::observe()
+{
+    std::map<std::pair<AudioObjectID, AudioObjectPropertySelector>, QByteArray> values;
+    auto record = [&](AudioObjectID object, AudioObjectPropertySelector selector,
+                      AudioObjectPropertyScope scope) {
+        if (const auto value = propertyValue(object, {selector, scope, kAudioObjectPropertyElementMain}))
+            values[{object, selector}] = value->text ? value->text->toUtf8() : value->bytes;
+    };
+    for (auto selector :
+         {kAudioHardwarePropertyDevices, kAudioHardwarePropertyDefaultOutputDevice,
+          kAudioHardwarePropertyDefaultSystemOutputDevice, kAudioHardwarePropertyProcessObjectList})
+        record(kAudioObjectSystemObject, selector, kAudioObjectPropertyScopeGlobal);
+    for (const auto& [pid, process] : processes)
+        record(process.objectID, kAudioProcessPropertyIsRunningOutput, kAudioObjectPropertyScopeGlobal);
+    for (const auto& [id, node] : nodes) {
+        if (node->kind == NodeKind::Stream)
+            continue;
+        for (auto selector : {kAudioDevicePropertyDeviceIsAlive, kAudioDevicePropertyNominalSampleRate,
+                              kAudioObjectPropertyName})
+            record(node->objectID, selector, kAudioObjectPropertyScopeGlobal);
+        for (auto selector :
+             {kAudioHardwareServiceDeviceProperty_VirtualMainVolume, kAudioDevicePropertyMute})
+            record(node->objectID, selector, kAudioObjectPropertyScopeOutput);
+    }
+    for (const auto& [id, aggregate] : aggregates)
+        values[{id, kAudioDevicePropertyDeviceIsAlive}] =
+            QByteArray(1, aggregateAlive(*aggregate) ? '\1' : '\0');
+    return values;
+}
+
+} // namespace pipewire
