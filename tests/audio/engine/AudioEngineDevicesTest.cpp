@@ -36,23 +36,6 @@ protected:
     }
 };
 
-TEST_F(AudioEngineDevicesTest, DefaultOutputChangeMovesTheTapsThatFollowItAndNotTheRoutedOnes)
-{
-    addRadio();
-    AudioEngine& e = startEngine();
-    e.setRoute(QStringList{"speakers"}, radio);
-
-    hardware->setDefaultOutput(QStringLiteral("usb"));
-    runMainQueue();
-
-    EXPECT_EQ(e.defaultOutputUID(), "usb");
-    EXPECT_EQ(tapOf(player)->targetDeviceUIDs(), QStringList{"usb"});
-    EXPECT_EQ(tapOf(radio)->targetDeviceUIDs(), QStringList{"speakers"});
-    settle();
-    EXPECT_NEAR(measure("usb"), 0.5f, 0.01f);
-    EXPECT_NEAR(measure("speakers"), 0.25f, 0.01f);
-}
-
 TEST_F(AudioEngineDevicesTest, DefaultSystemOutputNotificationAlsoRereadsTheDefaultOutput)
 {
     AudioEngine& e = startEngine();

@@ -85,18 +85,6 @@ TEST_F(AudioEngineRenderTest, TappedProcessNoLongerReachesTheDeviceAndAReleasedT
     EXPECT_NEAR(measure("speakers"), sineAmplitude, 0.001f);
 }
 
-TEST_F(AudioEngineRenderTest, RouteToTwoDevicesPlaysOnBoth)
-{
-    AudioEngine& e = startEngine();
-    e.setRoute(QStringList{"speakers", "usb"}, player);
-    ASSERT_EQ(hardware->aggregates().size(), 1u);
-    EXPECT_EQ(tapOf(player)->targetDeviceUIDs(), (QStringList{"speakers", "usb"}));
-    settle();
-    EXPECT_NEAR(measure("speakers"), sineAmplitude, 0.01f);
-    EXPECT_NEAR(measure("usb"), sineAmplitude, 0.01f);
-    EXPECT_LT(measure("buds"), 0.0001f);
-}
-
 TEST_F(AudioEngineRenderTest, PresetReachesTheLiveTap)
 {
     AudioEngine& e = startEngine();

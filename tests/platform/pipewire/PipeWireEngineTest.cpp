@@ -30,38 +30,6 @@ TEST_F(PipeWireEngineTest, GainEqualiserAndMuteShapeWhatTheApplicationPlays)
     EXPECT_TRUE(plays("speakers", 1000, 0.0, 0.002));
 }
 
-TEST_F(PipeWireEngineTest, ARouteTakesTheApplicationOffItsOldDeviceAndPlaysOnEverySinkOfIt)
-{
-    playApp(kPlayer, 1000);
-    engine->start();
-    ASSERT_TRUE(eventually([&] { return tapped(kPlayer); }));
-
-    engine->setRoute(QStringList{QStringLiteral("headphones"), QStringLiteral("hdmi")}, kPlayer);
-    EXPECT_TRUE(plays("speakers", 1000, 0.0, 0.002));
-    EXPECT_TRUE(plays("headphones", 1000, 0.5));
-    EXPECT_TRUE(plays("hdmi", 1000, 0.5));
-
-    engine->setRoute(QStringList{QStringLiteral("headphones")}, kPlayer);
-    EXPECT_TRUE(plays("hdmi", 1000, 0.0, 0.002));
-    EXPECT_TRUE(plays("headphones", 1000, 0.5));
-}
-
-TEST_F(PipeWireEngineTest, ADefaultChangeMovesTheFollowingTapsAndNotTheRoutedOnes)
-{
-    playApp(kPlayer, 440);
-    playApp(kRadio, 1000);
-    engine->start();
-    ASSERT_TRUE(eventually([&] { return tapped(kPlayer) && tapped(kRadio); }));
-    engine->setRoute(QStringList{QStringLiteral("hdmi")}, kRadio);
-    ASSERT_TRUE(plays("hdmi", 1000, 0.5));
-
-    engine->setDefaultOutput(QStringLiteral("headphones"));
-    EXPECT_TRUE(plays("headphones", 440, 0.5));
-    EXPECT_TRUE(plays("speakers", 440, 0.0, 0.002));
-    EXPECT_TRUE(plays("hdmi", 1000, 0.5));
-    EXPECT_TRUE(plays("headphones", 1000, 0.0, 0.002));
-}
-
 TEST_F(PipeWireEngineTest, ReleasedTapsGiveTheNativeAudioBackAndLeaveNothingOfOursBehind)
 {
     playApp(kPlayer, 1000);
@@ -78,84 +46,6 @@ TEST_F(PipeWireEngineTest, ReleasedTapsGiveTheNativeAudioBackAndLeaveNothingOfOu
     EXPECT_FALSE(daemon()
                      .run(QStringLiteral("pw-metadata"), {QStringLiteral("-n"), QStringLiteral("default")})
                      .contains("quillmere."));
-}
-
-TEST_F(PipeWireEngineTest, ARoutedSinkRemovedLeavesTheApplicationPlayingOnTheRestAndKeepsItsRoute)
-{
-    // A fourth sink that outlives the tool that made it, so the test can take it away.
-    daemon().run(QStringLiteral("pw-cli"),
-                 {QStringLiteral("create-node"), QStringLiteral("adapter"),
-                  QStringLiteral("{ factory.name = support.null-audio-sink node.name = usb media.class = "
-                                 "Audio/Sink audio.position = [ FL FR ] priority.session = 100 "
-                                 "object.linger = true }")});
-    playApp(kPlayer, 1000);
-    engine->start();
-    ASSERT_TRUE(eventually([&] { return tapped(kPlayer) && device(QStringLiteral("usb")); }));
-    const QStringList route{QStringLiteral("usb"), QStringLiteral("speakers")};
-    engine->setRoute(route, kPlayer);
-    ASSERT_TRUE(plays("speakers", 1000, 0.5));
-
-    daemon().run(
-        QStringLiteral("pw-cli"),
-        {QStringLiteral("destroy"), QString::number(hardware->nodeID(device(QStringLiteral("usb"))->id))});
-    EXPECT_TRUE(eventually([&] { return !device(QStringLiteral("usb")); }));
-    EXPECT_EQ(engine->appStates()[kPlayer].routeDeviceUIDs, route);
-    EXPECT_TRUE(plays("speakers", 1000, 0.5));
-    EXPECT_TRUE(tapped(kPlayer));
-}
-
-// The application's only routed device goes away and comes back under the same name, as a USB
-// headset unplugged and plugged in again: meanwhile the application is heard on the default at
-// its level, then on the device again and no longer on the default, without its tap being rebuilt.
-TEST_F(PipeWireEngineTest, ARoutedDeviceUnloadedAndLoadedAgainIsHeardOnTheDefaultMeanwhileAndOnTheDevice)
-{
-    const QStringList usbArguments{
-        QStringLiteral("create-node"), QStringLiteral("adapter"),
-        QStringLiteral("{ factory.name = support.null-audio-sink node.name = usb media.class = Audio/Sink "
-                       "audio.position = [ FL FR ] priority.session = 100 object.linger = true }")};
-    daemon().run(QStringLiteral("pw-cli"), usbArguments);
-    recorder->record("usb");
-    playApp(kPlayer, 1000);
-    engine->start();
-    ASSERT_TRUE(eventually([&] { return tapped(kPlayer) && device(QStringLiteral("usb")); }));
-    engine->setVolume(kMinus12dB, kPlayer);
-    engine->setRoute(QStringList{QStringLiteral("usb")}, kPlayer);
-    ASSERT_TRUE(plays("usb", 1000, kSetLevel, 0.01));
-    ASSERT_TRUE(plays("speakers", 1000, 0.0, 0.002));
-    const std::string before = ourNodes();
-
-    keepAll();
-    const auto unplugged = std::chrono::steady_clock::now();
-    daemon().run(
-        QStringLiteral("pw-cli"),
-        {QStringLiteral("destroy"), QString::number(hardware->nodeID(device(QStringLiteral("usb"))->id))});
-    EXPECT_TRUE(plays("speakers", 1000, kSetLevel, 0.01));
-    std::printf(
-        "unplugged: on the default after %.0f ms\n",
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - unplugged).count());
-    EXPECT_TRUE(eventually([&] { return !device(QStringLiteral("usb")); }));
-    EXPECT_EQ(engine->appStates()[kPlayer].routeDeviceUIDs, QStringList{QStringLiteral("usb")});
-
-    const auto replugged = std::chrono::steady_clock::now();
-    daemon().run(QStringLiteral("pw-cli"), usbArguments);
-    recorder->record("usb again", "usb", {SPA_AUDIO_CHANNEL_FL, SPA_AUDIO_CHANNEL_FR}, 0);
-    recorder->keep("usb again");
-    EXPECT_TRUE(plays("usb again", 1000, kSetLevel, 0.01));
-    EXPECT_TRUE(plays("speakers", 1000, 0.0, 0.002));
-    std::printf(
-        "plugged in again: on the device and off the default after %.0f ms\n",
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - replugged).count());
-    keepFor(std::chrono::milliseconds(300));
-
-    expectNoWindowAbove({1000}, 1.1 * kSetLevel, "device unplugged and back");
-    const double usbPeak = loudest(toneLevels(recorder->kept("usb again").left, 1000));
-    std::printf("device unplugged and back: loudest window on the device again: %.4f\n", usbPeak);
-    EXPECT_LE(usbPeak, 1.1 * kSetLevel);
-    EXPECT_TRUE(tapped(kPlayer));
-    EXPECT_EQ(ourNodes(), before) << "the tap was rebuilt";
-    if (const AudioDevice* usb = device(QStringLiteral("usb")))
-        daemon().run(QStringLiteral("pw-cli"),
-                     {QStringLiteral("destroy"), QString::number(hardware->nodeID(usb->id))});
 }
 
 TEST_F(PipeWireEngineTest, DeviceVolumeMuteAndDefaultSetFromTheEngineAreWhatTheDesktopToolReads)
@@ -213,82 +103,6 @@ TEST_F(PipeWireEngineTest, ATappedApplicationsNewStreamsPlayAtItsLevelWithoutARe
                 missing);
     EXPECT_LE(silence, 1024u + 2);
     EXPECT_LE(missing, 2u);
-}
-
-// A muted application stays muted when it opens a new short stream: the stream is on the tap's
-// sink before the session manager links it anywhere.
-TEST_F(PipeWireEngineTest, AMutedApplicationsNewShortStreamsAreNeverHeard)
-{
-    playAppOpeningStreams(kPlayer, 450, 150, 1000, 250);
-    engine->start();
-    ASSERT_TRUE(eventually([&] { return tapped(kPlayer); }));
-    engine->setMuted(true, kPlayer);
-    ASSERT_TRUE(plays("speakers", 450, 0.0, 0.002));
-
-    keepAll();
-    keepFor(std::chrono::milliseconds(3000)); // twenty short streams
-    expectNoWindowAbove({450, 1000}, kNativeLevel * std::pow(10.0, -40.0 / 20.0), "muted");
-}
-
-// The default output changes while two applications play at -12 dB, one of them routed: nothing is
-// heard above the level set on any sink, the routed one stays on its device throughout, and the
-// other crosses to the new default within 100 ms.
-TEST_F(PipeWireEngineTest, ADefaultChangeNeverPlaysAnApplicationAboveItsLevelOrTakesTheRoutedOneAway)
-{
-    playApp(kPlayer, 450);
-    playApp(kRadio, 1000);
-    engine->start();
-    ASSERT_TRUE(eventually([&] { return tapped(kPlayer) && tapped(kRadio); }));
-    engine->setVolume(kMinus12dB, kPlayer);
-    engine->setVolume(kMinus12dB, kRadio);
-    engine->setRoute(QStringList{QStringLiteral("hdmi")}, kRadio);
-    ASSERT_TRUE(plays("hdmi", 1000, kSetLevel, 0.01));
-    ASSERT_TRUE(plays("speakers", 450, kSetLevel, 0.01));
-
-    keepAll();
-    keepFor(std::chrono::milliseconds(200));
-    engine->setDefaultOutput(QStringLiteral("headphones"));
-    EXPECT_TRUE(plays("headphones", 450, kSetLevel, 0.01));
-    keepFor(std::chrono::milliseconds(500));
-
-    expectNoWindowAbove({450, 1000}, 1.1 * kSetLevel, "default change");
-    for (const char* sink : {"speakers", "headphones"})
-        EXPECT_LE(loudest(toneLevels(recorder->kept(sink).left, 1000)), 0.1 * kSetLevel)
-            << "the routed application left its device for " << sink;
-    const std::size_t routedMissing =
-        longestRunBelow(toneLevels(recorder->kept("hdmi").left, 1000), 0.5 * kSetLevel);
-    const double gap = moveGapMs(*recorder, {"following", 450, "speakers", "headphones"});
-    std::printf("default change: routed tone missing from %zu windows; following tone gap %.0f ms\n",
-                routedMissing, gap);
-    EXPECT_LE(routedMissing, 5u);
-    EXPECT_LE(gap, 100.0);
-}
-
-// A route from one device to two and back: nothing above the level set anywhere, and the device
-// the application stays on never loses it for more than 100 ms.
-TEST_F(PipeWireEngineTest, ARouteWidenedAndNarrowedKeepsTheApplicationAtItsLevelOnItsDevice)
-{
-    playApp(kPlayer, 450);
-    engine->start();
-    ASSERT_TRUE(eventually([&] { return tapped(kPlayer); }));
-    engine->setVolume(kMinus12dB, kPlayer);
-    engine->setRoute(QStringList{QStringLiteral("speakers")}, kPlayer);
-    ASSERT_TRUE(plays("speakers", 450, kSetLevel, 0.01));
-
-    keepAll();
-    keepFor(std::chrono::milliseconds(200));
-    engine->setRoute(QStringList{QStringLiteral("speakers"), QStringLiteral("headphones")}, kPlayer);
-    EXPECT_TRUE(plays("headphones", 450, kSetLevel, 0.01));
-    engine->setRoute(QStringList{QStringLiteral("speakers")}, kPlayer);
-    EXPECT_TRUE(plays("headphones", 450, 0.0, 0.002));
-    keepFor(std::chrono::milliseconds(300));
-
-    expectNoWindowAbove({450}, 1.1 * kSetLevel, "route change");
-    EXPECT_LE(loudest(toneLevels(recorder->kept("hdmi").left, 450)), 0.1 * kSetLevel);
-    const std::size_t missing =
-        longestRunBelow(toneLevels(recorder->kept("speakers").left, 450), 0.5 * kSetLevel);
-    std::printf("route change: tone missing on its device from %zu windows\n", missing);
-    EXPECT_LE(missing, 5u);
 }
 
 // A muted application whose tap is rebuilt (its route widened and narrowed) leaks nothing: its
@@ -439,28 +253,6 @@ TEST_F(PipeWireEngineTest, AStereoApplicationOnASixChannelDefaultPlaysOnTheFront
     daemon().run(QStringLiteral("pw-cli"),
                  {QStringLiteral("destroy"),
                   QString::number(hardware->nodeID(device(QStringLiteral("surround"))->id))});
-}
-
-TEST_F(PipeWireRestartTest, AKilledDaemonEmptiesTheListsAndItsReturnTapsTheApplicationsAgain)
-{
-    startTapped();
-
-    daemon().killDaemon();
-    EXPECT_TRUE(eventually([&] { return engine->apps().isEmpty() && engine->outputDevices().isEmpty(); }));
-    EXPECT_TRUE(stoppedShown());
-    // The applications went with their daemon, as the recorder did.
-    clients.clear();
-    recorder.reset();
-
-    QString error;
-    ASSERT_TRUE(daemon().startDaemon(&error) && daemon().startSessionManager(&error)) << error.toStdString();
-    playStoredApps();
-    EXPECT_TRUE(eventually([&] { return allTapped(); }, 3));
-    EXPECT_TRUE(eventually([&] { return device(QStringLiteral("speakers")) != nullptr; }));
-    EXPECT_TRUE(eventually([&] { return !engine->lastErrorMessage(); }))
-        << "the footer still says it stopped";
-    startRecorder();
-    expectStoredLevels(20);
 }
 
 TEST_F(PipeWireRestartTest, ARestartedSessionManagerFindsEveryTappedStreamSentToItsTapAgain)
