@@ -27,10 +27,10 @@
 // - A process tap takes every process it names and, when those share one bundle id ("bid"),
 //   every process of that application that appears later, from its first buffer: a new process
 //   of a tapped application is heard only through the tap, before the tap names it.
-// - An aggregate device plays on its sub-devices that are present (every one when stacked, else
-//   its main one). While none is, it plays on the default output, so the application stays heard
-//   at the level set; a sub-device that returns under its UID takes the sound back. Neither
-//   needs the aggregate rebuilt.
+// - An aggregate device that loses a sub-device plays on the rest; one that loses them all plays
+//   on the default output meanwhile, so the application stays heard at the level set, and a
+//   sub-device that returns under its UID takes the sound back. Neither needs the aggregate
+//   rebuilt.
 
 #include "CoreAudioTypes.h"
 
