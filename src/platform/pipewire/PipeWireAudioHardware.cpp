@@ -1,20 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The connection to the daemon and the graph cache: registry, info, param and metadata events on
-// the loop thread, and the coalesced delivery of property changes on the main thread.
+// Starting and ending the backend: the thread loop, the first connection and its first whole view
+// of the graph, and the end of both.
 #include "PipeWireAudioHardware_p.h"
-#include "StreamProcess.h"
-
-#include "platform/system/MainQueue.h"
-
-#include <spa/param/audio/raw.h>
-#include <spa/param/props.h>
-#include <spa/pod/iter.h>
-#include <spa/utils/result.h>
 
 #include <QLoggingCategory>
-
-#include <cstdlib>
-#include <cstring>
 
 // Debug messages (expected races with the daemon) only when asked for by the logging rules.
 Q_LOGGING_CATEGORY(lcPipeWire, "quillmere.pipewire", QtInfoMsg)
@@ -67,98 +56,6 @@ bool PipeWireAudioHardware::Impl::start(QString* error)
     std::lock_guard lock(mutex);
     observed = observe();
     return true;
-}
-
-void PipeWireAudioHardware::Impl::closeConnection()
-{
-    ++generation;
-    std::vector<std::shared_ptr<AggregateRecord>> liveAggregates;
-    std::vector<pw_proxy*> sinks;
-    std::vector<std::unique_ptr<NodeRecord>> oldNodes;
-    std::vector<std::unique_ptr<BoundRecord>> oldBound;
-    std::vector<std::unique_ptr<MetadataRecord>> oldMetadata;
-    {
-        std::lock_guard lock(mutex);
-        // Our taps and aggregates stay known by id until the engine destroys them; what stood
-        // behind them dies with the connection, and nothing of theirs may reach a later one.
-        for (auto& [id, aggregate] : aggregates) {
-            aggregate->failed = true;
-            aggregate->filterNodeID = 0;
-            liveAggregates.push_back(aggregate);
-        }
-        for (auto& aggregate : retiredAggregates)
-            liveAggregates.push_back(aggregate);
-        retiredAggregates.clear();
-        for (auto& [seq, filters] : filtersAfterSync)
-            liveAggregates.insert(liveAggregates.end(), filters.begin(), filters.end());
-        filtersAfterSync.clear();
-        liveAggregates.insert(liveAggregates.end(), filtersAnswered.begin(), filtersAnswered.end());
-        filtersAnswered.clear();
-        auto forget = [&](TapRecord& tap) {
-            if (tap.proxy) {
-                spa_hook_remove(&tap.proxyListener);
-                sinks.push_back(tap.proxy);
-            }
-            tap.proxy = nullptr;
-            tap.sinkGlobalID = 0;
-            tap.streams.clear();
-        };
-        for (auto& [id, tap] : taps)
-            forget(*tap);
-        for (auto* list : {&retiredTaps, &dormantTaps}) {
-            for (auto& tap : *list)
-                forget(*tap);
-        }
-        oldNodes = std::move(orphanNodes);
-        oldBound = std::move(orphanBound);
-        oldMetadata = std::move(orphanMetadata);
-        orphanNodes.clear();
-        orphanBound.clear();
-        orphanMetadata.clear();
-        for (auto& [id, node] : nodes)
-            oldNodes.push_back(std::move(node));
-        for (auto* map : {&clients, &devices}) {
-            for (auto& [id, record] : *map)
-                oldBound.push_back(std::move(record));
-            map->clear();
-        }
-        for (auto* metadata : {&defaultMetadata, &settingsMetadata}) {
-            if (*metadata)
-                oldMetadata.push_back(std::move(*metadata));
-        }
-        nodes.clear();
-        processes.clear();
-        ports.clear();
-        nodeLinks.clear();
-        graphChanged();
-    }
-    for (const auto& aggregate : liveAggregates)
-        releaseAggregateLocked(*aggregate);
-    for (pw_proxy* sink : sinks)
-        pw_proxy_destroy(sink);
-    for (auto& node : oldNodes) {
-        spa_hook_remove(&node->listener);
-        pw_proxy_destroy(node->proxy);
-    }
-    for (auto& record : oldBound) {
-        spa_hook_remove(&record->listener);
-        pw_proxy_destroy(record->proxy);
-    }
-    for (auto& metadata : oldMetadata) {
-        spa_hook_remove(&metadata->listener);
-        pw_proxy_destroy(metadata->proxy);
-    }
-    if (registry) {
-        spa_hook_remove(&registryListener);
-        pw_proxy_destroy(reinterpret_cast<pw_proxy*>(registry));
-        registry = nullptr;
-    }
-    if (core) {
-        spa_hook_remove(&coreListener);
-        pw_core_disconnect(core);
-        core = nullptr;
-    }
-    handshakeSeq = -1;
 }
 
 void PipeWireAudioHardware::Impl::disconnect()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Surviving the sound server: a daemon that hangs up is connected to again from the loop thread,
-// with growing delays, and a session manager that restarts gets our stream targets back.
+// with growing delays.
+#include "LoopReconnection.h"
 #include "PipeWireAudioHardware_p.h"
 
 #include "platform/system/MainQueue.h"
@@ -12,6 +13,8 @@
 Q_DECLARE_LOGGING_CATEGORY(lcPipeWire)
 
 namespace pipewire {
+
+using Impl = PipeWireAudioHardware::Impl;
 
 namespace {
 
@@ -33,7 +36,7 @@ void armTimer(pw_loop* loop, spa_source* timer, std::chrono::milliseconds delay)
 
 } // namespace
 
-void PipeWireAudioHardware::Impl::connectionDropped()
+void LoopReconnection::connectionDropped()
 {
     bool wasLost = false;
     {
@@ -65,14 +68,14 @@ void PipeWireAudioHardware::Impl::connectionDropped()
     scheduleReconnect();
 }
 
-void PipeWireAudioHardware::Impl::scheduleReconnect()
+void LoopReconnection::scheduleReconnect()
 {
     reconnectDelay = reconnectDelay.count() == 0 ? kFirstReconnectDelay
                                                  : std::min(reconnectDelay * 2, kLongestReconnectDelay);
     armTimer(pw_thread_loop_get_loop(loop), reconnectTimer, reconnectDelay);
 }
 
-void PipeWireAudioHardware::Impl::reconnect()
+void LoopReconnection::reconnect()
 {
     closeConnection();
     // The timer is armed again before the handshake: a daemon that takes the connection but never
@@ -87,7 +90,7 @@ void PipeWireAudioHardware::Impl::reconnect()
     handshakeSeq = pw_core_sync(core, PW_ID_CORE, 0);
 }
 
-void PipeWireAudioHardware::Impl::handshakeAnswered()
+void LoopReconnection::handshakeAnswered()
 {
     // As at the start: the first answer brings every global, the second what the binds asked for.
     if (handshakeStage == 0) {
@@ -111,20 +114,96 @@ void PipeWireAudioHardware::Impl::handshakeAnswered()
     });
 }
 
-void PipeWireAudioHardware::Impl::settleDormantTaps(std::uint64_t connection)
+void LoopReconnection::closeConnection()
 {
-    if (!loop)
-        return;
-    pw_thread_loop_lock(loop);
-    std::vector<std::unique_ptr<TapRecord>> expired;
+    ++generation;
+    std::vector<std::shared_ptr<AggregateRecord>> liveAggregates;
+    std::vector<pw_proxy*> sinks;
+    std::vector<std::unique_ptr<NodeRecord>> oldNodes;
+    std::vector<std::unique_ptr<BoundRecord>> oldBound;
+    std::vector<std::unique_ptr<MetadataRecord>> oldMetadata;
     {
-        // A later connection has a grace of its own.
         std::lock_guard lock(mutex);
-        if (connection == generation && !connectionLost)
-            expired.swap(dormantTaps);
+        // Our taps and aggregates stay known by id until the engine destroys them; what stood
+        // behind them dies with the connection, and nothing of theirs may reach a later one.
+        for (auto& [id, aggregate] : aggregates) {
+            aggregate->failed = true;
+            aggregate->filterNodeID = 0;
+            liveAggregates.push_back(aggregate);
+        }
+        for (auto& aggregate : retiredAggregates)
+            liveAggregates.push_back(aggregate);
+        retiredAggregates.clear();
+        for (auto& [seq, filters] : filtersAfterSync)
+            liveAggregates.insert(liveAggregates.end(), filters.begin(), filters.end());
+        filtersAfterSync.clear();
+        liveAggregates.insert(liveAggregates.end(), filtersAnswered.begin(), filtersAnswered.end());
+        filtersAnswered.clear();
+        auto forget = [&](TapRecord& tap) {
+            if (tap.proxy) {
+                spa_hook_remove(&tap.proxyListener);
+                sinks.push_back(tap.proxy);
+            }
+            tap.proxy = nullptr;
+            tap.sinkGlobalID = 0;
+            tap.streams.clear();
+        };
+        for (auto& [id, tap] : taps)
+            forget(*tap);
+        for (auto* list : {&retiredTaps, &dormantTaps}) {
+            for (auto& tap : *list)
+                forget(*tap);
+        }
+        oldNodes = std::move(orphanNodes);
+        oldBound = std::move(orphanBound);
+        oldMetadata = std::move(orphanMetadata);
+        orphanNodes.clear();
+        orphanBound.clear();
+        orphanMetadata.clear();
+        for (auto& [id, node] : nodes)
+            oldNodes.push_back(std::move(node));
+        for (auto* map : {&clients, &devices}) {
+            for (auto& [id, record] : *map)
+                oldBound.push_back(std::move(record));
+            map->clear();
+        }
+        for (auto* metadata : {&defaultMetadata, &settingsMetadata}) {
+            if (*metadata)
+                oldMetadata.push_back(std::move(*metadata));
+        }
+        nodes.clear();
+        processes.clear();
+        ports.clear();
+        nodeLinks.clear();
+        graphChanged();
     }
-    teardownLocked(std::move(expired), {}, Teardown::inTurn);
-    pw_thread_loop_unlock(loop);
+    for (const auto& aggregate : liveAggregates)
+        releaseAggregateLocked(*aggregate);
+    for (pw_proxy* sink : sinks)
+        pw_proxy_destroy(sink);
+    for (auto& node : oldNodes) {
+        spa_hook_remove(&node->listener);
+        pw_proxy_destroy(node->proxy);
+    }
+    for (auto& record : oldBound) {
+        spa_hook_remove(&record->listener);
+        pw_proxy_destroy(record->proxy);
+    }
+    for (auto& metadata : oldMetadata) {
+        spa_hook_remove(&metadata->listener);
+        pw_proxy_destroy(metadata->proxy);
+    }
+    if (registry) {
+        spa_hook_remove(&registryListener);
+        pw_proxy_destroy(reinterpret_cast<pw_proxy*>(registry));
+        registry = nullptr;
+    }
+    if (core) {
+        spa_hook_remove(&coreListener);
+        pw_core_disconnect(core);
+        core = nullptr;
+    }
+    handshakeSeq = -1;
 }
 
 } // namespace pipewire
