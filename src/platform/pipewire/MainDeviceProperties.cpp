@@ -3,6 +3,8 @@
 // graph cache, and the delivery of their changes to the listeners.
 #include "MainDeviceProperties.h"
 
+#include "platform/coreaudio/PropertyTable.h"
+
 #include <spa/param/props.h>
 
 #include <QRegularExpression>
@@ -43,40 +45,15 @@ PropertyValue idList(const std::vector<AudioObjectID>& ids)
     return PropertyValue::idList(ids);
 }
 
-// A buffer list of `count` buffers of `channels` channels each; the byte sizes are those of a
-// typical quantum, since the real one is only known per cycle.
-PropertyValue bufferList(std::size_t count, std::uint32_t channels)
-{
-    constexpr std::uint32_t typicalQuantum = 1024;
-    PropertyValue v;
-    v.bytes = QByteArray(qsizetype(audioBufferListSize(count)), '\0');
-    auto* list = reinterpret_cast<AudioBufferList*>(v.bytes.data());
-    list->mNumberBuffers = UInt32(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        AudioBuffer buffer;
-        buffer.mNumberChannels = channels;
-        buffer.mDataByteSize = channels * typicalQuantum * sizeof(float);
-        std::memcpy(v.bytes.data() + offsetof(AudioBufferList, mBuffers) + i * sizeof(AudioBuffer), &buffer,
-                    sizeof(buffer));
-    }
-    return v;
-}
+// A buffer's byte size in a stream configuration assumes a typical quantum, since the real one is
+// only known per cycle.
+constexpr std::uint32_t kTypicalQuantum = 1024;
 
 std::string lower(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return char(std::tolower(c)); });
     return text;
-}
-
-bool isDirectional(AudioObjectPropertyScope scope)
-{
-    return scope == kAudioObjectPropertyScopeOutput || scope == kAudioObjectPropertyScopeInput;
-}
-
-QString uuidText(const QUuid& uuid)
-{
-    return uuid.toString(QUuid::WithoutBraces).toUpper();
 }
 
 } // namespace
@@ -175,8 +152,6 @@ std::optional<PropertyValue> MainDeviceProperties::graphValue(AudioObjectID id,
                                                               const AudioObjectPropertyAddress& address)
 {
     const auto selector = address.mSelector;
-    const auto scope = address.mScope;
-    const bool output = scope == kAudioObjectPropertyScopeOutput;
     if (address.mElement != kAudioObjectPropertyElementMain)
         return std::nullopt;
 
@@ -235,112 +210,83 @@ std::optional<PropertyValue> MainDeviceProperties::graphValue(AudioObjectID id,
 
     if (NodeRecord* node = nodeByObject(id); node && node->kind != NodeKind::Stream && !isPrivate(*node)) {
         const bool isSink = node->kind == NodeKind::Sink;
-        const std::uint32_t channels = channelsOf(*node, ports);
-        switch (selector) {
-        case kAudioDevicePropertyDeviceUID:
-            return text(value(node->props, PW_KEY_NODE_NAME));
-        case kAudioObjectPropertyName:
-            for (const char* key : {PW_KEY_NODE_DESCRIPTION, PW_KEY_NODE_NICK, PW_KEY_NODE_NAME}) {
-                if (!value(node->props, key).empty())
-                    return text(value(node->props, key));
-            }
-            return std::nullopt;
-        case kAudioDevicePropertyTransportType:
-            return scalar<UInt32>(transportOf(*node, deviceOf(*node)));
-        case kAudioDevicePropertyNominalSampleRate:
-            return scalar<Float64>(graphRate(), true);
-        case kAudioDevicePropertyAvailableNominalSampleRates: {
-            std::vector<AudioValueRange> ranges;
-            for (double rate : allowedRates())
-                ranges.push_back({rate, rate});
-            PropertyValue v;
-            v.bytes = QByteArray(reinterpret_cast<const char*>(ranges.data()),
-                                 qsizetype(ranges.size() * sizeof(AudioValueRange)));
-            v.itemSize = sizeof(AudioValueRange);
-            return v;
+        const std::uint32_t channels[] = {channelsOf(*node, ports)};
+        std::optional<QString> name;
+        for (const char* key : {PW_KEY_NODE_DESCRIPTION, PW_KEY_NODE_NICK, PW_KEY_NODE_NAME}) {
+            if (!name && !value(node->props, key).empty())
+                name = QString::fromStdString(value(node->props, key));
         }
-        case kAudioDevicePropertyDeviceIsAlive:
-            return scalar<UInt32>(node->state == PW_NODE_STATE_ERROR ? 0 : 1);
-        case kAudioDevicePropertyStreamConfiguration:
-            if (!isDirectional(scope))
-                return std::nullopt;
-            return output == isSink ? bufferList(1, channels) : bufferList(0, 0);
-        case kAudioDevicePropertyStreams:
-            if (!isDirectional(scope))
-                return std::nullopt;
-            return output == isSink ? idList({output ? node->outputStreamID : node->inputStreamID})
-                                    : idList({});
-        case kAudioHardwareServiceDeviceProperty_VirtualMainVolume:
-            if (!output || !isSink || node->channelVolumes.empty())
-                return std::nullopt;
-            return scalar<Float32>(sliderVolume(node->channelVolumes), true);
-        case kAudioDevicePropertyMute:
-            if (!output || !isSink || !node->mute)
-                return std::nullopt;
-            return scalar<UInt32>(*node->mute ? 1 : 0, true);
-        case kAudioStreamPropertyVirtualFormat:
-            return scalar(packedFloatFormat(graphRate(), channels));
-        }
-        return std::nullopt;
+        std::vector<AudioValueRange> ranges;
+        for (double rate : allowedRates())
+            ranges.push_back({rate, rate});
+        // A sink plays: its one buffer and its one stream are outputs; a source's are inputs.
+        const std::span<const std::uint32_t> buffers = channels;
+        const std::span<const AudioObjectID> outputStream(&node->outputStreamID, 1);
+        const std::span<const AudioObjectID> inputStream(&node->inputStreamID, 1);
+        std::optional<Float32> volume;
+        if (isSink && !node->channelVolumes.empty())
+            volume = sliderVolume(node->channelVolumes);
+        return PropertyTable::device(
+            {.uid = QString::fromStdString(value(node->props, PW_KEY_NODE_NAME)),
+             .name = name,
+             .transportType = transportOf(*node, deviceOf(*node)),
+             .nominalSampleRate = graphRate(),
+             .availableSampleRates = ranges,
+             .alive = node->state != PW_NODE_STATE_ERROR,
+             .outputBuffers = isSink ? buffers : std::span<const std::uint32_t>(),
+             .inputBuffers = isSink ? std::span<const std::uint32_t>() : buffers,
+             .bufferFrames = kTypicalQuantum,
+             .outputStreams = isSink ? outputStream : std::span<const AudioObjectID>(),
+             .inputStreams = isSink ? std::span<const AudioObjectID>() : inputStream,
+             .volume = volume,
+             .mute = isSink ? node->mute : std::nullopt,
+             .formatChannels = channels[0]},
+            address);
     }
 
     if (auto it = aggregates.find(id); it != aggregates.end()) {
         const AggregateRecord& a = *it->second;
-        const double rate = graphRate();
-        switch (selector) {
-        case kAudioDevicePropertyDeviceUID:
-            return PropertyValue{{}, a.uid, 0, false};
-        case kAudioObjectPropertyName:
-            return PropertyValue{{}, a.name, 0, false};
-        case kAudioDevicePropertyTransportType:
-            return scalar<UInt32>(kAudioDeviceTransportTypeAggregate);
-        case kAudioDevicePropertyNominalSampleRate:
-            return scalar<Float64>(rate);
-        case kAudioDevicePropertyAvailableNominalSampleRates:
-            return scalar(AudioValueRange{rate, rate});
-        case kAudioDevicePropertyDeviceIsAlive:
-            return scalar<UInt32>(aggregateAlive(a) ? 1 : 0);
-        case kAudioDevicePropertyStreamConfiguration:
-            // What the IO block is handed: one mono buffer per port.
-            if (!isDirectional(scope))
-                return std::nullopt;
-            return output ? bufferList(a.positions.size(), 1) : bufferList(2 * a.taps.size(), 1);
-        case kAudioDevicePropertyStreams:
-            if (!isDirectional(scope))
-                return std::nullopt;
-            return idList({output ? a.outputStreamID : a.inputStreamID});
-        case kAudioStreamPropertyVirtualFormat:
-            return scalar(packedFloatFormat(rate, std::uint32_t(a.positions.size())));
-        }
-        return std::nullopt;
+        // What the IO block is handed: one mono buffer per port.
+        const std::vector<std::uint32_t> outputPorts(a.positions.size(), 1);
+        const std::vector<std::uint32_t> inputPorts(2 * a.taps.size(), 1);
+        return PropertyTable::device({.uid = a.uid,
+                                      .name = a.name,
+                                      .transportType = kAudioDeviceTransportTypeAggregate,
+                                      .nominalSampleRate = graphRate(),
+                                      .fixedSampleRate = true,
+                                      .alive = aggregateAlive(a),
+                                      .outputBuffers = outputPorts,
+                                      .inputBuffers = inputPorts,
+                                      .bufferFrames = kTypicalQuantum,
+                                      .outputStreams = std::span(&a.outputStreamID, 1),
+                                      .inputStreams = std::span(&a.inputStreamID, 1),
+                                      .formatChannels = std::uint32_t(a.positions.size())},
+                                     address);
     }
 
-    if (auto it = taps.find(id); it != taps.end()) {
-        switch (selector) {
-        case kAudioTapPropertyFormat:
-            return scalar(packedFloatFormat(graphRate(), 2));
-        case kAudioTapPropertyUID:
-            return PropertyValue{{}, uuidText(it->second->description.uuid), 0, false};
-        case kAudioTapPropertyInputIsFlowing:
-            return scalar<UInt32>(tapInputFlows(id) ? 1 : 0);
-        }
-        return std::nullopt;
-    }
+    if (auto it = taps.find(id); it != taps.end())
+        return PropertyTable::tap({.sampleRate = graphRate(),
+                                   .uuid = it->second->description.uuid,
+                                   .inputFlowing = tapInputFlows(id)},
+                                  selector);
 
     // Streams of devices and aggregates: their format only.
-    if (selector != kAudioStreamPropertyVirtualFormat && selector != kAudioTapPropertyFormat)
-        return std::nullopt;
     for (const auto& [globalID, node] : nodes) {
         if (node->kind != NodeKind::Stream && !isPrivate(*node) &&
-            (node->outputStreamID == id || node->inputStreamID == id) &&
-            selector == kAudioStreamPropertyVirtualFormat)
-            return scalar(packedFloatFormat(graphRate(), channelsOf(*node, ports)));
+            (node->outputStreamID == id || node->inputStreamID == id))
+            return PropertyTable::stream({.sampleRate = graphRate(), .channels = channelsOf(*node, ports)},
+                                         selector);
     }
     for (const auto& [aggregateID, aggregate] : aggregates) {
-        if (aggregate->outputStreamID == id && selector == kAudioStreamPropertyVirtualFormat)
-            return scalar(packedFloatFormat(graphRate(), std::uint32_t(aggregate->positions.size())));
+        if (aggregate->outputStreamID == id)
+            return PropertyTable::stream(
+                {.sampleRate = graphRate(), .channels = std::uint32_t(aggregate->positions.size())},
+                selector);
         if (aggregate->inputStreamID == id)
-            return scalar(packedFloatFormat(graphRate(), std::uint32_t(2 * aggregate->taps.size())));
+            return PropertyTable::stream({.sampleRate = graphRate(),
+                                          .channels = std::uint32_t(2 * aggregate->taps.size()),
+                                          .carriesTaps = true},
+                                         selector);
     }
     return std::nullopt;
 }

@@ -3,6 +3,8 @@
 // platform gives them.
 #include "SimulatedAudioHardware_p.h"
 
+#include "platform/coreaudio/PropertyTable.h"
+
 #include "platform/system/MainQueue.h"
 
 #include <cstring>
@@ -28,34 +30,6 @@ PropertyValue idList(const std::vector<AudioObjectID>& ids)
     return PropertyValue::idList(ids);
 }
 
-PropertyValue bufferList(const std::vector<std::uint32_t>& layout)
-{
-    PropertyValue v;
-    v.bytes = QByteArray(qsizetype(audioBufferListSize(layout.size())), '\0');
-    auto* list = reinterpret_cast<AudioBufferList*>(v.bytes.data());
-    list->mNumberBuffers = UInt32(layout.size());
-    for (std::size_t i = 0; i < layout.size(); ++i) {
-        AudioBuffer buffer;
-        buffer.mNumberChannels = layout[i];
-        buffer.mDataByteSize = layout[i] * kCycleFrames * sizeof(float);
-        std::memcpy(v.bytes.data() + offsetof(AudioBufferList, mBuffers) + i * sizeof(AudioBuffer), &buffer,
-                    sizeof(buffer));
-    }
-    return v;
-}
-
-PropertyValue rateRanges(const DeviceSpec& spec)
-{
-    std::vector<AudioValueRange> ranges = spec.sampleRates;
-    if (ranges.empty())
-        ranges.push_back({spec.sampleRate, spec.sampleRate});
-    PropertyValue v;
-    v.bytes = QByteArray(reinterpret_cast<const char*>(ranges.data()),
-                         qsizetype(ranges.size() * sizeof(AudioValueRange)));
-    v.itemSize = sizeof(AudioValueRange);
-    return v;
-}
-
 bool offersRate(const DeviceSpec& spec, double rate)
 {
     if (spec.sampleRates.empty())
@@ -65,16 +39,6 @@ bool offersRate(const DeviceSpec& spec, double rate)
             return true;
     }
     return false;
-}
-
-bool isDirectional(AudioObjectPropertyScope scope)
-{
-    return scope == kAudioObjectPropertyScopeOutput || scope == kAudioObjectPropertyScopeInput;
-}
-
-QString uuidText(const QUuid& uuid)
-{
-    return uuid.toString(QUuid::WithoutBraces).toUpper();
 }
 
 } // namespace
@@ -148,76 +112,41 @@ SimulatedAudioHardware::Impl::devicePropertyValue(const SimDevice& dev,
                                                   const AudioObjectPropertyAddress& address)
 {
     const DeviceSpec& s = dev.spec;
-    const auto scope = address.mScope;
-    const bool output = scope == kAudioObjectPropertyScopeOutput;
-    switch (address.mSelector) {
-    case kAudioDevicePropertyDeviceUID:
-        return text(s.uid);
-    case kAudioObjectPropertyName:
-        return text(s.name);
-    case kAudioDevicePropertyTransportType:
-        return scalar<UInt32>(s.transport);
-    case kAudioDevicePropertyNominalSampleRate:
-        return scalar<Float64>(s.sampleRate, true);
-    case kAudioDevicePropertyAvailableNominalSampleRates:
-        return rateRanges(s);
-    case kAudioDevicePropertyDeviceIsAlive:
-        return scalar<UInt32>(1);
-    case kAudioDevicePropertyStreamConfiguration:
-        if (!isDirectional(scope))
-            return std::nullopt;
-        return bufferList(output ? s.output : s.input);
-    case kAudioDevicePropertyStreams:
-        if (!isDirectional(scope))
-            return std::nullopt;
-        return idList(output ? dev.outputStreams : dev.inputStreams);
-    case kAudioHardwareServiceDeviceProperty_VirtualMainVolume:
-        if (!output || !s.volume)
-            return std::nullopt;
-        return scalar<Float32>(*s.volume, true);
-    case kAudioDevicePropertyMute:
-        if (!output || !s.mute)
-            return std::nullopt;
-        return scalar<UInt32>(*s.mute ? 1 : 0, true);
-    case kAudioStreamPropertyVirtualFormat:
-        return scalar(packedFloatFormat(s.sampleRate, s.output.empty() ? sum(s.input) : dev.outputChannels));
-    }
-    return std::nullopt;
+    const AudioValueRange nominal{s.sampleRate, s.sampleRate};
+    return PropertyTable::device(
+        {.uid = s.uid,
+         .name = s.name,
+         .transportType = s.transport,
+         .nominalSampleRate = s.sampleRate,
+         .availableSampleRates = s.sampleRates.empty() ? std::span(&nominal, 1) : std::span(s.sampleRates),
+         .outputBuffers = s.output,
+         .inputBuffers = s.input,
+         .bufferFrames = kCycleFrames,
+         .outputStreams = dev.outputStreams,
+         .inputStreams = dev.inputStreams,
+         .volume = s.volume,
+         .mute = s.mute,
+         .formatChannels = s.output.empty() ? sum(s.input) : dev.outputChannels},
+        address);
 }
 
 std::optional<PropertyValue>
 SimulatedAudioHardware::Impl::aggregatePropertyValue(const SimAggregate& a,
                                                      const AudioObjectPropertyAddress& address)
 {
-    const auto scope = address.mScope;
-    const bool output = scope == kAudioObjectPropertyScopeOutput;
-    switch (address.mSelector) {
-    case kAudioDevicePropertyDeviceUID:
-        return text(a.uid);
-    case kAudioObjectPropertyName:
-        return text(a.name);
-    case kAudioDevicePropertyTransportType:
-        return scalar<UInt32>(kAudioDeviceTransportTypeAggregate);
-    case kAudioDevicePropertyNominalSampleRate:
-        return scalar<Float64>(aggregateRate(a));
-    case kAudioDevicePropertyAvailableNominalSampleRates: {
-        const double rate = aggregateRate(a);
-        return scalar(AudioValueRange{rate, rate});
-    }
-    case kAudioDevicePropertyDeviceIsAlive:
-        return scalar<UInt32>(1);
-    case kAudioDevicePropertyStreamConfiguration:
-        if (!isDirectional(scope))
-            return std::nullopt;
-        return bufferList(output ? a.outputLayout : std::vector<std::uint32_t>(a.tapUUIDs.size(), 2));
-    case kAudioDevicePropertyStreams:
-        if (!isDirectional(scope))
-            return std::nullopt;
-        return idList(output ? a.outputStreams : a.inputStreams);
-    case kAudioStreamPropertyVirtualFormat:
-        return scalar(packedFloatFormat(aggregateRate(a), sum(a.outputLayout)));
-    }
-    return std::nullopt;
+    const std::vector<std::uint32_t> tapBuffers(a.tapUUIDs.size(), 2);
+    return PropertyTable::device({.uid = a.uid,
+                                  .name = a.name,
+                                  .transportType = kAudioDeviceTransportTypeAggregate,
+                                  .nominalSampleRate = aggregateRate(a),
+                                  .fixedSampleRate = true,
+                                  .outputBuffers = a.outputLayout,
+                                  .inputBuffers = tapBuffers,
+                                  .bufferFrames = kCycleFrames,
+                                  .outputStreams = a.outputStreams,
+                                  .inputStreams = a.inputStreams,
+                                  .formatChannels = sum(a.outputLayout)},
+                                 address);
 }
 
 std::optional<PropertyValue>
@@ -231,10 +160,8 @@ SimulatedAudioHardware::Impl::streamPropertyValue(const SimStream& stream,
         rate = aggregateRate(agg->second);
     else
         return std::nullopt;
-    if (selector == kAudioStreamPropertyVirtualFormat ||
-        (stream.isTapStream && selector == kAudioTapPropertyFormat))
-        return scalar(packedFloatFormat(rate, stream.channels));
-    return std::nullopt;
+    return PropertyTable::stream(
+        {.sampleRate = rate, .channels = stream.channels, .carriesTaps = stream.isTapStream}, selector);
 }
 
 std::optional<PropertyValue>
@@ -254,16 +181,9 @@ SimulatedAudioHardware::Impl::processPropertyValue(const SimProcess& p, AudioObj
 std::optional<PropertyValue>
 SimulatedAudioHardware::Impl::tapPropertyValue(const SimTap& tap, AudioObjectPropertySelector selector)
 {
-    switch (selector) {
-    case kAudioTapPropertyFormat:
-        return scalar(packedFloatFormat(tapRate(tap), 2));
-    case kAudioTapPropertyUID:
-        return text(uuidText(tap.description.uuid));
-    case kAudioTapPropertyInputIsFlowing:
-        // Denied capture hands the tap nothing from its processes; the silence it reads is ours.
-        return scalar<UInt32>(captureDenied ? 0 : 1);
-    }
-    return std::nullopt;
+    // Denied capture hands the tap nothing from its processes; the silence it reads is ours.
+    return PropertyTable::tap(
+        {.sampleRate = tapRate(tap), .uuid = tap.description.uuid, .inputFlowing = !captureDenied}, selector);
 }
 
 bool SimulatedAudioHardware::hasProperty(AudioObjectID object, const AudioObjectPropertyAddress& address)
