@@ -45,11 +45,16 @@ const pw_link_events linkEvents = [] {
     events.info = [](void* data, const pw_link_info* info) {
         auto* link = static_cast<LinkRecord*>(data);
         auto* impl = *static_cast<LoopAggregateLinks**>(pw_proxy_get_user_data(link->proxy));
+        bool nowActive = false;
         {
             std::lock_guard lock(impl->mutex);
+            nowActive = info->state == PW_LINK_STATE_ACTIVE && link->state != PW_LINK_STATE_ACTIVE;
             link->state = info->state;
             impl->graphChanged();
         }
+        // A device's link that now carries audio lets the links it replaces go.
+        if (nowActive && link->toDevice)
+            impl->relinkSoon();
         if (info->state == PW_LINK_STATE_ERROR) {
             qCWarning(lcPipeWire).noquote()
                 << QStringLiteral("link failed: %1").arg(QString::fromUtf8(info->error ? info->error : ""));
@@ -155,20 +160,32 @@ bool LoopAggregateLinks::linkOutputs(AggregateRecord& aggregate)
         std::set<PortPair> wantedIDs;
         for (const auto& [from, to] : wanted)
             wantedIDs.insert({from.globalID, to.globalID});
+        // A link to a device no longer wanted stays until every wanted link carries audio: the
+        // application moves from one device to the other without a cycle on neither.
+        bool wantedPlays = true;
         std::set<PortPair> linked;
-        for (auto it = aggregate.links.begin(); it != aggregate.links.end();) {
-            const PortPair ports{(*it)->outputPort, (*it)->inputPort};
-            if ((*it)->toDevice && ((*it)->lost || !wantedIDs.count(ports))) {
-                stale.push_back(std::move(*it));
-                it = aggregate.links.erase(it);
-            } else {
+        for (const auto& link : aggregate.links) {
+            const PortPair ports{link->outputPort, link->inputPort};
+            if (link->toDevice && !link->lost && wantedIDs.count(ports)) {
                 linked.insert(ports);
-                ++it;
+                wantedPlays = wantedPlays && link->state == PW_LINK_STATE_ACTIVE;
             }
         }
         for (const auto& pair : wanted) {
-            if (!linked.count({pair.first.globalID, pair.second.globalID}))
+            if (!linked.count({pair.first.globalID, pair.second.globalID})) {
                 missing.push_back(pair);
+                wantedPlays = false;
+            }
+        }
+        for (auto it = aggregate.links.begin(); it != aggregate.links.end();) {
+            const PortPair ports{(*it)->outputPort, (*it)->inputPort};
+            const bool unwanted = !wantedIDs.count(ports);
+            if ((*it)->toDevice && ((*it)->lost || (unwanted && (wantedPlays || wanted.empty())))) {
+                stale.push_back(std::move(*it));
+                it = aggregate.links.erase(it);
+            } else {
+                ++it;
+            }
         }
     }
     // A link whose port went was destroyed with it by the daemon; destroying our proxy of it
