@@ -30,6 +30,12 @@ void TapRenderState::primeBeforeStart(float coefficient, float gain) noexcept
     targetGain.store(gain, std::memory_order_relaxed);
 }
 
+void TapRenderState::primeToGoOn(float coefficient, float gain) noexcept
+{
+    rampCoefficient.store(coefficient, std::memory_order_relaxed);
+    targetGain.store(gain, std::memory_order_relaxed);
+}
+
 void TapRenderState::clearPeaks() noexcept
 {
     peakL.store(0.0f, std::memory_order_relaxed);

@@ -53,6 +53,10 @@ public:
     // IO thread's own fields are ours: the next cycle fades in from silence towards `targetGain`,
     // covering `rampCoefficient` of the remaining distance per frame.
     void primeBeforeStart(float rampCoefficient, float targetGain) noexcept;
+    // The same, for a path that takes over from one that just stopped and plays on what it
+    // played: the next cycle goes on from the gain the last one reached (or from where a fade
+    // that had not begun would have started).
+    void primeToGoOn(float rampCoefficient, float targetGain) noexcept;
     void clearPeaks() noexcept;
 
     std::atomic<float> targetGain{1.0f};

@@ -75,6 +75,11 @@ std::optional<TapError> AppTapController::fail(TapError error)
 
 std::optional<TapError> AppTapController::activate()
 {
+    return activate(Onset::fadeIn);
+}
+
+std::optional<TapError> AppTapController::activate(Onset onset)
+{
     if (m_isActive)
         return std::nullopt;
     if (m_app->processObjectIDs().empty())
@@ -92,7 +97,7 @@ std::optional<TapError> AppTapController::activate()
         return error;
     if (auto error = createAggregate(outputs))
         return error;
-    const float rate = primeRenderState();
+    const float rate = primeRenderState(onset);
     if (auto error = startIO())
         return error;
 
@@ -137,10 +142,14 @@ std::optional<TapError> AppTapController::createAggregate(const QStringList& out
 }
 
 // The aggregate runs at its own rate: the ramp and the equaliser follow it. Returns that rate.
-float AppTapController::primeRenderState()
+float AppTapController::primeRenderState(Onset onset)
 {
     const float rate = props::nominalSampleRate(m_aggregateID);
-    m_render->primeBeforeStart(1.0f - std::exp(-1.0f / (rampTimeConstantSeconds * rate)), m_desiredGain);
+    const float coefficient = 1.0f - std::exp(-1.0f / (rampTimeConstantSeconds * rate));
+    if (onset == Onset::fadeIn)
+        m_render->primeBeforeStart(coefficient, m_desiredGain);
+    else
+        m_render->primeToGoOn(coefficient, m_desiredGain);
     if (rate != m_eq->sampleRate()) {
         m_eq->setSampleRate(rate);
         m_eq->update(m_eq->lastSettings());
@@ -210,7 +219,7 @@ std::optional<TapError> AppTapController::switchOutputs(const QStringList& uids)
         return std::nullopt;
     const float gain = m_desiredGain;
     release();
-    if (auto error = activate())
+    if (auto error = activate(Onset::goOn))
         return error;
     setGain(std::isnan(gain) ? 0.0f : std::clamp(gain, 0.0f, 4.0f));
     return std::nullopt;
@@ -222,7 +231,7 @@ std::optional<TapError> AppTapController::refreshProcesses()
         return std::nullopt;
     release();
     m_tapUUID = QUuid::createUuid();
-    return activate();
+    return activate(Onset::goOn);
 }
 
 QVariantMap AppTapController::buildAggregateDescription(const QStringList& uids) const

@@ -55,7 +55,7 @@ public:
     EQProcessor& eq() { return *m_eq; }
 
     // The linear gain the owner wants: the render state heads for it now, and every later
-    // activation starts its fade-in towards it.
+    // activation or rebuild heads for it too.
     float desiredGain() const { return m_desiredGain; }
     void setGain(float gain);
 
@@ -76,10 +76,16 @@ public:
     std::optional<TapError> refreshProcesses();
 
 private:
+    // How a new path's first cycle starts: from silence, fading in, when the application's audio
+    // comes to the tap from elsewhere; from the gain the old path reached when a rebuild in one
+    // turn hands the old path's audio over (Backend.h), where a fade from silence would itself
+    // be a drop in the middle of the sound.
+    enum class Onset { fadeIn, goOn };
+    std::optional<TapError> activate(Onset onset);
     // The steps of activate(), in order; each failure destroys what the earlier ones made.
     std::optional<TapError> createTap();
     std::optional<TapError> createAggregate(const QStringList& outputs);
-    float primeRenderState();
+    float primeRenderState(Onset onset);
     std::optional<TapError> startIO();
     void destroyResources();
     QString tapName() const;

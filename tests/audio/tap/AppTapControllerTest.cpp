@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -203,6 +204,39 @@ TEST_F(AppTapControllerTest, SwitchingOutputs)
     EXPECT_EQ(tap->switchOutputs({"buds"}), TapError::aggregateCreationFailed(-66));
     EXPECT_FALSE(tap->isActive());
     EXPECT_TRUE(nothingLeftInBackend());
+}
+
+// A rebuild in one turn hands the application's audio over from the old path to the new one, so
+// the new one goes on at the gain the old one reached: fading in from silence there would be a
+// drop in the middle of the sound. A first activation still fades in.
+TEST_F(AppTapControllerTest, ARebuildGoesOnAtTheGainReachedWhereAFirstActivationFadesIn)
+{
+    struct Case {
+        const char* what;
+        std::function<std::optional<TapError>(AppTapController&)> rebuild;
+        const char* device;
+    };
+    const Case cases[] = {
+        {"route change", [](AppTapController& tap) { return tap.switchOutputs({"usb"}); }, "usb"},
+        {"process change", [](AppTapController& tap) { return tap.refreshProcesses(); }, "speakers"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto tap = controller({"speakers"});
+        tap->setGain(0.5f);
+        ASSERT_EQ(tap->activate(), std::nullopt);
+        const float fadingIn = measure("speakers", 0.01);
+        settle();
+        const float steady = measure("speakers", 0.01);
+        ASSERT_GT(steady, 0.0f);
+        EXPECT_LT(fadingIn, 0.5f * steady) << "a first activation fades in";
+
+        ASSERT_EQ(c.rebuild(*tap), std::nullopt);
+        EXPECT_NEAR(measure(c.device, 0.01), steady, 0.02f * steady);
+        EXPECT_FLOAT_EQ(tap->render().targetGain.load(), 0.5f);
+        tap->release();
+        endTurn();
+    }
 }
 
 TEST_F(AppTapControllerTest, RefreshingProcessesRebuildsUnderANewTapUUID)

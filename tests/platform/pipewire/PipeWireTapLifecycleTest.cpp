@@ -97,9 +97,9 @@ TEST_F(PipeWireTapLifecycleTest, TenTapsReleasedOneAfterAnotherNeverStopAnUntouc
 }
 
 // The default output switches ten times while a tapped application follows it at -12 dB and an
-// untouched one plays on a device of its own: each switch is a short gap for the one, and next to
-// nothing for the other (a drop of a cycle or so in ten switches is seen as often with the tap
-// rebuilt the old way, filter first).
+// untouched one plays on a device of its own: each switch is at most a short gap for the one, and
+// next to nothing for the other (a drop of a cycle or so in ten switches is seen as often with the
+// tap rebuilt the old way, filter first).
 TEST_F(PipeWireTapLifecycleTest, TenDefaultSwitchesKeepEveryGapShortAndAnUntouchedStreamWhole)
 {
     playApp(kPlayer, 1000);
@@ -132,13 +132,16 @@ TEST_F(PipeWireTapLifecycleTest, TenDefaultSwitchesKeepEveryGapShortAndAnUntouch
     for (std::uint64_t dropped : untouched)
         std::printf(" %llu", static_cast<unsigned long long>(dropped));
     std::printf(" windows\n");
-    // A rebuild is heard as the new path's build and fade-in, about 40 to 65 ms, never as long as
-    // a tap whose filter went before the new one was built (a median of 65 to 85 ms).
+    // The tap keeps its filter, which goes on at its gain and is linked to the new device before
+    // it leaves the old one: a switch to the device that drives the graph is heard whole, a switch
+    // away from it costs the new device a cycle or so while it starts driving the tap itself
+    // (every gap 36 to 50 ms, and up to 62, while the filter faded in again and left the old
+    // device before it reached the new one).
     std::vector<double> sorted = gaps;
     std::sort(sorted.begin(), sorted.end());
-    EXPECT_LT(sorted[sorted.size() / 2], 65.0) << "median gap";
+    EXPECT_LT(sorted[sorted.size() / 2], 35.0) << "median gap";
     for (std::size_t change = 0; change < gaps.size(); ++change)
-        EXPECT_LT(gaps[change], 100.0) << "switch " << change;
+        EXPECT_LT(gaps[change], 60.0) << "switch " << change;
     EXPECT_LE(std::accumulate(untouched.begin(), untouched.end(), std::uint64_t(0)), 4u);
 }
 
