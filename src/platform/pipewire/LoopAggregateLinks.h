@@ -32,7 +32,7 @@ struct LoopAggregateLinks : LoopTapRouter {
     // Aggregates destroyed in this turn: their IO procs are stopped at once, but their filters
     // stay until the sinks they read are gone. Removing a filter that still reads a sink's
     // monitor, or any link of it, stalls every stream of its device for a cycle or two; removing
-    // the sink first never does (see teardownLocked).
+    // the sink first never does (see MainTapTeardown::teardownLocked).
     std::vector<std::shared_ptr<AggregateRecord>> retiredAggregates;
     // Filters taken down in a turn, waiting for the daemon to answer the sync sent after their
     // sinks were removed; under the loop lock.

@@ -26,13 +26,13 @@ struct LoopTapRouter : LoopGraphCache {
     std::map<AudioObjectID, std::unique_ptr<TapRecord>> taps;
     // Taps destroyed in this main-thread turn: their sinks and streams stay until the turn ends,
     // so a tap of the same processes created meanwhile takes them over without a stream ever
-    // playing on its own device in between (see settleRetiredTaps).
+    // playing on its own device in between (see MainTapTeardown::settleRetiredTaps).
     std::vector<std::unique_ptr<TapRecord>> retiredTaps;
     // Taps the engine let go while the sound server was away (their applications went with it).
     // Their sinks are made again with each new connection, so an application that comes back
     // plays onto its sink, as its tap renders it or not at all, rather than on a device; a tap of
     // the same application created meanwhile takes the sink over, and a grace after the
-    // connection is whole releases the rest (see settleDormantTaps).
+    // connection is whole releases the rest (see MainTapTeardown::settleDormantTaps).
     std::vector<std::unique_ptr<TapRecord>> dormantTaps;
 
     TapRecord* tapByUUID(const QUuid& uuid) const; // the caller holds `mutex`

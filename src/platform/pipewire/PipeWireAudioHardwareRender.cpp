@@ -37,7 +37,7 @@ void processAggregate(void* data, spa_io_position* position) noexcept
     if (frames == 0)
         return;
     // Marked before the proc is loaded; the main thread clears the proc, then waits for the mark
-    // to drop (see Impl::stopAllProcs).
+    // to drop (see LoopAggregateLinks::stopAllProcs).
     aggregate->inCycle.store(true);
     IOProc* proc = aggregate->running.load();
 
