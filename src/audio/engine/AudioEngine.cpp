@@ -63,6 +63,7 @@ void AudioEngine::stop()
 void AudioEngine::reportAudioSystemStopped()
 {
     const TapError error = TapError::audioSystemStopped();
+    m_keepUnlistedTapsUntil = Clock::SteadyTimePoint::max();
     reportTapError(error);
     qCCritical(lcEngine).noquote() << error.userText();
     if (!isPolling())
@@ -73,6 +74,8 @@ void AudioEngine::reportAudioSystemStopped()
 
 void AudioEngine::reportAudioSystemRunning()
 {
+    if (m_keepUnlistedTapsUntil == Clock::SteadyTimePoint::max())
+        m_keepUnlistedTapsUntil = m_clock->steadyNow() + returnGrace;
     if (m_lastTapError != TapError::audioSystemStopped())
         return;
     m_lastTapError.reset();

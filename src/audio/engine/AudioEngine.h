@@ -78,6 +78,10 @@ public:
     static constexpr qint64 silentTicksBeforeRelease = 200;
     static constexpr std::chrono::milliseconds pollInterval{1500};
     static constexpr std::chrono::milliseconds meterInterval{50};
+    // How long the taps of applications that went with a stopped audio system are kept once it
+    // runs again, for their applications to come back to them: several passes, and the time an
+    // application takes to connect again itself.
+    static constexpr std::chrono::seconds returnGrace{6};
 
     // The audio backend is the one installed with coreaudio::installBackend.
     AudioEngine(UserDefaults& defaults, std::shared_ptr<Clock> clock, std::shared_ptr<Workspace> workspace,
@@ -128,10 +132,13 @@ public:
     AppList playingApps() const;
     // The audio system itself stopped (its server went away): that becomes the last tap error,
     // and a running engine reads the devices and applications again at once, so the lists show
-    // what is left rather than what was.
+    // what is left rather than what was. The taps stay, with their states, though their
+    // applications are no longer listed: the backend gives them back to the applications as they
+    // return, so each plays at its stored level from its first buffer.
     void reportAudioSystemStopped();
     // The audio system is whole again: a stopped-server error is no longer true, so it goes. Any
-    // other error stays until a later one replaces it.
+    // other error stays until a later one replaces it. Taps kept for applications that went with
+    // the system wait returnGrace for them; a pass after that releases the rest.
     void reportAudioSystemRunning();
 
     // ---- Per-application settings (each stores all states at once) ---------------------------
@@ -218,6 +225,9 @@ private:
     // AudioEngineApps.cpp: the application list.
     std::shared_ptr<AudioApp> listedApp(const QString& id) const;
     void sortApps(AppList& apps) const;
+    // Whether the taps of applications no longer listed stay (the audio system stopped, or came
+    // back less than returnGrace ago); forgets a grace that is over.
+    bool keepsUnlistedTaps();
 
     // AudioEngineState.cpp: per-application settings and their storage.
     // `value` within lower…upper; NaN gives `lower`, so a bad value from a view is never loud and
@@ -291,6 +301,9 @@ private:
     QMap<QString, qint64> m_silentTicks;
     qint64 m_levelLogTick = 0;
     QSet<QString> m_blockedApps;
+    // Until when the taps of unlisted applications are kept: the end of the grace after the audio
+    // system came back, the far future while it is stopped, none otherwise.
+    std::optional<Clock::SteadyTimePoint> m_keepUnlistedTapsUntil;
     QTimer* m_pollTask = nullptr;
     QTimer* m_meterTask = nullptr;
     int m_levelWatches = 0;

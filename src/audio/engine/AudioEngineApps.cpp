@@ -83,28 +83,34 @@ void AudioEngine::refreshApps()
             continue;
         listedIDs.insert(group.id);
 
-        if (std::shared_ptr<AudioApp> app = listedApp(group.id)) {
-            const bool processesChanged = !sameProcessSet(app->processObjectIDs(), group.processes);
+        std::shared_ptr<AudioApp> app = listedApp(group.id);
+        const bool processesChanged = !app || !sameProcessSet(app->processObjectIDs(), group.processes);
+        if (app) {
             app->merge(group.processes, name, group.running, group.pid);
-            const auto controller = m_controllers.find(group.id);
-            if (processesChanged && controller != m_controllers.end() && controller->second->isActive()) {
-                if (const auto error = controller->second->refreshProcesses()) {
-                    qCCritical(lcEngine).noquote()
-                        << QStringLiteral("Tap refresh failed for %1: %2").arg(name, error->userText());
-                }
-            }
-            list.append(std::move(app));
         } else {
-            list.append(std::make_shared<AudioApp>(group.id, group.bundleID, group.pid, group.processes, name,
-                                                   group.running, *m_workspace));
+            app = std::make_shared<AudioApp>(group.id, group.bundleID, group.pid, group.processes, name,
+                                             group.running, *m_workspace);
         }
+        const auto controller = m_controllers.find(group.id);
+        if (processesChanged && controller != m_controllers.end() && controller->second->isActive()) {
+            // A tap whose application is a new object was kept while the audio system stopped; the
+            // application's new processes play through it already, and it follows them from now on.
+            const auto error = controller->second->app() == app ? controller->second->refreshProcesses()
+                                                                : controller->second->refreshProcesses(app);
+            if (error) {
+                qCCritical(lcEngine).noquote()
+                    << QStringLiteral("Tap refresh failed for %1: %2").arg(name, error->userText());
+            }
+        }
+        list.append(std::move(app));
     }
 
     sortApps(list);
     publish(m_apps, list, &AudioEngine::appsChanged);
 
+    const bool keepUnlisted = keepsUnlistedTaps();
     for (auto it = m_controllers.begin(); it != m_controllers.end();) {
-        if (listedIDs.contains(it->first)) {
+        if (listedIDs.contains(it->first) || keepUnlisted) {
             ++it;
             continue;
         }
@@ -120,6 +126,13 @@ void AudioEngine::refreshApps()
     }
     // A tapped application that has started playing may have a capture check to count.
     wakeMeterLoop();
+}
+
+bool AudioEngine::keepsUnlistedTaps()
+{
+    if (m_keepUnlistedTapsUntil && m_clock->steadyNow() >= *m_keepUnlistedTapsUntil)
+        m_keepUnlistedTapsUntil.reset();
+    return m_keepUnlistedTapsUntil.has_value();
 }
 
 void AudioEngine::sortApps(AppList& apps) const

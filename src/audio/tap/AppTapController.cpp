@@ -234,6 +234,12 @@ std::optional<TapError> AppTapController::refreshProcesses()
     return activate(Onset::goOn);
 }
 
+std::optional<TapError> AppTapController::refreshProcesses(std::shared_ptr<AudioApp> app)
+{
+    m_app = std::move(app);
+    return refreshProcesses();
+}
+
 QVariantMap AppTapController::buildAggregateDescription(const QStringList& uids) const
 {
     QVariantList subDevices;

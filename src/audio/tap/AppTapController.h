@@ -74,6 +74,9 @@ public:
     std::optional<TapError> switchOutputs(const QStringList& uids);
     // Rebuilds an active tap under a new tap UUID after the application's processes changed.
     std::optional<TapError> refreshProcesses();
+    // The same on a new object of the application (listed again after it had been dropped): the
+    // tap follows that object's processes from now on.
+    std::optional<TapError> refreshProcesses(std::shared_ptr<AudioApp> app);
 
 private:
     // How a new path's first cycle starts: from silence, fading in, when the application's audio

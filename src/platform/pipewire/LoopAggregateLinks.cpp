@@ -78,6 +78,28 @@ constexpr std::size_t kInputCutsPerSecond = 4;
 
 using PortPair = std::pair<std::uint32_t, std::uint32_t>; // output port, input port
 
+const pw_filter_events filterEvents = [] {
+    pw_filter_events events{};
+    events.version = PW_VERSION_FILTER_EVENTS;
+    events.process = processAggregate;
+    events.state_changed = [](void* data, pw_filter_state, pw_filter_state state, const char* error) {
+        auto* aggregate = static_cast<AggregateRecord*>(data);
+        auto* impl = aggregate->owner;
+        std::lock_guard lock(impl->mutex);
+        if (state == PW_FILTER_STATE_ERROR) {
+            aggregate->failed = true;
+            qCWarning(lcPipeWire).noquote()
+                << QStringLiteral("aggregate filter failed: %1").arg(QString::fromUtf8(error ? error : ""));
+        } else if (state == PW_FILTER_STATE_PAUSED || state == PW_FILTER_STATE_STREAMING) {
+            aggregate->filterNodeID = pw_filter_get_node_id(aggregate->filter);
+        }
+        impl->graphChanged();
+        // Its ports may have shown before its node id was known.
+        impl->relinkSoon();
+    };
+    return events;
+}();
+
 } // namespace
 
 pw_proxy* LoopAggregateLinks::linkPorts(const PortRecord& from, const PortRecord& to,
@@ -363,6 +385,47 @@ void LoopAggregateLinks::releaseAnsweredFilters()
 {
     for (auto& aggregate : std::exchange(filtersAnswered, {}))
         releaseAggregateLocked(*aggregate);
+}
+
+bool LoopAggregateLinks::makeFilter(AggregateRecord& aggregate)
+{
+    aggregate.filter = pw_filter_new(
+        core, aggregate.filterName.c_str(),
+        pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Filter", PW_KEY_MEDIA_ROLE,
+                          "DSP", PW_KEY_NODE_NAME, aggregate.filterName.c_str(), PW_KEY_NODE_DESCRIPTION,
+                          aggregate.name.toUtf8().constData(), PW_KEY_NODE_AUTOCONNECT, "false",
+                          PW_KEY_NODE_ALWAYS_PROCESS, "true", nullptr));
+    if (!aggregate.filter)
+        return false;
+    {
+        std::lock_guard lock(mutex);
+        aggregate.failed = false;
+        aggregate.filterNodeID = 0;
+    }
+    pw_filter_add_listener(aggregate.filter, &aggregate.filterListener, &filterEvents, &aggregate);
+    auto addPort = [&](pw_direction direction, const std::string& name, const std::string& channel) {
+        return pw_filter_add_port(aggregate.filter, direction, PW_FILTER_PORT_FLAG_MAP_BUFFERS, 0,
+                                  pw_properties_new(PW_KEY_FORMAT_DSP, "32 bit float mono audio",
+                                                    PW_KEY_PORT_NAME, name.c_str(), PW_KEY_AUDIO_CHANNEL,
+                                                    channel.c_str(), nullptr),
+                                  nullptr, 0);
+    };
+    // The ports of a filter the last connection took with it are gone with it.
+    aggregate.inputPorts.clear();
+    aggregate.outputPorts.clear();
+    for (std::size_t k = 0; k < aggregate.taps.size(); ++k) {
+        for (const char* channel : {"FL", "FR"})
+            aggregate.inputPorts.push_back(
+                addPort(PW_DIRECTION_INPUT, "tap" + std::to_string(k) + "_" + channel, channel));
+    }
+    for (const std::string& position : aggregate.positions)
+        aggregate.outputPorts.push_back(addPort(PW_DIRECTION_OUTPUT, "out_" + position, position));
+    aggregate.cycleBuffers.assign(aggregate.inputPorts.size() + aggregate.outputPorts.size(), nullptr);
+    if (pw_filter_connect(aggregate.filter, PW_FILTER_FLAG_RT_PROCESS, nullptr, 0) != 0) {
+        releaseAggregateLocked(aggregate);
+        return false;
+    }
+    return true;
 }
 
 bool LoopAggregateLinks::takeOverRetiredFilter(const AggregateRecord& wanted)

@@ -84,6 +84,9 @@ struct LoopAggregateLinks : LoopTapRouter {
     // next turn rather than from within the core's event.
     void syncAnswered(int seq) override;
     void releaseAnsweredFilters();
+    // Under the loop lock, on either thread: asks the daemon for the aggregate's filter with its
+    // ports; false (and nothing left behind) when it could not be asked.
+    bool makeFilter(AggregateRecord& aggregate);
     // Under the loop lock: the filter and its links go.
     void releaseAggregateLocked(AggregateRecord& aggregate);
     // Under `mutex`: an aggregate destroyed in this turn whose taps' sinks were handed over to the
@@ -92,5 +95,8 @@ struct LoopAggregateLinks : LoopTapRouter {
     // Any thread but the data thread: no cycle of the data thread reaches the IO proc any more.
     void stopAllProcs(AggregateRecord& aggregate);
 };
+
+// The filter's process callback (data thread).
+void processAggregate(void* data, spa_io_position* position) noexcept;
 
 } // namespace pipewire

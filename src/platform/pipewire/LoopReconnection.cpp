@@ -84,8 +84,10 @@ void LoopReconnection::reconnect()
     if (!openConnection())
         return;
     // Before anything else reaches the new daemon, so an application that connects again finds
-    // its sink there when the session manager links it.
+    // its sink there when the session manager links it, and its filter playing it as its tap
+    // renders it.
     remakeSinks();
+    remakeFilters();
     handshakeStage = 0;
     handshakeSeq = pw_core_sync(core, PW_ID_CORE, 0);
 }
@@ -112,6 +114,34 @@ void LoopReconnection::handshakeAnswered()
         if (const std::shared_ptr<Impl> impl = weak.lock())
             impl->settleDormantTaps(generation);
     });
+}
+
+void LoopReconnection::remakeFilters()
+{
+    // The engine keeps its taps across a restart of the sound server: each aggregate gets its
+    // filter back, linked as its ports and its taps' sinks show, and the IO proc that played on it
+    // plays again, with the state its tap had.
+    std::vector<std::pair<AggregateRecord*, IOProc*>> orphaned;
+    {
+        std::lock_guard lock(mutex);
+        for (const auto& [id, aggregate] : aggregates) {
+            IOProc* started = nullptr;
+            for (const auto& [token, proc] : procs) {
+                if (proc->device == id && proc->started)
+                    started = proc.get();
+            }
+            if (!aggregate->filter)
+                orphaned.emplace_back(aggregate.get(), started);
+        }
+    }
+    for (const auto& [aggregate, started] : orphaned) {
+        if (!makeFilter(*aggregate)) {
+            std::lock_guard lock(mutex);
+            aggregate->failed = true;
+            continue;
+        }
+        aggregate->running.store(started);
+    }
 }
 
 void LoopReconnection::closeConnection()

@@ -2,8 +2,9 @@
 #pragma once
 
 // Surviving the sound server: a daemon that hangs up empties the cache at once and is connected to
-// again from the loop thread, with growing delays; a new connection makes every tap's sink again
-// before anything else and counts as whole once two syncs have come back. The seventh room of
+// again from the loop thread, with growing delays; a new connection makes every tap's sink and
+// every aggregate's filter again before anything else and counts as whole once two syncs have come
+// back. The seventh room of
 // PipeWireAudioHardware::Impl, on top of everything else, since a connection that goes takes the
 // state of every room with it.
 //
@@ -33,6 +34,9 @@ struct LoopReconnection : MainTapTeardown {
     void connectionDropped() override;
     void scheduleReconnect();
     void reconnect();
+    // Loop thread, on a new connection: every aggregate still known gets its filter, and its
+    // started IO proc plays on it again.
+    void remakeFilters();
     // Loop thread: a sync of the reconnection handshake came back.
     void handshakeAnswered() override;
 };

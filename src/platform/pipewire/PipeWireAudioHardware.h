@@ -31,13 +31,15 @@
 // A daemon that hangs up empties the cache at once (no devices, no processes), and the loop
 // thread connects again after 0.5 s, then with doubling delays of at most 5 s, never blocking the
 // main thread: until the new connection shows the whole graph, every create, destroy and write
-// fails at once. Taps and aggregates of the old connection stay known by id, with nothing behind
-// them, until the engine destroys them. A tap of an application with a key that the engine
-// destroys meanwhile stays dormant: each new connection makes its sink again before anything
-// else, its application's streams go there as they come back, and a tap of that application built
-// within a few seconds of the connection takes the sink over, so no application is heard at its
-// native level between our reconnection and the engine's next pass. A session manager that
-// restarts finds the targets of every tapped stream written again into its new default metadata.
+// fails at once. Taps and aggregates of the old connection stay known by id until the engine
+// destroys them, and each new connection makes their sinks and filters again before anything
+// else: an application's streams go to its tap's sink as they come back, and the IO proc started
+// on the aggregate renders them from their first buffer, before the engine's next pass has seen
+// the application again. A tap of an application with a key that the engine destroys meanwhile
+// stays dormant: its sink is made again all the same, and a tap of that application built within
+// a few seconds of the connection takes the sink over, so no application is heard at its native
+// level between our reconnection and the engine's next pass. A session manager that restarts
+// finds the targets of every tapped stream written again into its new default metadata.
 
 #include "platform/coreaudio/Backend.h"
 

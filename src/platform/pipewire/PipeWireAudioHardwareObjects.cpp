@@ -47,28 +47,6 @@ void buildList(std::vector<std::byte>& storage, std::size_t count)
         list->mBuffers[i].mNumberChannels = 1;
 }
 
-const pw_filter_events filterEvents = [] {
-    pw_filter_events events{};
-    events.version = PW_VERSION_FILTER_EVENTS;
-    events.process = processAggregate;
-    events.state_changed = [](void* data, pw_filter_state, pw_filter_state state, const char* error) {
-        auto* aggregate = static_cast<AggregateRecord*>(data);
-        auto* impl = aggregate->owner;
-        std::lock_guard lock(impl->mutex);
-        if (state == PW_FILTER_STATE_ERROR) {
-            aggregate->failed = true;
-            qCWarning(lcPipeWire).noquote()
-                << QStringLiteral("aggregate filter failed: %1").arg(QString::fromUtf8(error ? error : ""));
-        } else if (state == PW_FILTER_STATE_PAUSED || state == PW_FILTER_STATE_STREAMING) {
-            aggregate->filterNodeID = pw_filter_get_node_id(aggregate->filter);
-        }
-        impl->graphChanged();
-        // Its ports may have shown before its node id was known.
-        impl->relinkSoon();
-    };
-    return events;
-}();
-
 } // namespace
 
 // Process taps.
@@ -297,34 +275,7 @@ OSStatus PipeWireAudioHardware::createAggregateDevice(const QVariantMap& descrip
         pw_thread_loop_unlock(d->loop);
         return kAudioHardwareNotRunningError;
     }
-    aggregate->filter = pw_filter_new(
-        d->core, aggregate->filterName.c_str(),
-        pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Filter", PW_KEY_MEDIA_ROLE,
-                          "DSP", PW_KEY_NODE_NAME, aggregate->filterName.c_str(), PW_KEY_NODE_DESCRIPTION,
-                          aggregate->name.toUtf8().constData(), PW_KEY_NODE_AUTOCONNECT, "false",
-                          PW_KEY_NODE_ALWAYS_PROCESS, "true", nullptr));
-    if (!aggregate->filter) {
-        pw_thread_loop_unlock(d->loop);
-        return kAudioHardwareUnspecifiedError;
-    }
-    pw_filter_add_listener(aggregate->filter, &aggregate->filterListener, &filterEvents, aggregate.get());
-    auto addPort = [&](pw_direction direction, const std::string& name, const std::string& channel) {
-        return pw_filter_add_port(aggregate->filter, direction, PW_FILTER_PORT_FLAG_MAP_BUFFERS, 0,
-                                  pw_properties_new(PW_KEY_FORMAT_DSP, "32 bit float mono audio",
-                                                    PW_KEY_PORT_NAME, name.c_str(), PW_KEY_AUDIO_CHANNEL,
-                                                    channel.c_str(), nullptr),
-                                  nullptr, 0);
-    };
-    for (std::size_t k = 0; k < aggregate->taps.size(); ++k) {
-        for (const char* channel : {"FL", "FR"})
-            aggregate->inputPorts.push_back(
-                addPort(PW_DIRECTION_INPUT, "tap" + std::to_string(k) + "_" + channel, channel));
-    }
-    for (const std::string& position : aggregate->positions)
-        aggregate->outputPorts.push_back(addPort(PW_DIRECTION_OUTPUT, "out_" + position, position));
-    aggregate->cycleBuffers.assign(aggregate->inputPorts.size() + aggregate->outputPorts.size(), nullptr);
-    if (pw_filter_connect(aggregate->filter, PW_FILTER_FLAG_RT_PROCESS, nullptr, 0) != 0) {
-        d->releaseAggregateLocked(*aggregate);
+    if (!d->makeFilter(*aggregate)) {
         pw_thread_loop_unlock(d->loop);
         return kAudioHardwareUnspecifiedError;
     }

@@ -34,7 +34,4 @@ struct PipeWireAudioHardware::Impl final : LoopReconnection {
     std::optional<QString> bundleIDOf(const ProcessRecord& process) const override;
 };
 
-// The filter's process callback (data thread).
-void processAggregate(void* data, spa_io_position* position) noexcept;
-
 } // namespace pipewire

@@ -242,7 +242,64 @@ TEST_F(AudioEngineDevicesTest, AStoppedAudioSystemIsTheLastErrorAndWhatItListsNo
     for (const AudioDevice& device : e.outputDevices())
         EXPECT_NE(device.uid, QStringLiteral("usb"));
     EXPECT_TRUE(e.apps().isEmpty());
-    EXPECT_FALSE(e.controllers().count(player));
+    // The application went with the system; its tap waits for it to come back.
+    ASSERT_TRUE(tapOf(player));
+    EXPECT_TRUE(tapOf(player)->isActive());
+}
+
+// The system stops with two tapped applications and comes back; one application returns as a new
+// process. Its tap is the one kept, with its state, rebuilt on the new process; the tap of the
+// application that never returns goes at the first pass after the grace, not before.
+TEST_F(AudioEngineDevicesTest,
+       TapsKeptWhileTheSystemStoppedFollowTheirReturningApplicationsAndTheRestGoAfterTheGrace)
+{
+    addRadio();
+    AudioEngine& e = startEngine();
+    e.setVolume(0.5f, player);
+    e.setMuted(true, radio);
+    const std::shared_ptr<AppTapController> kept = tapOf(player);
+    ASSERT_TRUE(kept && tapOf(radio));
+    const std::vector<coreaudio::AudioObjectID> before = kept->app()->processObjectIDs();
+
+    hardware->removeProcess(501);
+    hardware->removeProcess(601);
+    e.reportAudioSystemStopped();
+    for (int pass = 0; pass < 3; ++pass) { // a long stop: the engine's passes find nothing
+        clock->advance(AudioEngine::pollInterval);
+        e.refreshApps();
+    }
+    endTurn();
+    EXPECT_TRUE(e.apps().isEmpty());
+    EXPECT_EQ(tapOf(player), kept);
+    ASSERT_TRUE(tapOf(radio));
+
+    sim::ProcessSpec process;
+    process.pid = 511;
+    process.bundleID = QString::fromLatin1(player);
+    process.executable = QStringLiteral("/usr/bin/player");
+    process.running = true;
+    process.signal = {sim::SignalSpec::Type::Sine, 1000.0, 0.5f};
+    hardware->addProcess(process);
+    e.reportAudioSystemRunning();
+    e.refreshApps();
+
+    ASSERT_EQ(e.apps().size(), 1);
+    EXPECT_EQ(tapOf(player), kept);
+    EXPECT_TRUE(kept->isActive());
+    EXPECT_EQ(kept->app(), e.apps().first()) << "the tap follows the listed object";
+    EXPECT_NE(kept->app()->processObjectIDs(), before);
+    settle();
+    EXPECT_NEAR(measure("speakers"), 0.5f * 0.25f, 0.01f) << "at its stored level";
+
+    clock->advance(AudioEngine::returnGrace - std::chrono::seconds(1));
+    e.refreshApps();
+    EXPECT_TRUE(tapOf(radio)) << "still within the grace";
+    clock->advance(std::chrono::seconds(1));
+    e.refreshApps();
+    EXPECT_FALSE(tapOf(radio));
+    EXPECT_EQ(tapOf(player), kept);
+    endTurn();
+    EXPECT_EQ(hardware->taps().size(), 1u);
 }
 
 TEST_F(AudioEngineDevicesTest, TheSystemsReturnClearsOnlyTheStoppedError)

@@ -415,9 +415,12 @@ TYPED_TEST_P(EngineBehaviour, AfterARestartOfTheAudioSystemEveryApplicationIsHea
     };
     const StoredApp apps[] = {{kPlayer, 450}, {kRadio, 1000}, {kPodcast, 2000}};
     constexpr double storedLevel = kNativeLevel * 0.25;
+    // Listed and tapped: a tap kept while the system was away is active all along.
     auto allTapped = [&] {
-        return std::all_of(std::begin(apps), std::end(apps),
-                           [&](const StoredApp& a) { return this->tapped(a.id); });
+        return std::all_of(std::begin(apps), std::end(apps), [&](const StoredApp& a) {
+            return this->tapped(a.id) && std::any_of(e.apps().begin(), e.apps().end(),
+                                                     [&](const auto& app) { return app->id() == a.id; });
+        });
     };
     auto expectStoredLevels = [&] {
         for (const StoredApp& app : apps)

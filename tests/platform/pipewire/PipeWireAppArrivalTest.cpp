@@ -97,5 +97,112 @@ TEST_F(PipeWireAppArrivalTest, ApplicationsBackAfterADaemonRestartAreNeverHeardA
     expectStoredLevels(20);
 }
 
+// Three applications, each stored otherwise: one muted, one at -12 dB, one routed to the
+// headphones at half volume.
+struct MixedApp {
+    const QString& id;
+    double frequency;
+    const char* sink;
+    double level; // what its sink plays of it, as stored
+};
+const MixedApp kMixedApps[] = {{kPlayer, 450, "speakers", 0.0},
+                               {kRadio, 1000, "speakers", kSetLevel},
+                               {kPodcast, 2000, "headphones", kStoredLevel}};
+
+class PipeWireServerReturnTest : public PipeWireAppArrivalTest {
+protected:
+    void startMixedApps()
+    {
+        for (const MixedApp& app : kMixedApps)
+            playApp(app.id, app.frequency);
+        engine->start();
+        engine->setMuted(true, kPlayer);
+        engine->setVolume(kMinus12dB, kRadio);
+        engine->setRoute(QStringList{QStringLiteral("headphones")}, kPodcast);
+        engine->setVolume(0.5f, kPodcast);
+        for (const MixedApp& app : kMixedApps)
+            ASSERT_TRUE(plays(app.sink, app.frequency, app.level, app.level > 0 ? 0.01 : 0.002))
+                << qPrintable(app.id);
+    }
+
+    // No 20 ms window of an application above 1.1 times its stored level on its sink, or above
+    // -30 dB of its native level anywhere else (or anywhere, when it is muted), from the window
+    // `from` on. (A tone that starts within a window leaks up to about -42 dB into the others'
+    // measures there.)
+    void expectNoWindowAboveStored(std::size_t from, const char* what)
+    {
+        for (const char* sink : kSinks) {
+            const MonitorRecorder::Recording recording = recorder->kept(sink);
+            for (const MixedApp& app : kMixedApps) {
+                const bool its = app.level > 0 && std::string_view(sink) == app.sink;
+                const double ceiling = its ? 1.1 * app.level : kNativeLevel * std::pow(10.0, -30.0 / 20.0);
+                std::vector<double> levels = toneLevels(recording.left, app.frequency);
+                levels.erase(levels.begin(), levels.begin() + std::ptrdiff_t(std::min(from, levels.size())));
+                const double peak = loudest(levels);
+                std::printf("%s: loudest %g Hz window on %s: %.4f (ceiling %.4f)\n", what, app.frequency,
+                            sink, peak, ceiling);
+                EXPECT_LE(peak, ceiling) << what << ": " << app.frequency << " Hz on " << sink;
+            }
+        }
+    }
+
+    // How long each audible application went unheard at its stored level on its sink from the
+    // window `from` on; the longest.
+    std::chrono::milliseconds longestSilence(std::size_t from, const char* what)
+    {
+        std::chrono::milliseconds longest{0};
+        for (const MixedApp& app : kMixedApps) {
+            if (app.level == 0)
+                continue;
+            const std::vector<double> levels = toneLevels(recorder->kept(app.sink).left, app.frequency);
+            const auto start = levels.begin() + std::ptrdiff_t(std::min(from, levels.size()));
+            const auto heard =
+                std::find_if(start, levels.end(), [&](double level) { return level >= 0.9 * app.level; });
+            const std::chrono::milliseconds silence((heard - start) *
+                                                    std::ptrdiff_t(kLevelWindow * 1000 / kToneRate));
+            std::printf("%s: %s heard at its stored level after %lld ms\n", what, qPrintable(app.id),
+                        static_cast<long long>(silence.count()));
+            longest = std::max(longest, silence);
+        }
+        return longest;
+    }
+};
+
+// The daemon dies while the three play and comes back; the applications connect again once we
+// have. Our filters are back before any of them, so each is heard at its stored level, on its
+// device, from its first buffers, well before the engine's next pass; the pass that then rebuilds
+// each tap on its new process changes nothing that is heard.
+TEST_F(PipeWireServerReturnTest,
+       ApplicationsBackAfterADaemonRestartPlayAtTheirStoredStatesFromTheirFirstBuffers)
+{
+    startMixedApps();
+
+    daemon().killDaemon();
+    EXPECT_TRUE(eventually([&] { return stoppedShown(); }));
+    clients.clear();
+    recorder.reset();
+    QString error;
+    ASSERT_TRUE(daemon().startDaemon(&error) && daemon().startSessionManager(&error)) << error.toStdString();
+    ASSERT_TRUE(eventually([&] { return !engine->lastErrorMessage(); })) << "never connected again";
+    // Every tap's filter is there again before its application.
+    EXPECT_TRUE(eventually([&] {
+        return QString::fromStdString(ourNodes()).count(QLatin1String("quillmere.mix.")) == 3;
+    })) << ourNodes();
+    startRecorder();
+    keepAll();
+    keepFor(std::chrono::milliseconds(100));
+
+    const std::size_t started = recorder->kept("speakers").left.size() / kLevelWindow;
+    for (const MixedApp& app : kMixedApps)
+        playApp(app.id, app.frequency);
+    // Past the engine's next pass, which rebuilds each tap on its application's new process.
+    keepFor(AudioEngine::pollInterval + std::chrono::milliseconds(500));
+    expectNoWindowAboveStored(started, "after the daemon's restart");
+    // Their own start and the session manager's linking, well within the pass they no longer wait for.
+    EXPECT_LE(longestSilence(started, "after the daemon's restart"), AudioEngine::pollInterval / 2);
+    for (const MixedApp& app : kMixedApps)
+        EXPECT_TRUE(tapped(app.id)) << qPrintable(app.id);
+}
+
 } // namespace
 } // namespace pwtest
