@@ -134,27 +134,44 @@ void MainTapTeardown::handBackLocked()
         stopAllProcs(*aggregate);
         aggregate->passThrough.store(true, std::memory_order_relaxed);
     }
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> moving; // a stream, the sink it leaves
+    // One application after another: the session manager takes a stream off its old link before
+    // it links it again, and the new link carries audio only once the daemon has set it up. Given
+    // back all at once, every application waited for the daemon to set up every link, and was
+    // silent for several windows; one at a time, each waits for its own, while those not yet given
+    // back go on through their filters.
+    const auto deadline = std::chrono::steady_clock::now() + kHandBackTimeout;
     for (TapRecord* tap : released) {
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> moving; // a stream, the sink it leaves
         for (const auto& [stream, previous] : tap->streams)
             moving.emplace_back(stream, tap->sinkGlobalID);
         giveStreamsBackLocked(*tap);
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (moving.empty() || left <= std::chrono::milliseconds(0))
+            continue;
+        pw_thread_loop_unlock(loop);
+        // Moved: off our sink and linked elsewhere, or ended.
+        const bool moved = waitFor(
+            [&] {
+                return std::all_of(moving.begin(), moving.end(), [&](const auto& move) {
+                    if (!nodes.count(move.first))
+                        return true;
+                    bool elsewhere = false;
+                    for (const auto& [link, ends] : nodeLinks) {
+                        if (ends.first != move.first)
+                            continue;
+                        if (ends.second == move.second)
+                            return false;
+                        elsewhere = true;
+                    }
+                    return elsewhere;
+                });
+            },
+            left);
+        pw_thread_loop_lock(loop);
+        if (!moved && !connected())
+            return; // the connection takes the sinks and filters with it
     }
-    if (moving.empty())
-        return;
-    pw_thread_loop_unlock(loop);
-    waitFor(
-        [&] {
-            for (const auto& [link, ends] : nodeLinks) {
-                for (const auto& [stream, sink] : moving) {
-                    if (ends.first == stream && ends.second == sink)
-                        return false;
-                }
-            }
-            return true;
-        },
-        kHandBackTimeout);
-    pw_thread_loop_lock(loop);
 }
 
 void MainTapTeardown::settleDormantTaps(std::uint64_t connection)

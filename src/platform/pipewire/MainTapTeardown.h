@@ -34,8 +34,9 @@ struct MainTapTeardown : MainDeviceProperties {
     void teardownLocked(std::vector<std::unique_ptr<TapRecord>> taps,
                         std::vector<std::shared_ptr<AggregateRecord>> aggregates, Teardown how);
     // Main thread, under the loop lock (let go while it waits): on the way out, gives every
-    // tapped stream back and waits, at most kHandBackTimeout, until they have left our sinks,
-    // with the filters playing their input as it is meanwhile.
+    // tapped stream back, one application after another, each once the last has left our sink
+    // and is linked elsewhere, at most kHandBackTimeout in all, with the filters playing their
+    // input as it is meanwhile.
     void handBackLocked();
     // Main thread: releases the taps and aggregates destroyed in the turn that just ended.
     void settleRetiredTaps();

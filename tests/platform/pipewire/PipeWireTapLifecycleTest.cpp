@@ -145,11 +145,13 @@ TEST_F(PipeWireTapLifecycleTest, TenDefaultSwitchesKeepEveryGapShortAndAnUntouch
     EXPECT_LE(std::accumulate(untouched.begin(), untouched.end(), std::uint64_t(0)), 4u);
 }
 
-// A quit with ten taps hands every application back to its device at once, and each is heard
-// through its tap until the session manager takes it off the tap's sink: what is left is the
-// session manager's own move, which unlinks every stream before it has linked them again (one to
-// five windows for ten streams; five to eight while the filters went before the streams).
-TEST_F(PipeWireTapLifecycleTest, AQuitWithTenTapsHandsEveryApplicationBackAtOnce)
+// A quit with ten taps hands the applications back to their device one after another, and each is
+// heard through its tap until the session manager takes it off the tap's sink: what is left is
+// the session manager's own move, which unlinks a stream before its new link carries audio (a
+// window or none for most, up to four for one or two on a loaded machine; given back all at once,
+// most applications missed two to five windows and some up to seven, and five to eight while the
+// filters went before the streams).
+TEST_F(PipeWireTapLifecycleTest, AQuitWithTenTapsHandsTheApplicationsBackOneAfterAnother)
 {
     for (int app = 0; app < kTapCount; ++app)
         playQuietApp(app);
@@ -173,8 +175,11 @@ TEST_F(PipeWireTapLifecycleTest, AQuitWithTenTapsHandsEveryApplicationBackAtOnce
     for (std::size_t windows : missing)
         std::printf(" %zu", windows);
     std::printf("\n");
+    std::vector<std::size_t> sorted = missing;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_LE(sorted[sorted.size() / 2], 2u) << "median";
     for (std::size_t app = 0; app < missing.size(); ++app)
-        EXPECT_LE(missing[app], 5u) << "application " << app;
+        EXPECT_LE(missing[app], 4u) << "application " << app;
 }
 
 // An application that ends between being listed and being tapped has nothing left to tap: that is
