@@ -209,8 +209,10 @@ struct AggregateRecord {
     // Per tap, in `taps` order: the host time of the last cycle in which the tap's sink monitor
     // handed us a buffer (0: none yet). Sized before the filter connects, never resized.
     std::vector<std::atomic<std::uint64_t>> tapInputHostTime;
-    std::vector<float> silence = std::vector<float>(kMaxQuantum, 0.0f);
-    std::vector<float> discard = std::vector<float>(kMaxQuantum, 0.0f); // for an output with no buffer
+    // What an input with no buffer reads, and where an output with no buffer is written: kMaxQuantum
+    // samples each, allocated with the filter on the loop thread, before it connects.
+    std::vector<float> silence;
+    std::vector<float> discard;
 };
 
 struct ListenerEntry {

@@ -402,6 +402,10 @@ bool LoopAggregateLinks::makeFilter(AggregateRecord& aggregate)
         aggregate.failed = false;
         aggregate.filterNodeID = 0;
     }
+    if (aggregate.silence.empty()) {
+        aggregate.silence.assign(kMaxQuantum, 0.0f);
+        aggregate.discard.assign(kMaxQuantum, 0.0f);
+    }
     pw_filter_add_listener(aggregate.filter, &aggregate.filterListener, &filterEvents, &aggregate);
     auto addPort = [&](pw_direction direction, const std::string& name, const std::string& channel) {
         return pw_filter_add_port(aggregate.filter, direction, PW_FILTER_PORT_FLAG_MAP_BUFFERS, 0,
@@ -426,6 +430,40 @@ bool LoopAggregateLinks::makeFilter(AggregateRecord& aggregate)
         return false;
     }
     return true;
+}
+
+void LoopAggregateLinks::askForFilter(const std::shared_ptr<AggregateRecord>& aggregate)
+{
+    filtersAsked.push_back(aggregate);
+    if (makeEvent)
+        pw_loop_signal_event(pw_thread_loop_get_loop(loop), makeEvent);
+}
+
+void LoopAggregateLinks::makeAskedFilters()
+{
+    // An aggregate destroyed meanwhile gets none: a destroy takes only `mutex`, but what it retired
+    // is taken down under the loop lock, which this turn holds, so a filter made here for it goes
+    // with the rest of it.
+    std::vector<std::shared_ptr<AggregateRecord>> asked;
+    {
+        std::lock_guard lock(mutex);
+        for (const auto& weak : std::exchange(filtersAsked, {})) {
+            const std::shared_ptr<AggregateRecord> aggregate = weak.lock();
+            const auto live = aggregate ? aggregates.find(aggregate->id) : aggregates.end();
+            if (live != aggregates.end() && live->second == aggregate && !aggregate->filter)
+                asked.push_back(aggregate);
+        }
+        // A connection lost meanwhile: the next one makes every aggregate's filter again.
+        if (!core || connectionLost)
+            return;
+    }
+    for (const auto& aggregate : asked) {
+        if (!makeFilter(*aggregate)) {
+            std::lock_guard lock(mutex);
+            aggregate->failed = true;
+            graphChanged();
+        }
+    }
 }
 
 bool LoopAggregateLinks::takeOverRetiredFilter(const AggregateRecord& wanted)

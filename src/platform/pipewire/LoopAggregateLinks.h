@@ -42,6 +42,10 @@ struct LoopAggregateLinks : LoopTapRouter {
     spa_source* relinkEvent = nullptr;
     // Signalled for releaseAnsweredFilters().
     spa_source* releaseEvent = nullptr;
+    // Aggregates created on the main thread whose filters the loop thread is to make; under `mutex`.
+    std::vector<std::weak_ptr<AggregateRecord>> filtersAsked;
+    // Signalled for makeAskedFilters().
+    spa_source* makeEvent = nullptr;
 
     // The caller holds `mutex`.
     bool aggregateAlive(const AggregateRecord& aggregate) const;
@@ -87,6 +91,12 @@ struct LoopAggregateLinks : LoopTapRouter {
     // Under the loop lock, on either thread: asks the daemon for the aggregate's filter with its
     // ports; false (and nothing left behind) when it could not be asked.
     bool makeFilter(AggregateRecord& aggregate);
+    // Any thread, under `mutex`: the loop thread makes the aggregate's filter at its next turn, so
+    // the thread that created the aggregate neither waits for the loop nor builds the filter.
+    void askForFilter(const std::shared_ptr<AggregateRecord>& aggregate);
+    // Loop thread: makes the filters asked for whose aggregates are still alive; one that cannot
+    // be made leaves its aggregate failed.
+    void makeAskedFilters();
     // Under the loop lock: the filter and its links go.
     void releaseAggregateLocked(AggregateRecord& aggregate);
     // Under `mutex`: an aggregate destroyed in this turn whose taps' sinks were handed over to the

@@ -270,22 +270,17 @@ OSStatus PipeWireAudioHardware::createAggregateDevice(const QVariantMap& descrip
     aggregate->filterName = kFilterPrefix + aggregate->uid.toLower().toStdString();
     aggregate->tapInputHostTime = std::vector<std::atomic<std::uint64_t>>(aggregate->taps.size());
 
-    pw_thread_loop_lock(d->loop);
-    if (!d->connected()) {
-        pw_thread_loop_unlock(d->loop);
+    if (!d->connected())
         return kAudioHardwareNotRunningError;
-    }
-    if (!d->makeFilter(*aggregate)) {
-        pw_thread_loop_unlock(d->loop);
-        return kAudioHardwareUnspecifiedError;
-    }
+    // The loop thread makes the filter, and links it as the graph shows its ports: the taps'
+    // monitors in, every sub-device out (see relinkAggregates). Nothing here waits for the loop or
+    // the daemon, and building the filter (its ports, its node exported to the daemon) costs this
+    // thread nothing.
     {
         std::lock_guard lock(d->mutex);
         d->aggregates[aggregate->id] = aggregate;
+        d->askForFilter(aggregate);
     }
-    pw_thread_loop_unlock(d->loop);
-    // The loop thread links the filter as the graph shows its ports: the taps' monitors in, every
-    // sub-device out (see relinkAggregates), so nothing here waits for the daemon.
     *outDeviceID = aggregate->id;
     return noErr;
 }
@@ -329,8 +324,10 @@ OSStatus PipeWireAudioHardware::createIOProcID(AudioDeviceIOProcID* outProcID, A
     proc->token = d->nextProcToken++;
     proc->device = device;
     proc->block = std::move(block);
-    buildList(proc->inputList, it->second->inputPorts.size());
-    buildList(proc->outputList, it->second->outputPorts.size());
+    // One buffer per port: two per tap, and one per channel of the main sub-device (the filter
+    // and its ports may not be made yet).
+    buildList(proc->inputList, 2 * it->second->taps.size());
+    buildList(proc->outputList, it->second->positions.size());
     // The id is an opaque handle: a number that is never reused, never dereferenced.
     *outProcID = reinterpret_cast<AudioDeviceIOProcID>(proc->token);
     d->procs[proc->token] = std::move(proc);
