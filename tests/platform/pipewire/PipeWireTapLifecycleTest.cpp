@@ -64,10 +64,10 @@ protected:
 };
 
 // Ten tapped applications end one after another while an untouched one plays: each tap goes
-// with its application, and the untouched stream is not heard to stop. (A 0.3 daemon itself may
-// drop a cycle of a device's streams when a stream feeding a sink that follows the device ends
-// mid-cycle, as an application's end can: a window or two in ten endings is that. A tap whose
-// filter went before its sink dropped them for two or three windows at nearly every release.)
+// with its application, and the untouched stream does not miss a single window. (A tap whose
+// filter went before its sink dropped every stream of the device for two or three windows at
+// nearly every release. A machine loaded far beyond its cores can drop a window of any stream
+// with ten taps playing, released or not; CI runs these tests alone.)
 TEST_F(PipeWireTapLifecycleTest, TenTapsReleasedOneAfterAnotherNeverStopAnUntouchedStream)
 {
     std::vector<std::shared_ptr<QProcess>> apps;
@@ -92,7 +92,7 @@ TEST_F(PipeWireTapLifecycleTest, TenTapsReleasedOneAfterAnotherNeverStopAnUntouc
     const std::size_t dropped = untouchedDropouts("speakers", &quietest);
     std::printf("ten releases: untouched tone below 90 %% in %zu windows, quietest %.4f\n", dropped,
                 quietest);
-    EXPECT_LE(dropped, 3u);
+    EXPECT_EQ(dropped, 0u);
     EXPECT_FALSE(engine->audioCaptureBlocked());
 }
 
