@@ -8,6 +8,7 @@
 // its application plays natively instead of not at all. Only links change: no node is made or
 // rebuilt for this.
 #include "LoopAggregateLinks.h"
+#include "PortBufferCheck.h"
 #include "StereoChannelMap.h"
 
 #include "platform/coreaudio/CoreAudio.h"
@@ -82,6 +83,15 @@ const pw_filter_events filterEvents = [] {
     pw_filter_events events{};
     events.version = PW_VERSION_FILTER_EVENTS;
     events.process = processAggregate;
+    events.add_buffer = [](void* data, void*, pw_buffer* buffer) {
+        PortBufferCheck::added(buffer);
+        if (!PortBufferCheck::usable(buffer))
+            qCWarning(lcPipeWire).noquote()
+                << QStringLiteral("a port buffer of %1 is not mapped whole; the port stays silent until its "
+                                  "buffers are negotiated again")
+                       .arg(QString::fromStdString(static_cast<AggregateRecord*>(data)->filterName));
+    };
+    events.remove_buffer = [](void*, void*, pw_buffer* buffer) { PortBufferCheck::removed(buffer); };
     events.state_changed = [](void* data, pw_filter_state, pw_filter_state state, const char* error) {
         auto* aggregate = static_cast<AggregateRecord*>(data);
         auto* impl = aggregate->owner;

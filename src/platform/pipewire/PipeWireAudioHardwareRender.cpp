@@ -5,8 +5,10 @@
 // also stamps which taps' monitors handed us a buffer, which the main thread reads (relaxed: the
 // stamp stands alone) to tell a silent tap from one that receives nothing. With no IO proc the
 // filter plays silence, or, while its application is handed back on the way out, the tap's input
-// as it is (the flag stands alone too).
+// as it is (the flag stands alone too). A port buffer is used only once the loop thread has found
+// its memory mapped whole (see PortBufferCheck); any other counts as no buffer.
 #include "PipeWireAudioHardware_p.h"
+#include "PortBufferCheck.h"
 
 #include "platform/coreaudio/CoreAudio.h"
 
@@ -19,10 +21,10 @@ using namespace coreaudio;
 
 namespace {
 
-// The samples of a buffer taken from a port (null: none, or not mapped).
+// The samples of a buffer taken from a port (null: none, not mapped, or not mapped whole).
 float* samplesOf(pw_buffer* buffer) noexcept
 {
-    if (!buffer || !buffer->buffer || buffer->buffer->n_datas == 0)
+    if (!PortBufferCheck::usable(buffer) || !buffer->buffer || buffer->buffer->n_datas == 0)
         return nullptr;
     return static_cast<float*>(buffer->buffer->datas[0].data);
 }
