@@ -10,9 +10,6 @@ std::unique_ptr<PipeWireAudioSystem> PipeWireAudioSystem::start(QString* error)
 {
     auto workspace = std::make_shared<LinuxWorkspace>();
     pipewire::PipeWireOptions options;
-    options.desktopIdForBinary = [workspace](const QString& binary) {
-        return workspace->desktopIDForBinary(binary);
-    };
     // A server that goes away is the engine's error to show until it is back; the backend
     // reconnects itself.
     options.serverLost = [] { AudioEngine::shared().reportAudioSystemStopped(); };

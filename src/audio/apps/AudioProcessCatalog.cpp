@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/apps/AudioProcessCatalog.h"
 
+#include "audio/apps/AudioProcessFilter.h"
 #include "audio/devices/CoreAudioProperties.h"
 
-using namespace coreaudio;
+#include <algorithm>
 
-namespace AudioProcessCatalog {
+using namespace coreaudio;
 
 namespace {
 
@@ -28,7 +29,9 @@ std::optional<QString> nonEmpty(std::optional<QString> text)
 
 } // namespace
 
-std::vector<Entry> entries()
+AudioProcessCatalog::AudioProcessCatalog(const Workspace& workspace) : m_workspace(workspace) {}
+
+std::vector<AudioProcessCatalog::Entry> AudioProcessCatalog::entries()
 {
     std::vector<Entry> result;
     for (AudioObjectID object : CoreAudioProperties::readObjectList(
@@ -38,14 +41,101 @@ std::vector<Entry> entries()
             continue;
         const auto running =
             CoreAudioProperties::readValue<UInt32>(object, kAudioProcessPropertyIsRunningOutput);
+        auto fact = [object](AudioObjectPropertySelector selector) {
+            return nonEmpty(CoreAudioProperties::readString(object, selector));
+        };
         result.push_back(Entry{
-            *pid, nonEmpty(CoreAudioProperties::readString(object, kAudioProcessPropertyBundleID)), object,
-            running == 1u, nonEmpty(CoreAudioProperties::readString(object, kAudioObjectPropertyName))});
+            object, running == 1u,
+            ProcessFacts{*pid, fact(kAudioProcessPropertyBundleID), fact(kAudioProcessPropertySandboxAppID),
+                         fact(kAudioProcessPropertyExecutableName), fact(kAudioObjectPropertyName)}});
     }
     return result;
 }
 
-std::optional<QString> parentBundleID(const QString& bundleID, const Workspace& workspace)
+AudioProcessCatalog::Identity AudioProcessCatalog::identify(const ProcessFacts& facts,
+                                                            const Workspace& workspace)
+{
+    Identity identity;
+    if (facts.bundleID)
+        identity.bundleID = facts.bundleID;
+    else if (facts.sandboxAppID)
+        identity.bundleID = facts.sandboxAppID;
+    else if (facts.executableName) {
+        identity.bundleID = AudioProcessFilter::serviceBundleID(*facts.executableName);
+        if (!identity.bundleID)
+            identity.bundleID = nonEmpty(workspace.desktopIDForBinary(*facts.executableName));
+    }
+    identity.isHidden =
+        identity.bundleID && AudioProcessFilter::hiddenBundleIDs().contains(*identity.bundleID);
+    return identity;
+}
+
+std::vector<AudioProcessCatalog::Group> AudioProcessCatalog::groups()
+{
+    // A process object id is never reused: one that is not listed has gone for good, and its
+    // identity goes with it.
+    QHash<AudioObjectID, Resolved> identities;
+    std::vector<Group> groups;
+    QHash<QString, std::size_t> index;
+    for (const Entry& entry : entries()) {
+        const auto known = m_identities.constFind(entry.processObjectID);
+        const Resolved& resolved = *identities.insert(
+            entry.processObjectID, known != m_identities.cend() && known->facts == entry.facts
+                                       ? *known
+                                       : Resolved{entry.facts, identify(entry.facts, m_workspace)});
+        const Identity& identity = resolved.identity;
+        const QString id = identity.bundleID ? *identity.bundleID
+                                             : QStringLiteral("pid:") + QString::number(entry.facts.pid);
+        const auto found = index.constFind(id);
+        if (found == index.cend()) {
+            index.insert(id, groups.size());
+            groups.push_back(Group{id,
+                                   entry.facts.pid,
+                                   identity.bundleID,
+                                   {entry.processObjectID},
+                                   entry.isRunningOutput,
+                                   entry.facts.name,
+                                   identity.isHidden});
+        } else {
+            Group& group = groups[*found];
+            group.processes.push_back(entry.processObjectID);
+            group.running = group.running || entry.isRunningOutput;
+            if (!group.audioName)
+                group.audioName = entry.facts.name;
+        }
+    }
+    m_identities.swap(identities);
+    return groups;
+}
+
+QString AudioProcessCatalog::name(const Group& group) const
+{
+    return displayName(group.pid, group.bundleID, m_workspace, group.audioName);
+}
+
+void AudioProcessCatalog::describeApplication(CATapDescription& description,
+                                              const std::optional<QString>& bundleID)
+{
+    description.bundleIDs.clear();
+    description.executableNames.clear();
+    if (!bundleID)
+        return;
+    description.bundleIDs.push_back(*bundleID);
+    for (AudioObjectID object : description.processes) {
+        auto fact = [object](AudioObjectPropertySelector selector) {
+            return nonEmpty(CoreAudioProperties::readString(object, selector));
+        };
+        if (fact(kAudioProcessPropertyBundleID) || fact(kAudioProcessPropertySandboxAppID))
+            continue;
+        const auto program = fact(kAudioProcessPropertyExecutableName);
+        if (program && std::find(description.executableNames.begin(), description.executableNames.end(),
+                                 *program) == description.executableNames.end())
+            description.executableNames.push_back(*program);
+    }
+}
+
+std::optional<QString> AudioProcessCatalog::parentBundleID(const QString& bundleID,
+                                                           const Workspace& workspace)
 {
     const qsizetype helper = bundleID.indexOf(QLatin1String(".helper"), 0, Qt::CaseSensitive);
     if (helper <= 0)
@@ -56,8 +146,8 @@ std::optional<QString> parentBundleID(const QString& bundleID, const Workspace& 
     return prefix;
 }
 
-QString displayName(std::int32_t pid, const std::optional<QString>& bundleID, const Workspace& workspace,
-                    const std::optional<QString>& audioName)
+QString AudioProcessCatalog::displayName(std::int32_t pid, const std::optional<QString>& bundleID,
+                                         const Workspace& workspace, const std::optional<QString>& audioName)
 {
     if (bundleID) {
         if (const auto parent = parentBundleID(*bundleID, workspace)) {
@@ -100,5 +190,3 @@ QString displayName(std::int32_t pid, const std::optional<QString>& bundleID, co
     }
     return QStringLiteral("PID %1").arg(pid);
 }
-
-} // namespace AudioProcessCatalog

@@ -31,4 +31,21 @@ const QSet<QString>& hiddenBundleIDs()
     return ids;
 }
 
+std::optional<QString> serviceBundleID(const QString& executableName)
+{
+    static const std::pair<const char*, const char*> services[] = {
+        {"pipewire", "org.pipewire.PipeWire"},
+        {"pipewire-pulse", "org.pipewire.PipeWire"},
+        {"wireplumber", "org.freedesktop.WirePlumber"},
+        {"speech-dispatcher", "speech-dispatcher"},
+    };
+    for (const auto& [name, id] : services) {
+        if (executableName == QLatin1String(name))
+            return QString::fromLatin1(id);
+    }
+    if (executableName.startsWith(QLatin1String("sd_"))) // speech-dispatcher's output modules
+        return QStringLiteral("speech-dispatcher");
+    return std::nullopt;
+}
+
 } // namespace AudioProcessFilter

@@ -6,6 +6,8 @@
 #include <QSet>
 #include <QString>
 
+#include <optional>
+
 namespace AudioProcessFilter {
 
 // This program's own bundle identifier.
@@ -13,5 +15,10 @@ inline constexpr char ownBundleID[] = "org.quillmere.Quillmere";
 
 // Built on first use; never changes.
 const QSet<QString>& hiddenBundleIDs();
+
+// The id among hiddenBundleIDs() of the system service that runs the program `executableName`
+// (the sound server's own helpers and the speech service have no desktop entry); none for any
+// other program.
+std::optional<QString> serviceBundleID(const QString& executableName);
 
 } // namespace AudioProcessFilter

@@ -13,11 +13,13 @@
 
 AudioEngine::AudioEngine(UserDefaults& defaults, std::shared_ptr<Clock> clock,
                          std::shared_ptr<Workspace> workspace, QObject* parent)
-    : QObject(parent), m_defaults(defaults), m_clock(std::move(clock)), m_workspace(std::move(workspace))
+    : QObject(parent), m_defaults(defaults), m_clock(std::move(clock)), m_workspace(std::move(workspace)),
+      m_catalog(*m_workspace)
 {
     // Applications listed while the workspace did not know them yet (their entries still being
-    // read) are named anew in one pass as soon as it does, not at the next poll.
+    // read) are found and named anew in one pass as soon as it does, not at the next poll.
     connect(m_workspace.get(), &Workspace::installedApplicationsChanged, this, [this] {
+        m_catalog.forgetIdentities();
         if (isPolling())
             refreshApps();
     });

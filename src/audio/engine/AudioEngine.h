@@ -30,6 +30,7 @@
 // comes alive (up to about 2 s).
 
 #include "audio/apps/AudioApp.h"
+#include "audio/apps/AudioProcessCatalog.h"
 #include "audio/devices/AudioDevice.h"
 #include "audio/devices/AudioInputDevice.h"
 #include "audio/engine/AppAudioState.h"
@@ -280,6 +281,7 @@ private:
     UserDefaults& m_defaults;
     std::shared_ptr<Clock> m_clock;
     std::shared_ptr<Workspace> m_workspace;
+    AudioProcessCatalog m_catalog; // asks m_workspace
 
     AppList m_apps;
     QList<AudioDevice> m_outputDevices;

@@ -1,53 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The application list: process objects grouped into applications, filtered, sorted and matched
-// with the taps.
+// The application list: the catalog's applications filtered by their stored states, named,
+// sorted and matched with the taps.
 #include "audio/engine/AudioEngine.h"
 
-#include "audio/apps/AudioProcessCatalog.h"
-#include "audio/apps/AudioProcessFilter.h"
 #include "audio/tap/AppTapController.h"
 #include "platform/system/Log.h"
 #include "platform/system/NameCollation.h"
 
-#include <QHash>
-
 #include <algorithm>
 
 namespace {
-
-struct ProcessGroup {
-    QString id;
-    std::int32_t pid = 0;
-    std::optional<QString> bundleID;
-    std::vector<coreaudio::AudioObjectID> processes;
-    bool running = false;
-    std::optional<QString> audioName; // the first process's that has one
-};
-
-// One group per application id, in the order their first process object was listed.
-std::vector<ProcessGroup> groupProcesses(const std::vector<AudioProcessCatalog::Entry>& entries)
-{
-    std::vector<ProcessGroup> groups;
-    QHash<QString, std::size_t> index;
-    for (const auto& entry : entries) {
-        const QString id = entry.bundleID && !entry.bundleID->isEmpty()
-                               ? *entry.bundleID
-                               : QStringLiteral("pid:") + QString::number(entry.pid);
-        const auto found = index.constFind(id);
-        if (found == index.cend()) {
-            index.insert(id, groups.size());
-            groups.push_back(
-                {id, entry.pid, entry.bundleID, {entry.processObjectID}, entry.isRunningOutput, entry.name});
-        } else {
-            ProcessGroup& group = groups[*found];
-            group.processes.push_back(entry.processObjectID);
-            group.running = group.running || entry.isRunningOutput;
-            if (!group.audioName)
-                group.audioName = entry.name;
-        }
-    }
-    return groups;
-}
 
 bool sameProcessSet(std::vector<coreaudio::AudioObjectID> a, std::vector<coreaudio::AudioObjectID> b)
 {
@@ -62,14 +24,13 @@ bool sameProcessSet(std::vector<coreaudio::AudioObjectID> a, std::vector<coreaud
 
 void AudioEngine::refreshApps()
 {
-    const auto groups = groupProcesses(AudioProcessCatalog::entries());
-    const QSet<QString>& hiddenBundleIDs = AudioProcessFilter::hiddenBundleIDs();
+    const auto groups = m_catalog.groups();
 
     QSet<QString> listedIDs;
     AppList list;
     list.reserve(qsizetype(groups.size()));
-    for (const ProcessGroup& group : groups) {
-        if (group.bundleID && hiddenBundleIDs.contains(*group.bundleID))
+    for (const AudioProcessCatalog::Group& group : groups) {
+        if (group.isHidden)
             continue;
         const AppAudioState state = appState(group.id);
         if (state.isIgnored)
@@ -77,8 +38,7 @@ void AudioEngine::refreshApps()
         if (state.isUntouched() && !state.routeDeviceUIDs && !state.isPinned && !group.running)
             continue;
         // Naming asks the workspace and may read the application's bundle: only for what is listed.
-        const QString name =
-            AudioProcessCatalog::displayName(group.pid, group.bundleID, *m_workspace, group.audioName);
+        const QString name = m_catalog.name(group);
         if (name.isEmpty())
             continue;
         listedIDs.insert(group.id);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/tap/AppTapController.h"
 
+#include "audio/apps/AudioProcessCatalog.h"
 #include "audio/common/DebugLog.h"
 #include "audio/devices/AudioDeviceReader.h"
 #include "audio/devices/CoreAudioProperties.h"
@@ -113,6 +114,7 @@ std::optional<TapError> AppTapController::activate(Onset onset)
 std::optional<TapError> AppTapController::createTap()
 {
     CATapDescription description = CATapDescription::stereoMixdownOfProcesses(m_app->processObjectIDs());
+    AudioProcessCatalog::describeApplication(description, m_app->bundleID());
     description.uuid = m_tapUUID;
     description.muteBehavior = CATapMutedWhenTapped;
     description.isPrivate = true;

@@ -24,9 +24,10 @@
 //   device in between. Only when the turn ends without such a tap does a destroyed tap give the
 //   processes their own output back. The tap controller rebuilds a tap this way (destroy, then
 //   create) whenever its route or processes change.
-// - A process tap takes every process it names and, when those share one bundle id ("bid"),
-//   every process of that application that appears later, from its first buffer: a new process
-//   of a tapped application is heard only through the tap, before the tap names it.
+// - A process tap takes every process it names and every process of the application its
+//   description names by bundle ids and executable names (CATapDescription) that appears later,
+//   from its first buffer: a new process of a tapped application is heard only through the tap,
+//   before the tap names it.
 // - An aggregate device that loses a sub-device plays on the rest; one that loses them all plays
 //   on the default output meanwhile, so the application stays heard at the level set, and a
 //   sub-device that returns under its UID takes the sound back. Neither needs the aggregate

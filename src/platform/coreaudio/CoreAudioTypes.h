@@ -81,10 +81,19 @@ constexpr AudioObjectPropertySelector kAudioTapPropertyUID = fourCC("tuid");
 // UInt32, 1 while audio reaches the tap from the tapped processes' side (silent or not), 0 while
 // nothing arrives at all; absent where the system cannot tell the two apart.
 constexpr AudioObjectPropertySelector kAudioTapPropertyInputIsFlowing = fourCC("tifl");
-// Process objects.
+// Process objects. A process reports what it says of itself, as the audio system heard it; which
+// application that makes it is for the program to decide. kAudioObjectPropertyName of a process is
+// the name it gives its audio (a PipeWire stream's application name), absent when it gives none.
 constexpr AudioObjectPropertySelector kAudioProcessPropertyPID = fourCC("ppid");
+// Text: the application id the process gives itself (a PipeWire client's application.id).
 constexpr AudioObjectPropertySelector kAudioProcessPropertyBundleID = fourCC("pbid");
 constexpr AudioObjectPropertySelector kAudioProcessPropertyIsRunningOutput = fourCC("piro");
+// Text: the file name of the program the process runs, as it told the audio system; absent when
+// it did not.
+constexpr AudioObjectPropertySelector kAudioProcessPropertyExecutableName = fourCC("pexe");
+// Text: the id of the sandboxed application (a Flatpak) the process runs in, as the sandbox's
+// portal vouches for it; absent outside a sandbox.
+constexpr AudioObjectPropertySelector kAudioProcessPropertySandboxAppID = fourCC("psbx");
 
 // Transport types.
 constexpr UInt32 kAudioDeviceTransportTypeBuiltIn = fourCC("bltn");
@@ -179,6 +188,13 @@ struct CATapDescription {
     CATapMuteBehavior muteBehavior = CATapUnmuted;
     bool isPrivate = false;
     QString name;
+    // The application the processes belong to, by what its processes report of themselves: a
+    // process that is not in `processes` (one that starts later, or that the caller has not seen
+    // yet) is tapped as well, from its first buffer, when the id it gives (its bundle id, else its
+    // sandbox application id) is one of `bundleIDs`, or, when it gives neither, its executable
+    // name is one of `executableNames`. Both empty: only `processes` are tapped.
+    std::vector<QString> bundleIDs;
+    std::vector<QString> executableNames;
 
     // A stereo mix-down of the given process objects.
     static CATapDescription stereoMixdownOfProcesses(std::vector<AudioObjectID> processObjectIDs)

@@ -116,11 +116,10 @@ struct MetadataRecord {
 // present or future, is moved onto the sink (the loop thread moves new ones as they appear).
 struct TapRecord {
     AudioObjectID id = 0;
+    // Its processes, and the application they belong to by the facts its processes report (see
+    // CATapDescription): a new stream of that application is the tap's too, whatever its process,
+    // and goes onto the sink as it appears.
     coreaudio::CATapDescription description;
-    // The application key its processes share (as the process objects' bundle id reads: desktop
-    // id, application id or binary); empty when they share none. A new stream with this key is the
-    // application's too, whatever its process, and goes onto the sink as it appears.
-    std::string appKey;
     std::string sinkName;
     std::uint32_t sinkGlobalID = 0;
     // The tapped stream nodes and what their "target.object" said before we moved them.

@@ -73,27 +73,19 @@ TapRecord* LoopTapRouter::tapOfProcess(std::int32_t pid) const
     return nullptr;
 }
 
-std::string LoopTapRouter::applicationKey(const ProcessRecord& process) const
+ProcessFacts LoopTapRouter::factsOf(const ProcessRecord& process)
 {
-    const std::optional<QString> key = bundleIDOf(process);
-    return key ? key->toStdString() : std::string();
+    return processFacts(&process.client, process.stream);
 }
 
-std::string LoopTapRouter::streamKey(const NodeRecord& stream) const
+ProcessFacts LoopTapRouter::streamFacts(const NodeRecord& stream) const
 {
-    if (stream.pid == 0)
-        return {};
     if (const auto process = processes.find(stream.pid); process != processes.end())
-        return applicationKey(process->second);
+        return factsOf(process->second);
     // A stream whose node has not described itself yet already has its client's properties, which
     // name the application as the process will: waiting for the node's own would let the session
     // manager link it first now and then.
-    ProcessRecord provisional;
-    provisional.pid = stream.pid;
-    provisional.stream = stream.props;
-    if (const Properties* client = clientOf(stream))
-        provisional.client = *client;
-    return applicationKey(provisional);
+    return processFacts(clientOf(stream), stream.props);
 }
 
 bool LoopTapRouter::tapTakes(const TapRecord& tap, const NodeRecord& stream) const
@@ -103,7 +95,8 @@ bool LoopTapRouter::tapTakes(const TapRecord& tap, const NodeRecord& stream) con
         if (std::find(tapped.begin(), tapped.end(), process->second.objectID) != tapped.end())
             return true;
     }
-    return !tap.appKey.empty() && streamKey(stream) == tap.appKey;
+    return stream.pid != 0 && namesApplication(tap.description) &&
+           belongsToApplication(streamFacts(stream), tap.description);
 }
 
 TapRecord* LoopTapRouter::tapOfStream(const NodeRecord& stream) const
@@ -113,23 +106,23 @@ TapRecord* LoopTapRouter::tapOfStream(const NodeRecord& stream) const
     // A new process of a tapped application (a player started for one sound, a helper, a renderer
     // started again) is the application's from its first buffer: the engine adds the process to
     // the tap at its next pass, and until then its streams play on the tap's sink all the same.
-    auto keyed = [](const TapRecord& tap) { return !tap.appKey.empty() && !tap.sinkName.empty(); };
+    auto keyed = [](const TapRecord& tap) {
+        return namesApplication(tap.description) && !tap.sinkName.empty();
+    };
     const bool anyKeyed =
         std::any_of(taps.begin(), taps.end(), [&](const auto& entry) { return keyed(*entry.second); }) ||
         std::any_of(retiredTaps.begin(), retiredTaps.end(), [&](const auto& tap) { return keyed(*tap); }) ||
         std::any_of(dormantTaps.begin(), dormantTaps.end(), [&](const auto& tap) { return keyed(*tap); });
-    if (!anyKeyed)
+    if (!anyKeyed || stream.pid == 0)
         return nullptr;
-    const std::string key = streamKey(stream);
-    if (key.empty())
-        return nullptr;
+    const ProcessFacts facts = streamFacts(stream);
     for (const auto& [id, tap] : taps) {
-        if (keyed(*tap) && tap->appKey == key)
+        if (keyed(*tap) && belongsToApplication(facts, tap->description))
             return tap.get();
     }
     for (const auto* list : {&retiredTaps, &dormantTaps}) {
         for (const auto& tap : *list) {
-            if (keyed(*tap) && tap->ready && tap->appKey == key)
+            if (keyed(*tap) && tap->ready && belongsToApplication(facts, tap->description))
                 return tap.get();
         }
     }

@@ -12,6 +12,7 @@
 // (the cache lock) for the tap records; a sink's proxy events take `mutex` alone.
 
 #include "LoopGraphCache.h"
+#include "StreamProcess.h"
 
 #include <QString>
 
@@ -47,13 +48,13 @@ struct LoopTapRouter : LoopGraphCache {
     void moveStreamOnto(TapRecord& tap, std::uint32_t stream, std::optional<std::string> previous);
     std::optional<std::string> ownTarget(std::uint32_t stream) const;
     TapRecord* tapOfProcess(std::int32_t pid) const;
-    // The application key of a process, as bundleIDOf() reads it; empty when it has none.
-    std::string applicationKey(const ProcessRecord& process) const;
-    // A stream's application key: its process's, or, while the process is not listed yet, what its
-    // properties and its client's give; empty while its process is unknown.
-    std::string streamKey(const NodeRecord& stream) const;
-    // The tap whose application a stream belongs to: the tap of its process, else a tap of its
-    // application's key; none when neither exists. The caller holds `mutex`.
+    // What a process says of itself: its first listed stream's and its client's word.
+    static ProcessFacts factsOf(const ProcessRecord& process);
+    // What a stream's process says of itself: its process's facts, or, while the process is not
+    // listed yet, what the stream's properties and its client's give.
+    ProcessFacts streamFacts(const NodeRecord& stream) const;
+    // The tap whose application a stream belongs to: the tap of its process, else a tap that names
+    // the application its process reports; none when neither exists. The caller holds `mutex`.
     TapRecord* tapOfStream(const NodeRecord& stream) const;
     // Whether a stream is one `tap` takes: one of its processes', or one of its application's.
     bool tapTakes(const TapRecord& tap, const NodeRecord& stream) const;
@@ -82,10 +83,6 @@ struct LoopTapRouter : LoopGraphCache {
     void clearStaleTargets();
     // Takes our "target.object" off a stream, keeping where the session manager sends it.
     void clearTarget(std::uint32_t stream);
-
-    // What the room above answers: the application a process belongs to (its bundle id); the
-    // caller holds `mutex`.
-    virtual std::optional<QString> bundleIDOf(const ProcessRecord& process) const = 0;
 };
 
 } // namespace pipewire

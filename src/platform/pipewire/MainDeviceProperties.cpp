@@ -40,6 +40,14 @@ PropertyValue text(const std::string& value)
     return PropertyValue::ofText(QString::fromStdString(value));
 }
 
+// A fact a process may not give: absent then, rather than empty.
+std::optional<PropertyValue> textIfGiven(const std::string& value)
+{
+    if (value.empty())
+        return std::nullopt;
+    return text(value);
+}
+
 PropertyValue idList(const std::vector<AudioObjectID>& ids)
 {
     return PropertyValue::idList(ids);
@@ -194,16 +202,16 @@ std::optional<PropertyValue> MainDeviceProperties::graphValue(AudioObjectID id,
         case kAudioProcessPropertyPID:
             return scalar<SInt32>(process->pid);
         case kAudioProcessPropertyBundleID:
-            return PropertyValue{{}, bundleIDOf(*process).value_or(QString()), 0, false};
+            // Present and empty for a process that gives no id, as for one without a bundle.
+            return text(factsOf(*process).applicationID);
         case kAudioProcessPropertyIsRunningOutput:
             return scalar<UInt32>(processRunsOutput(process->pid) ? 1 : 0);
+        case kAudioProcessPropertyExecutableName:
+            return textIfGiven(factsOf(*process).executableName);
+        case kAudioProcessPropertySandboxAppID:
+            return textIfGiven(factsOf(*process).sandboxAppID);
         case kAudioObjectPropertyName:
-            // The name the application gives its streams, for one without a desktop entry.
-            for (const Properties* props : {&process->stream, &process->client}) {
-                if (!value(*props, PW_KEY_APP_NAME).empty())
-                    return text(value(*props, PW_KEY_APP_NAME));
-            }
-            return std::nullopt;
+            return textIfGiven(factsOf(*process).applicationName);
         }
         return std::nullopt;
     }

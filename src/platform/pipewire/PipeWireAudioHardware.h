@@ -5,17 +5,19 @@
 //
 // Output devices are the graph's Audio/Sink nodes and input devices its Audio/Source nodes; the
 // UID is the node name. Process objects are the Stream/Output/Audio nodes, with the process id
-// taken from the node's client. A process tap is a private null sink of ours that the tapped
-// streams are moved onto through their "target.object" metadata, so the session manager keeps
-// them there (and moves them back once we clear it). The loop thread moves every new stream of a
-// tapped process as the graph shows it, and every new stream of the tapped processes' application
-// (the key their bundle id reads: desktop id, application id or binary) whatever its process, so
-// a new process of a tapped application is heard only through the tap, before the engine has
-// added it to the tap. An aggregate device is one pw_filter that
-// reads the private sinks' monitors and plays on every sub-device; its IO proc runs inside the
-// filter's process callback, on PipeWire's one data thread, for every tap at once. A sub-device
-// that goes away leaves the aggregate playing on the others, or on the default output while none
-// is left, and is linked again when a sink of its name returns.
+// taken from the node's client; a process reports what its stream and client say of it
+// (application id, sandbox application id, program, application name) and nothing more: which
+// application that makes it is the program's to decide. A process tap is a private null sink of
+// ours that the tapped streams are moved onto through their "target.object" metadata, so the
+// session manager keeps them there (and moves them back once we clear it). The loop thread moves
+// every new stream of a tapped process as the graph shows it, and every new stream whose process
+// reports the application the tap description names (its ids and programs), whatever its
+// process, so a new process of a tapped application is heard only through the tap, before the
+// engine has added it to the tap. An aggregate device is one pw_filter that reads the private
+// sinks' monitors and plays on every sub-device; its IO proc runs inside the filter's process
+// callback, on PipeWire's one data thread, for every tap at once. A sub-device that goes away
+// leaves the aggregate playing on the others, or on the default output while none is left, and
+// is linked again when a sink of its name returns.
 //
 // Threads: one pw_thread_loop owns the connection. Registry, info and param events update a cache
 // of the graph under one mutex; the property calls on the main thread only read that cache.
@@ -35,7 +37,7 @@
 // destroys them, and each new connection makes their sinks and filters again before anything
 // else: an application's streams go to its tap's sink as they come back, and the IO proc started
 // on the aggregate renders them from their first buffer, before the engine's next pass has seen
-// the application again. A tap of an application with a key that the engine destroys meanwhile
+// the application again. A tap that names its application and that the engine destroys meanwhile
 // stays dormant: its sink is made again all the same, and a tap of that application built within
 // a few seconds of the connection takes the sink over, so no application is heard at its native
 // level between our reconnection and the engine's next pass. A session manager that restarts
@@ -56,9 +58,6 @@ struct PipeWireOptions {
     // How long a create or destroy call waits for the daemon, and how long connect() waits for
     // the first complete view of the graph.
     std::chrono::milliseconds roundTripTimeout{2000};
-    // The desktop-file id of an installed application whose executable has this name, for
-    // streams that name no application id of their own (the Linux workspace answers it).
-    std::function<std::optional<QString>(const QString& binary)> desktopIdForBinary;
     // Told on the main thread when the daemon hangs up or its session manager goes away. The
     // backend reconnects by itself; without a daemon it lists nothing meanwhile.
     std::function<void()> serverLost;

@@ -64,20 +64,15 @@ OSStatus PipeWireAudioHardware::createProcessTap(const CATapDescription& descrip
         std::lock_guard lock(d->mutex);
         if (description.processes.empty() || d->tapByUUID(tap->description.uuid))
             return kAudioHardwareIllegalOperationError;
-        std::optional<std::string> key;
         for (AudioObjectID process : description.processes) {
-            const ProcessRecord* record = d->processByObject(process);
-            if (!record)
+            if (!d->processByObject(process))
                 return kAudioHardwareBadObjectError;
-            const std::string own = d->applicationKey(*record);
-            key = !key || *key == own ? own : std::string();
         }
-        tap->appKey = key.value_or(std::string());
     }
     // A tap of these processes, or of their application, destroyed in this same turn hands its
     // sink over: whatever of the application's it carried stays where it is.
     auto tapsOurs = [&](const TapRecord& other) {
-        if (!tap->appKey.empty() && other.appKey == tap->appKey)
+        if (sameApplication(tap->description, other.description))
             return true;
         for (AudioObjectID process : other.description.processes) {
             if (std::find(description.processes.begin(), description.processes.end(), process) !=
@@ -162,7 +157,7 @@ OSStatus PipeWireAudioHardware::destroyProcessTap(AudioObjectID tapID)
         return kAudioHardwareBadObjectError;
     // While the sound server is away the application's streams are gone with it, and so the
     // engine lets its tap go; the application coming back is to find its sink again.
-    if (d->connectionLost && !it->second->appKey.empty()) {
+    if (d->connectionLost && namesApplication(it->second->description)) {
         d->dormantTaps.push_back(std::move(it->second));
         d->taps.erase(it);
         return noErr;

@@ -19,39 +19,6 @@ namespace pipewire {
 
 using namespace coreaudio;
 
-std::optional<QString> PipeWireAudioHardware::Impl::bundleIDOf(const ProcessRecord& process) const
-{
-    const Properties* client = &process.client;
-    for (const Properties* props : {&process.stream, client}) {
-        if (props && !value(*props, PW_KEY_APP_ID).empty())
-            return QString::fromStdString(value(*props, PW_KEY_APP_ID));
-    }
-    if (client && !value(*client, "pipewire.access.portal.app_id").empty())
-        return QString::fromStdString(value(*client, "pipewire.access.portal.app_id"));
-    std::string binary = value(process.stream, PW_KEY_APP_PROCESS_BINARY);
-    if (binary.empty() && client)
-        binary = value(*client, PW_KEY_APP_PROCESS_BINARY);
-    if (binary.empty())
-        return std::nullopt;
-    // The sound server's own helpers and the speech service have no desktop entry; they get the
-    // identifiers the application list hides.
-    static const std::pair<const char*, const char*> services[] = {
-        {"pipewire", "org.pipewire.PipeWire"},
-        {"pipewire-pulse", "org.pipewire.PipeWire"},
-        {"wireplumber", "org.freedesktop.WirePlumber"},
-        {"speech-dispatcher", "speech-dispatcher"},
-    };
-    for (const auto& [name, id] : services) {
-        if (binary == name)
-            return QString::fromLatin1(id);
-    }
-    if (binary.rfind("sd_", 0) == 0) // speech-dispatcher's output modules
-        return QStringLiteral("speech-dispatcher");
-    if (options.desktopIdForBinary)
-        return options.desktopIdForBinary(QString::fromStdString(binary));
-    return std::nullopt;
-}
-
 bool PipeWireAudioHardware::hasProperty(AudioObjectID object, const AudioObjectPropertyAddress& address)
 {
     std::lock_guard lock(d->mutex);

@@ -30,8 +30,6 @@ struct PipeWireAudioHardware::Impl final : LoopReconnection {
     bool start(QString* error);
     // Main thread: ends the connection and the loop.
     void disconnect();
-
-    std::optional<QString> bundleIDOf(const ProcessRecord& process) const override;
 };
 
 } // namespace pipewire

@@ -105,13 +105,30 @@ bool SimulatedAudioHardware::Impl::tapTakes(const SimTap& tap, const SimProcess&
     const auto& named = tap.description.processes;
     if (std::find(named.begin(), named.end(), process.id) != named.end())
         return true;
-    return tap.appKey && process.spec.bundleID == tap.appKey;
+    return belongsToApplication(process, tap.description);
+}
+
+bool SimulatedAudioHardware::Impl::belongsToApplication(const SimProcess& process,
+                                                        const CATapDescription& tap)
+{
+    auto contains = [](const std::vector<QString>& texts, const QString& text) {
+        return !text.isEmpty() && std::find(texts.begin(), texts.end(), text) != texts.end();
+    };
+    if (process.spec.bundleID && !process.spec.bundleID->isEmpty())
+        return contains(tap.bundleIDs, *process.spec.bundleID);
+    return contains(tap.executableNames, executableName(process.spec));
+}
+
+QString SimulatedAudioHardware::Impl::executableName(const ProcessSpec& spec)
+{
+    return spec.executable.mid(spec.executable.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
 bool SimulatedAudioHardware::Impl::heldForTurn(const SimProcess& process) const
 {
     return heldMuted.count(process.id) ||
-           (process.spec.bundleID && heldMutedKeys.count(*process.spec.bundleID));
+           std::any_of(heldMutedApplications.begin(), heldMutedApplications.end(),
+                       [&](const CATapDescription& tap) { return belongsToApplication(process, tap); });
 }
 
 bool SimulatedAudioHardware::Impl::objectExists(AudioObjectID id) const

@@ -34,8 +34,8 @@ void SimulatedAudioHardware::Impl::holdMutedForTurn(const SimTap& tap)
     if (tap.description.muteBehavior == CATapUnmuted)
         return;
     heldMuted.insert(tap.description.processes.begin(), tap.description.processes.end());
-    if (tap.appKey)
-        heldMutedKeys.insert(*tap.appKey);
+    if (!tap.description.bundleIDs.empty() || !tap.description.executableNames.empty())
+        heldMutedApplications.push_back(tap.description);
     if (std::exchange(heldPosted, true))
         return;
     MainQueue::post([alive = std::weak_ptr<int>(lifetime), this] {
@@ -45,7 +45,7 @@ void SimulatedAudioHardware::Impl::holdMutedForTurn(const SimTap& tap)
             return;
         std::lock_guard lock(mutex);
         heldMuted.clear();
-        heldMutedKeys.clear();
+        heldMutedApplications.clear();
         heldPosted = false;
     });
 }
@@ -72,19 +72,13 @@ OSStatus SimulatedAudioHardware::createProcessTap(const CATapDescription& descri
         return *status;
     if (description.processes.empty())
         return kAudioHardwareIllegalOperationError;
-    std::optional<std::optional<QString>> key; // unset until the first process
     for (AudioObjectID process : description.processes) {
-        const auto it = d->processes.find(process);
-        if (it == d->processes.end())
+        if (!d->processes.count(process))
             return kAudioHardwareBadObjectError;
-        const std::optional<QString>& own = it->second.spec.bundleID;
-        key = !key || *key == own ? own : std::nullopt;
     }
     SimTap tap;
     tap.id = d->newID();
     tap.description = description;
-    if (*key && !(*key)->isEmpty())
-        tap.appKey = **key;
     if (tap.description.uuid.isNull())
         tap.description.uuid = QUuid::createUuid();
     if (d->tapByUUID(tap.description.uuid))

@@ -174,6 +174,14 @@ SimulatedAudioHardware::Impl::processPropertyValue(const SimProcess& p, AudioObj
         return text(p.spec.bundleID.value_or(QString()));
     case kAudioProcessPropertyIsRunningOutput:
         return scalar<UInt32>(p.spec.running && p.generator.isAudible() ? 1 : 0);
+    case kAudioProcessPropertyExecutableName: {
+        // None when the scenario names no executable. A simulated process runs in no sandbox and
+        // names no audio of its own.
+        const QString name = executableName(p.spec);
+        if (name.isEmpty())
+            return std::nullopt;
+        return text(name);
+    }
     }
     return std::nullopt;
 }

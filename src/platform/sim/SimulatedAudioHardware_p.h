@@ -66,9 +66,6 @@ struct SimProcess {
 struct SimTap {
     AudioObjectID id = 0;
     coreaudio::CATapDescription description;
-    // The bundle id its processes share; none when they share none. A process of that application
-    // that appears later is the tap's too, from its first buffer (Backend.h).
-    std::optional<QString> appKey;
     std::vector<float> stereo = std::vector<float>(2 * kCycleFrames);
 };
 
@@ -181,7 +178,8 @@ struct SimulatedAudioHardware::Impl {
     // destroyed): they stay muted until the turn ends, so a tap of them created meanwhile takes
     // them over without their audio reaching their device in between (Backend.h).
     std::set<AudioObjectID> heldMuted;
-    std::set<QString> heldMutedKeys; // and the applications of the keyed taps among them
+    // And the applications the taps among them name (their descriptions).
+    std::vector<coreaudio::CATapDescription> heldMutedApplications;
     bool heldPosted = false;
     std::shared_ptr<int> lifetime = std::make_shared<int>(0); // for tasks posted to the main queue
 
@@ -220,6 +218,11 @@ struct SimulatedAudioHardware::Impl {
     SimProcess* processByPID(std::int32_t pid);
     // Whether the tap takes the process: it names it, or the process is of the tap's application.
     static bool tapTakes(const SimTap& tap, const SimProcess& process);
+    // Whether the process belongs to the application a tap description names (CATapDescription):
+    // by the id it gives, else by its program.
+    static bool belongsToApplication(const SimProcess& process, const coreaudio::CATapDescription& tap);
+    // The file name of the process's program, as it tells the audio system; empty when it names none.
+    static QString executableName(const ProcessSpec& spec);
     // Whether a tap let go in this turn still holds the process.
     bool heldForTurn(const SimProcess& process) const;
     AudioObjectID addDeviceLocked(const DeviceSpec& spec);

@@ -28,6 +28,13 @@ void SimulatedWorkspace::addRunningApp(const RunningAppSpec& app)
     m_running.push_back(app);
 }
 
+void SimulatedWorkspace::addProgram(const QString& binary, const QString& bundleID)
+{
+    std::erase_if(m_programs, [&](const auto& entry) { return entry.first == binary; });
+    m_programs.emplace_back(binary, bundleID);
+    Q_EMIT installedApplicationsChanged();
+}
+
 void SimulatedWorkspace::setExecutablePath(pid_t pid, const std::optional<QString>& path)
 {
     std::erase_if(m_executables, [&](const auto& entry) { return entry.first == pid; });
@@ -85,6 +92,17 @@ std::optional<RunningApplication> SimulatedWorkspace::runningApplication(pid_t p
         if (app.bundleID)
             running.bundlePath = urlForApplication(*app.bundleID);
         return running;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> SimulatedWorkspace::desktopIDForBinary(const QString& binary) const
+{
+    // A path names its program by its file name, as a bare name does.
+    const QString name = binary.mid(binary.lastIndexOf(QLatin1Char('/')) + 1);
+    for (const auto& [program, bundleID] : m_programs) {
+        if (program == name)
+            return bundleID;
     }
     return std::nullopt;
 }

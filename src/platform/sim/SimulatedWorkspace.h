@@ -16,6 +16,9 @@ public:
     // Installs (or replaces) an application; observers hear of it as of any change.
     void addInstalledApp(const InstalledAppSpec& app);
     void addRunningApp(const RunningAppSpec& app);
+    // Says that the installed application `bundleID` starts the program `binary` (a file name), as
+    // a desktop entry's Exec line does; observers hear of it as of any installed change.
+    void addProgram(const QString& binary, const QString& bundleID);
     void setExecutablePath(pid_t pid, const std::optional<QString>& path);
     const std::vector<QUrl>& openedURLs() const { return m_openedURLs; }
 
@@ -24,6 +27,7 @@ public:
     AppIcon iconForFile(const QString& path) const override;
     std::vector<RunningApplication> runningApplications(const QString& bundleID) const override;
     std::optional<RunningApplication> runningApplication(pid_t pid) const override;
+    std::optional<QString> desktopIDForBinary(const QString& binary) const override;
     std::optional<QString> executablePath(pid_t pid) const override;
     bool openURL(const QUrl& url) override;
 
@@ -31,6 +35,7 @@ private:
     std::vector<InstalledAppSpec> m_installed;
     std::vector<RunningAppSpec> m_running;
     std::vector<std::pair<pid_t, std::optional<QString>>> m_executables;
+    std::vector<std::pair<QString, QString>> m_programs; // program file name, bundle id
     std::vector<QUrl> m_openedURLs;
 };
 

@@ -26,6 +26,11 @@ std::optional<RunningApplication> EmptyWorkspace::runningApplication(pid_t) cons
     return std::nullopt;
 }
 
+std::optional<QString> EmptyWorkspace::desktopIDForBinary(const QString&) const
+{
+    return std::nullopt;
+}
+
 std::optional<QString> EmptyWorkspace::executablePath(pid_t) const
 {
     return std::nullopt;

@@ -14,6 +14,7 @@ public:
     AppIcon iconForFile(const QString& path) const override;
     std::vector<RunningApplication> runningApplications(const QString& bundleID) const override;
     std::optional<RunningApplication> runningApplication(pid_t pid) const override;
+    std::optional<QString> desktopIDForBinary(const QString& binary) const override;
     std::optional<QString> executablePath(pid_t pid) const override;
     bool openURL(const QUrl& url) override;
 };

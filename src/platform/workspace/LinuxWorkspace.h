@@ -9,7 +9,7 @@
 // of /proc at most. Until the first reading completes no application counts as installed;
 // installedApplicationsChanged() then tells who named one by its fallback to ask again.
 //
-// Thread-safe: the PipeWire backend asks for desktop-file ids from its property reads.
+// Thread-safe: every lookup answers from the index the reading thread last handed over.
 
 #include "DesktopEntryIndexLoader.h"
 #include "Workspace.h"
@@ -34,14 +34,12 @@ public:
 
     // The locale names are shown in (the interface language); the system's until set.
     void setLocale(const QLocale& locale);
-    // The desktop-file id of the installed application that starts `binary` (a name or a path).
-    std::optional<QString> desktopIDForBinary(const QString& binary) const;
-
     std::optional<QString> urlForApplication(const QString& bundleID) const override;
     QString displayNameAtPath(const QString& path) const override;
     AppIcon iconForFile(const QString& path) const override;
     std::vector<RunningApplication> runningApplications(const QString& bundleID) const override;
     std::optional<RunningApplication> runningApplication(pid_t pid) const override;
+    std::optional<QString> desktopIDForBinary(const QString& binary) const override;
     std::optional<QString> executablePath(pid_t pid) const override;
     bool openURL(const QUrl& url) override;
 

@@ -38,6 +38,10 @@ public:
     virtual AppIcon iconForFile(const QString& path) const = 0;
     virtual std::vector<RunningApplication> runningApplications(const QString& bundleID) const = 0;
     virtual std::optional<RunningApplication> runningApplication(pid_t pid) const = 0;
+    // The desktop-file id (the bundle id) of the installed application that starts `binary` (a
+    // program's file name or path), for a process that names nothing but its program; none when
+    // no installed application does.
+    virtual std::optional<QString> desktopIDForBinary(const QString& binary) const = 0;
     // The path of a process's executable, or none when it cannot be read.
     virtual std::optional<QString> executablePath(pid_t pid) const = 0;
     virtual bool openURL(const QUrl& url) = 0;

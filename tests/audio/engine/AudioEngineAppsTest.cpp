@@ -228,6 +228,25 @@ TEST_F(AudioEngineAppsTest, AnApplicationTheWorkspaceLearnsOfIsNamedAnewInOnePas
     EXPECT_EQ(published, QStringList{QStringLiteral("Late Night Radio")});
 }
 
+// A process that names only its program is its application's once the workspace knows which
+// installed application starts that program, in the one pass the workspace's word starts.
+TEST_F(AudioEngineAppsTest, AProcessKnownByItsProgramIsFoundAnewWhenTheWorkspaceLearnsWhoStartsIt)
+{
+    addProcess(701, std::nullopt, true, QStringLiteral("/usr/bin/chime-player"));
+    AudioEngine& e = startEngine();
+    ASSERT_TRUE(listedIDs().contains("pid:701"));
+
+    // No poll runs here: the workspace's word alone finds it.
+    install(QStringLiteral("org.example.Chime"), QStringLiteral("Chime"));
+    workspace->addProgram(QStringLiteral("chime-player"), QStringLiteral("org.example.Chime"));
+    EXPECT_FALSE(listedIDs().contains("pid:701"));
+    const auto chime = std::find_if(e.apps().begin(), e.apps().end(),
+                                    [](const auto& a) { return a->id() == "org.example.Chime"; });
+    ASSERT_NE(chime, e.apps().end());
+    EXPECT_EQ((*chime)->name(), QStringLiteral("Chime"));
+    EXPECT_EQ((*chime)->pid(), 701);
+}
+
 TEST_F(AudioEngineAppsTest, StartOnceStopKeepsTheListAndEndsEverythingElse)
 {
     AudioEngine& e = makeEngine();

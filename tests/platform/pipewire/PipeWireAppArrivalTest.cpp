@@ -61,6 +61,31 @@ TEST_F(PipeWireAppArrivalTest, ANewProcessOfATappedApplicationPlaysAtItsLevelFro
     }
 }
 
+// An application known by its program alone (an installed application starts it): a new process
+// running that program is the application's from its first buffer too, though the backend knows
+// nothing of installed applications.
+TEST_F(PipeWireAppArrivalTest, ANewProcessOfAnApplicationKnownByItsProgramIsMutedWithItFromItsFirstBuffer)
+{
+    const QString chime = QStringLiteral("org.example.Chime");
+    workspace->addProgram(QStringLiteral("chime-player"), chime);
+    const QStringList program{QStringLiteral("application.process.binary=chime-player"),
+                              QStringLiteral("application.name=Chime")};
+    play(450, 0.5, program);
+    engine->start();
+    ASSERT_TRUE(eventually([&] { return tapped(chime); }));
+    engine->setMuted(true, chime);
+    ASSERT_TRUE(plays("speakers", 450, 0.0, 0.002));
+
+    keepAll();
+    const std::shared_ptr<QProcess> sound = play(1000, 0.5, program);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(450);
+    eventually([&] { return std::chrono::steady_clock::now() >= end; });
+    clients.erase(std::find(clients.begin(), clients.end(), sound));
+    keepFor(std::chrono::milliseconds(100));
+    expectNoWindowAbove({450, 1000}, kNativeLevel * std::pow(10.0, -40.0 / 20.0), "muted");
+    EXPECT_TRUE(tapped(chime));
+}
+
 // The daemon dies while three tapped applications play and comes back; the applications connect
 // again once it is back: none is heard above its stored level at any moment after our
 // reconnection, and each is then heard at that level.

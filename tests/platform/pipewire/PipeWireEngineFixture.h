@@ -59,8 +59,7 @@ protected:
             return;
         startRecorder();
         defaults = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("defaults.json")));
-        engine = std::make_unique<AudioEngine>(*defaults, Clock::system(),
-                                               std::make_shared<sim::SimulatedWorkspace>());
+        engine = std::make_unique<AudioEngine>(*defaults, Clock::system(), workspace);
     }
 
     void TearDown() override
@@ -247,6 +246,7 @@ protected:
     }
 
     QTemporaryDir dir;
+    std::shared_ptr<sim::SimulatedWorkspace> workspace = std::make_shared<sim::SimulatedWorkspace>();
     std::unique_ptr<MonitorRecorder> recorder;
     std::unique_ptr<UserDefaults> defaults;
     std::unique_ptr<AudioEngine> engine;

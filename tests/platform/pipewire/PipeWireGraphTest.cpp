@@ -4,7 +4,6 @@
 
 #include "PipeWireFixture.h"
 
-#include "audio/apps/AudioProcessFilter.h"
 #include "audio/devices/AudioDeviceReader.h"
 #include "audio/devices/AudioPropertyListener.h"
 #include "audio/devices/CoreAudioProperties.h"
@@ -108,26 +107,43 @@ TEST_F(PipeWireGraphTest, AStreamIsAProcessObjectWithItsClientsPidAndItsApplicat
         [&] { return props::readValue<SInt32>(process, kAudioProcessPropertyPID) == std::nullopt; }));
 }
 
-TEST_F(PipeWireGraphTest, SystemServicesWithoutAnApplicationIdGetTheIdentifiersTheListHides)
+// A process reports what its stream (else its client) says of it and decides nothing: a system
+// service's program, or one an installed application starts, is reported as a program, and which
+// application that makes it is left to the program.
+TEST_F(PipeWireGraphTest, AProcessReportsWhatItsStreamSaysOfItAsItIs)
 {
     struct Case {
-        const char* binary;
+        const char* what;
+        QStringList props;
         const char* bundleID;
+        const char* executable;
+        const char* name;
     };
     const Case cases[] = {
-        {"speech-dispatcher", "speech-dispatcher"},
-        {"sd_espeak-ng", "speech-dispatcher"},
-        {"wireplumber", "org.freedesktop.WirePlumber"},
+        {"a service's program",
+         {QStringLiteral("application.process.binary=wireplumber"), QStringLiteral("application.name=WP")},
+         "",
+         "wireplumber",
+         "WP"},
+        {"an id, a program and a name",
+         {QStringLiteral("application.id=org.example.Player"),
+          QStringLiteral("application.process.binary=chime-player"),
+          QStringLiteral("application.name=Chime")},
+         "org.example.Player",
+         "chime-player",
+         "Chime"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.binary);
-        auto client =
-            play(500, 0.1, {QStringLiteral("application.process.binary=") + QLatin1String(c.binary)});
+        SCOPED_TRACE(c.what);
+        auto client = play(500, 0.1, c.props);
         const AudioObjectID process = processOf(*client);
         ASSERT_NE(process, 0u);
-        const QString id = props::readString(process, kAudioProcessPropertyBundleID).value_or(QString());
-        EXPECT_EQ(id, QLatin1String(c.bundleID));
-        EXPECT_TRUE(AudioProcessFilter::hiddenBundleIDs().contains(id));
+        EXPECT_EQ(props::readString(process, kAudioProcessPropertyBundleID), QLatin1String(c.bundleID));
+        EXPECT_EQ(props::readString(process, kAudioProcessPropertyExecutableName),
+                  QLatin1String(c.executable));
+        EXPECT_EQ(props::readString(process, kAudioObjectPropertyName), QLatin1String(c.name));
+        // Only the sandbox's portal names a sandbox application; a client cannot claim one.
+        EXPECT_EQ(props::readString(process, kAudioProcessPropertySandboxAppID), std::nullopt);
     }
 }
 

@@ -28,10 +28,6 @@ protected:
         ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
         entry.write("[Desktop Entry]\nType=Application\nName=Chime\nExec=chime-player %U\n");
         entry.close();
-        // The backend asks whichever workspace the test has made by then.
-        options.desktopIdForBinary = [this](const QString& binary) -> std::optional<QString> {
-            return workspace ? workspace->desktopIDForBinary(binary) : std::nullopt;
-        };
         PipeWireFixture::SetUp();
     }
 

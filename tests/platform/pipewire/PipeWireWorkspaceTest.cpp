@@ -27,9 +27,6 @@ protected:
         entry.close();
         workspace = std::make_shared<LinuxWorkspace>(QStringList{dir.filePath(QStringLiteral("data"))});
         workspace->setLocale(QLocale(QStringLiteral("de")));
-        options.desktopIdForBinary = [ws = workspace](const QString& binary) {
-            return ws->desktopIDForBinary(binary);
-        };
         PipeWireFixture::SetUp();
     }
 

@@ -30,8 +30,12 @@ protected:
     Rig tapTo(std::vector<AudioObjectID> processes, const QStringList& outputs, float gain,
               CATapMuteBehavior behavior = CATapMutedWhenTapped)
     {
+        return tapTo(tapOf(std::move(processes), behavior), outputs, gain);
+    }
+
+    Rig tapTo(const CATapDescription& tap, const QStringList& outputs, float gain)
+    {
         Rig rig;
-        const CATapDescription tap = tapOf(std::move(processes), behavior);
         EXPECT_EQ(hw.createProcessTap(tap, &rig.tap), noErr);
         EXPECT_EQ(hw.createAggregateDevice(aggregateOf(outputs, {tap.uuid}), &rig.aggregate), noErr);
         EXPECT_EQ(hw.createIOProcID(&rig.proc, rig.aggregate, dispatchQueueCreate("tap.test"),
@@ -161,21 +165,42 @@ TEST_F(SimRender, ATapRebuiltInOneTurnKeepsItsProcessOffItsDevice)
 }
 
 // A process that appears after its application was tapped is the tap's from its first buffer,
-// before any tap names it, and stays off its device while the tap is rebuilt in one turn; a tap
-// of several applications, or of a process that names none, takes no newcomer.
+// before any tap names it, and stays off its device while the tap is rebuilt in one turn. The
+// application is the one the description names: by the id a process gives, else by its program;
+// a description that names none takes no newcomer.
 TEST_F(SimRender, ANewProcessOfATappedApplicationIsHeardOnlyThroughTheTap)
 {
+    const QString playerID = QStringLiteral("org.example.Player");
     struct Case {
         const char* what;
         std::optional<QString> newcomer; // its bundle id
-        bool tapBothApplications;
+        QString executable;              // its program
+        std::vector<QString> bundleIDs;  // the application the tap names
+        std::vector<QString> executableNames;
         bool taken;
     };
     const Case cases[] = {
-        {"same application", QStringLiteral("org.example.Player"), false, true},
-        {"another application", QStringLiteral("org.example.Radio"), false, false},
-        {"no bundle id", std::nullopt, false, false},
-        {"tap of two applications", QStringLiteral("org.example.Player"), true, false},
+        {"same application", playerID, {}, {playerID}, {}, true},
+        {"another application", QStringLiteral("org.example.Radio"), {}, {playerID}, {}, false},
+        {"another application from the same program",
+         QStringLiteral("org.example.Radio"),
+         QStringLiteral("/usr/bin/player"),
+         {playerID},
+         {QStringLiteral("player")},
+         false},
+        {"no bundle id, the application's program",
+         std::nullopt,
+         QStringLiteral("/usr/bin/player"),
+         {playerID},
+         {QStringLiteral("player")},
+         true},
+        {"no bundle id, another program",
+         std::nullopt,
+         QStringLiteral("/usr/bin/radio"),
+         {playerID},
+         {QStringLiteral("player")},
+         false},
+        {"a tap that names no application", playerID, {}, {}, {}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -183,14 +208,15 @@ TEST_F(SimRender, ANewProcessOfATappedApplicationIsHeardOnlyThroughTheTap)
         ASSERT_TRUE(hw.load(twoDeviceScenario(), &error));
         hw.setProcessRunning(501, false);
         hw.setProcessRunning(502, false);
-        std::vector<AudioObjectID> tapped{hw.processObjectID(501)};
-        if (c.tapBothApplications)
-            tapped.push_back(hw.processObjectID(502));
-        const Rig rig = tapTo(tapped, {"usb"}, 1);
+        CATapDescription description = tapOf({hw.processObjectID(501)});
+        description.bundleIDs = c.bundleIDs;
+        description.executableNames = c.executableNames;
+        const Rig rig = tapTo(description, {"usb"}, 1);
 
         sim::ProcessSpec newcomer;
         newcomer.pid = 601;
         newcomer.bundleID = c.newcomer;
+        newcomer.executable = c.executable;
         newcomer.running = true;
         newcomer.signal = sine(750, 0.25f);
         ASSERT_NE(hw.addProcess(newcomer), 0u);
@@ -209,7 +235,10 @@ TEST_F(SimRender, ANewProcessOfATappedApplicationIsHeardOnlyThroughTheTap)
         hw.clearCapturedAudio();
         hw.advance(4800);
         EXPECT_EQ(capturedPeak("speakers", 0), 0.0f) << "between the destroy and the create";
-        tapTo({hw.processObjectID(501), hw.processObjectID(601)}, {"usb"}, 1);
+        description = tapOf({hw.processObjectID(501), hw.processObjectID(601)});
+        description.bundleIDs = c.bundleIDs;
+        description.executableNames = c.executableNames;
+        tapTo(description, {"usb"}, 1);
         QCoreApplication::processEvents();
         hw.clearCapturedAudio();
         hw.advance(4800);
