@@ -57,6 +57,7 @@ public:
 
     // Every process object with a readable process id above 0, in the system's order.
     static std::vector<Entry> entries();
+    // Who a process is, from what it reports and what the workspace knows (asked at most once).
     static Identity identify(const ProcessFacts& facts, const Workspace& workspace);
 
     // One pass: every process of entries(), grouped by application in the order of each group's
