@@ -388,6 +388,39 @@ void LoopTapRouter::remakeSinks()
     }
 }
 
+void LoopTapRouter::askForSink(const TapRecord& tap)
+{
+    sinksAsked.push_back(tap.id);
+    if (sinkEvent)
+        pw_loop_signal_event(pw_thread_loop_get_loop(loop), sinkEvent);
+}
+
+void LoopTapRouter::makeAskedSinks()
+{
+    // A tap destroyed meanwhile gets none: a destroy takes only `mutex`, but what it retired is
+    // taken down under the loop lock, which this turn holds, so a sink made here for it goes with
+    // the rest of it.
+    std::vector<TapRecord*> asked;
+    {
+        std::lock_guard lock(mutex);
+        for (AudioObjectID id : std::exchange(sinksAsked, {})) {
+            if (const auto it = taps.find(id); it != taps.end() && !it->second->proxy)
+                asked.push_back(it->second.get());
+        }
+        // A connection lost meanwhile: the next one makes every tap's sink again.
+        if (!core || connectionLost)
+            return;
+    }
+    for (TapRecord* tap : asked) {
+        makeSink(*tap);
+        if (!tap->proxy) {
+            std::lock_guard lock(mutex);
+            tap->refused = true;
+            graphChanged();
+        }
+    }
+}
+
 void LoopTapRouter::noteSinkOfTap(const NodeRecord& sink)
 {
     const auto name = sink.props.find(PW_KEY_NODE_NAME);

@@ -36,6 +36,11 @@ struct LoopTapRouter : LoopGraphCache {
     // connection is whole releases the rest (see MainTapTeardown::settleDormantTaps).
     std::vector<std::unique_ptr<TapRecord>> dormantTaps;
 
+    // Taps created on the main thread whose sinks the loop thread is to make; under `mutex`.
+    std::vector<AudioObjectID> sinksAsked;
+    // Signalled for makeAskedSinks().
+    spa_source* sinkEvent = nullptr;
+
     TapRecord* tapByUUID(const QUuid& uuid) const; // the caller holds `mutex`
 
     // Loop thread, under `mutex`: keeps the process table and the taps' streams in step with a
@@ -72,6 +77,12 @@ struct LoopTapRouter : LoopGraphCache {
     void noteSinkOfTap(const NodeRecord& sink) override;
     // Loop thread, on a new connection: every tap still known, live or dormant, gets its sink.
     void remakeSinks();
+    // Any thread, under `mutex`: the loop thread makes the tap's sink at its next turn, so the
+    // thread that created the tap neither waits for the loop nor asks the daemon itself.
+    void askForSink(const TapRecord& tap);
+    // Loop thread: makes the sinks asked for whose taps still live; a sink that cannot be asked
+    // for counts as refused.
+    void makeAskedSinks();
     // Loop thread: a new default metadata appeared (the session manager started again); the
     // streams we moved are sent to our sinks again.
     void restoreTargets() override;

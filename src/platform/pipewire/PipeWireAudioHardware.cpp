@@ -34,6 +34,9 @@ bool PipeWireAudioHardware::Impl::start(QString* error)
     releaseEvent = pw_loop_add_event(
         pw_thread_loop_get_loop(loop),
         [](void* data, std::uint64_t) { static_cast<Impl*>(data)->releaseAnsweredFilters(); }, this);
+    sinkEvent = pw_loop_add_event(
+        pw_thread_loop_get_loop(loop),
+        [](void* data, std::uint64_t) { static_cast<Impl*>(data)->makeAskedSinks(); }, this);
     makeEvent = pw_loop_add_event(
         pw_thread_loop_get_loop(loop),
         [](void* data, std::uint64_t) { static_cast<Impl*>(data)->makeAskedFilters(); }, this);
@@ -67,7 +70,7 @@ void PipeWireAudioHardware::Impl::disconnect()
         return;
     pw_thread_loop_lock(loop);
     closeConnection();
-    for (spa_source** source : {&reconnectTimer, &relinkEvent, &releaseEvent, &makeEvent}) {
+    for (spa_source** source : {&reconnectTimer, &relinkEvent, &releaseEvent, &sinkEvent, &makeEvent}) {
         if (*source)
             pw_loop_destroy_source(pw_thread_loop_get_loop(loop), *source);
         *source = nullptr;

@@ -21,9 +21,11 @@
 //
 // Threads: one pw_thread_loop owns the connection. Registry, info and param events update a cache
 // of the graph under one mutex; the property calls on the main thread only read that cache.
-// No call waits for the daemon (Backend.h): a create call asks for the sink or filter and returns;
-// the loop thread sends a tap's streams to its sink once the graph shows the sink's monitors, and
-// links an aggregate as its ports and its taps' sinks show. A write is sent and returns; reads
+// No call waits for the daemon (Backend.h): a create call records the tap or aggregate and
+// returns, without the loop lock (only a tap that takes over a sink destroyed in the same turn
+// takes it, briefly); the loop thread asks the daemon for the new sink or filter, sends a tap's
+// streams to its sink once the graph shows the sink's monitors, and links an aggregate as its
+// ports and its taps' sinks show. A write is sent and returns; reads
 // answer the value written until the graph shows it. Listener blocks run on the main queue, once
 // per burst of graph changes, for the properties whose values changed.
 //

@@ -82,6 +82,34 @@ OSStatus PipeWireAudioHardware::createProcessTap(const CATapDescription& descrip
         return false;
     };
 
+    const QString uuid = tap->description.uuid.toString(QUuid::Id128);
+    const std::string sinkName =
+        kPrivateSinkPrefix + nameFragment(description.name) + "." + uuid.left(12).toStdString();
+    {
+        // Nothing to take over: a new sink, which the loop thread asks the daemon for and sends the
+        // streams onto once the graph shows its monitor ports (see sinkShown). Nothing here waits
+        // for the loop or the daemon, so ten applications tapped in one pass cost this thread
+        // nothing of the loop's work meanwhile.
+        std::lock_guard lock(d->mutex);
+        // The connection's state is the cache's, so it is read here without the loop lock.
+        if (d->connectionLost)
+            return kAudioHardwareNotRunningError;
+        const bool handOver =
+            std::any_of(d->retiredTaps.begin(), d->retiredTaps.end(),
+                        [&](const auto& retired) { return retired->proxy && tapsOurs(*retired); }) ||
+            std::any_of(d->dormantTaps.begin(), d->dormantTaps.end(), [&](const auto& dormant) {
+                return dormant->ready && dormant->proxy && tapsOurs(*dormant);
+            });
+        if (!handOver) {
+            tap->sinkName = sinkName;
+            tap->id = d->newID();
+            *outTapID = tap->id;
+            d->askForSink(*tap);
+            d->taps[tap->id] = std::move(tap);
+            return noErr;
+        }
+    }
+
     pw_thread_loop_lock(d->loop);
     if (!d->connected()) {
         pw_thread_loop_unlock(d->loop);
@@ -123,11 +151,8 @@ OSStatus PipeWireAudioHardware::createProcessTap(const CATapDescription& descrip
         }
     }
     if (!tap->proxy) {
-        // A new sink: the loop thread sends the streams onto it once the graph shows its monitor
-        // ports (see sinkShown), so nothing here waits for the daemon.
-        const QString uuid = tap->description.uuid.toString(QUuid::Id128);
-        tap->sinkName =
-            kPrivateSinkPrefix + nameFragment(description.name) + "." + uuid.left(12).toStdString();
+        // The sink to take over went meanwhile (the connection with it): a new one.
+        tap->sinkName = sinkName;
         d->makeSink(*tap);
         if (!tap->proxy) {
             pw_thread_loop_unlock(d->loop);
@@ -265,14 +290,14 @@ OSStatus PipeWireAudioHardware::createAggregateDevice(const QVariantMap& descrip
     aggregate->filterName = kFilterPrefix + aggregate->uid.toLower().toStdString();
     aggregate->tapInputHostTime = std::vector<std::atomic<std::uint64_t>>(aggregate->taps.size());
 
-    if (!d->connected())
-        return kAudioHardwareNotRunningError;
     // The loop thread makes the filter, and links it as the graph shows its ports: the taps'
     // monitors in, every sub-device out (see relinkAggregates). Nothing here waits for the loop or
     // the daemon, and building the filter (its ports, its node exported to the daemon) costs this
     // thread nothing.
     {
         std::lock_guard lock(d->mutex);
+        if (d->connectionLost)
+            return kAudioHardwareNotRunningError;
         d->aggregates[aggregate->id] = aggregate;
         d->askForFilter(aggregate);
     }
