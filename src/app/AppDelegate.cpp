@@ -37,7 +37,7 @@ void AppDelegate::applicationDidFinishLaunching()
     }
 }
 
-void AppDelegate::applicationWillTerminate()
+void AppDelegate::applicationWillTerminate(const std::function<void()>& handBack)
 {
     Q_ASSERT(!QCoreApplication::instance() ||
              QThread::currentThread() == QCoreApplication::instance()->thread());
@@ -45,6 +45,8 @@ void AppDelegate::applicationWillTerminate()
         return;
     m_terminated = true;
     m_engine.stop();
+    if (handBack)
+        handBack();
     // The last changes (a drag released just before the quit) reach the disk now rather than
     // after the store's write delay, which a quitting program would not live to see.
     m_defaults.synchronize();

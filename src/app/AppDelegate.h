@@ -6,8 +6,8 @@
 // queued jobs: the first turns taps off for the whole run when the command line asked for no
 // audio, and starts the engine; the second, 0.55 s later and without blocking the event
 // loop, presents what the user should see first. Quit stops the engine on the main thread, which
-// releases every tap so each application plays natively again, then writes the settings changed
-// since the store's last write at once. Without a display there is no shell: only the engine job
+// releases every tap, lets the audio system hand the applications back to their devices, then
+// writes the settings changed since the store's last write at once. Without a display there is no shell: only the engine job
 // runs.
 
 #include <chrono>
@@ -39,8 +39,10 @@ public:
                 PostAfter postAfter);
 
     void applicationDidFinishLaunching();
-    // Stops the engine and writes the settings; later calls do nothing.
-    void applicationWillTerminate();
+    // Stops the engine, runs handBack (the audio system giving every application back to its
+    // device), then writes the settings; later calls do nothing. The write waits for the disk,
+    // and until the hand-back the released taps play nothing: it comes last.
+    void applicationWillTerminate(const std::function<void()>& handBack = {});
 
 private:
     AudioEngine& m_engine;

@@ -123,12 +123,11 @@ int main(int argc, char** argv)
     delegate.applicationDidFinishLaunching();
 
     const int status = app->exec();
-    // Every tap released first, so each application plays natively again, then the recordings
-    // finished and closed. The audio system goes before the views: until it has handed the
-    // applications back to their devices they are heard through what the taps left, and nothing
-    // else should keep them waiting.
-    delegate.applicationWillTerminate();
-    audio->shutdown();
+    // Every tap released first, then the audio system hands the applications back to their
+    // devices and finishes and closes the recordings, then the settings are written. The audio
+    // system goes before the views and the settings' write: until it has handed the applications
+    // back they are heard through what the taps left, and nothing else should keep them waiting.
+    delegate.applicationWillTerminate([&audio] { audio->shutdown(); });
     shell.reset();
     return status;
 }

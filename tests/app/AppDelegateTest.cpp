@@ -175,4 +175,32 @@ TEST_F(AppDelegateTest, QuitWritesTheLastChangesAtOnce)
     EXPECT_FLOAT_EQ(storedStates().value(QString::fromLatin1(player)).volume, 0.25f);
 }
 
+// The audio system hands the applications back between the engine's stop and the settings' write:
+// the released taps play nothing until then, and the write waits for the disk.
+TEST_F(AppDelegateTest, QuitHandsTheApplicationsBackBeforeWritingTheSettings)
+{
+    defaults = std::make_unique<UserDefaults>(defaultsPath(), 24h);
+    AudioEngine& audio = makeEngine();
+    AppDelegate delegate(audio, *defaults, std::nullopt, true, queue.post());
+    delegate.applicationDidFinishLaunching();
+    queue.advanceTo(AppDelegate::presentDelay);
+    audio.setVolume(0.25f, QString::fromLatin1(player));
+    const auto written = [this] {
+        const QVariantMap stored = UserDefaultsFile(defaultsPath()).read().values.value_or(QVariantMap());
+        return stored.contains(QString::fromLatin1(AudioEngine::storageKey));
+    };
+    ASSERT_FALSE(written());
+
+    int handedBack = 0;
+    delegate.applicationWillTerminate([&] {
+        ++handedBack;
+        EXPECT_TRUE(nothingLeftInBackend()) << "the engine has released every tap";
+        EXPECT_FALSE(written()) << "the settings are written after the hand-back";
+    });
+    EXPECT_EQ(handedBack, 1);
+    EXPECT_TRUE(written());
+    delegate.applicationWillTerminate([&] { ++handedBack; });
+    EXPECT_EQ(handedBack, 1) << "a second quit does nothing";
+}
+
 } // namespace
