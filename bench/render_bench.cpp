@@ -59,7 +59,7 @@ void reportPerFrame(benchmark::State& state, std::int64_t framesPerIteration)
 }
 
 struct Tap {
-    Tap() : render(TapRenderState::defaultScratchCapacity, sampleRate), eq(sampleRate)
+    Tap() : render(TapRenderState::defaultCycleCapacity, sampleRate), eq(sampleRate)
     {
         render.rampCoefficient.store(0.0010411f);
         eq.update(EQSettings{bandGains, -4.0f, true});
@@ -137,7 +137,7 @@ BENCHMARK(BM_RenderCycle)->Arg(0)->Arg(1);
 // input buffers straight into the output buffers.
 void BM_SteadyCycle(benchmark::State& state)
 {
-    TapRenderState render(TapRenderState::defaultScratchCapacity, sampleRate);
+    TapRenderState render(TapRenderState::defaultCycleCapacity, sampleRate);
     EQProcessor eq(sampleRate);
     render.isFadingIn.store(false);
     render.currentGain.store(1.0f);

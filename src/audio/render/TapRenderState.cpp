@@ -1,17 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/render/TapRenderState.h"
 
+#include <algorithm>
 #include <cassert>
 
 static_assert(std::atomic<float>::is_always_lock_free && std::atomic<bool>::is_always_lock_free &&
               std::atomic<std::uint64_t>::is_always_lock_free);
 
-TapRenderState::TapRenderState(std::int64_t scratchCapacity, float sampleRate)
-    : spectrum(1024, sampleRate, 40), m_scratchCapacity(scratchCapacity),
-      m_scratchL(new float[std::size_t(scratchCapacity)]()),
-      m_scratchR(new float[std::size_t(scratchCapacity)]())
+TapRenderState::TapRenderState(std::int64_t cycleCapacity, float sampleRate)
+    : spectrum(1024, sampleRate, 40), m_cycleCapacity(cycleCapacity),
+      m_scratchFrames(std::min(cycleCapacity, scratchSpan)),
+      m_scratchL(new float[std::size_t(m_scratchFrames)]()),
+      m_scratchR(new float[std::size_t(m_scratchFrames)]())
 {
-    assert(scratchCapacity >= 0);
+    assert(cycleCapacity >= 0);
 }
 
 StereoLevel TapRenderState::takePeaks(float decay) noexcept

@@ -24,12 +24,19 @@
 
 class TapRenderState {
 public:
-    static constexpr std::int64_t defaultScratchCapacity = 16384;
+    // The most frames a cycle renders; a longer buffer's further frames are left as they are.
+    static constexpr std::int64_t defaultCycleCapacity = 16384;
+    // A cycle that cannot render in the buffers it is given goes through the scratch buffers this
+    // many frames at a time. Their pages are all written here, on the main thread, so that the IO
+    // thread never faults one in; kept small, because a pass that starts several taps pays for
+    // every fresh page (dearly inside a virtual machine), while a longer span gains nothing.
+    static constexpr std::int64_t scratchSpan = 1024;
 
-    // Scratch buffers of `scratchCapacity` frames per channel (the most a cycle renders), zeroed;
-    // a spectrum analyser of 1024 points and 40 bars at `sampleRate`. A negative capacity is a
-    // caller error. Also settles the developer trace's choices, so the IO thread never makes them.
-    TapRenderState(std::int64_t scratchCapacity, float sampleRate);
+    // Renders up to `cycleCapacity` frames a cycle, with zeroed scratch buffers of
+    // min(cycleCapacity, scratchSpan) frames per channel; a spectrum analyser of 1024 points and
+    // 40 bars at `sampleRate`. A negative capacity is a caller error. Also settles the developer
+    // trace's choices, so the IO thread never makes them.
+    TapRenderState(std::int64_t cycleCapacity, float sampleRate);
     TapRenderState(const TapRenderState&) = delete;
     TapRenderState& operator=(const TapRenderState&) = delete;
 
@@ -75,14 +82,16 @@ public:
     // coreaudio::AudioGetCurrentHostTime() at the end of the last rendered cycle.
     std::atomic<std::uint64_t> lastRenderHostTime{0};
 
-    std::int64_t scratchCapacity() const { return m_scratchCapacity; }
+    std::int64_t cycleCapacity() const { return m_cycleCapacity; }
+    std::int64_t scratchFrames() const { return m_scratchFrames; }
     float* scratchL() { return m_scratchL.get(); }
     float* scratchR() { return m_scratchR.get(); }
 
     SpectrumAnalyzer spectrum;
 
 private:
-    std::int64_t m_scratchCapacity;
+    std::int64_t m_cycleCapacity;
+    std::int64_t m_scratchFrames;
     std::unique_ptr<float[]> m_scratchL;
     std::unique_ptr<float[]> m_scratchR;
 };

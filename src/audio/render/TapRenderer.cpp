@@ -39,12 +39,14 @@ std::int64_t framesIn(const AudioBuffer& buffer, std::int64_t stride) noexcept
     return std::int64_t(buffer.mDataByteSize) / (bytesPerSample * stride);
 }
 
-// Reads channel `channel` of the first n frames; frames the buffer lacks are silence.
-void readChannel(const AudioBuffer& buffer, std::int64_t channel, float* destination, std::int64_t n) noexcept
+// Reads channel `channel` of the n frames from frame `offset` on; frames the buffer lacks are
+// silence.
+void readChannel(const AudioBuffer& buffer, std::int64_t channel, std::int64_t offset, float* destination,
+                 std::int64_t n) noexcept
 {
     const std::int64_t stride = channelStride(buffer);
-    const std::int64_t available = std::min(n, framesIn(buffer, stride));
-    const float* data = static_cast<const float*>(buffer.mData);
+    const std::int64_t available = std::clamp<std::int64_t>(framesIn(buffer, stride) - offset, 0, n);
+    const float* data = static_cast<const float*>(buffer.mData) + stride * offset;
     if (stride == 1) {
         std::memcpy(destination, data, std::size_t(available) * sizeof(float));
     } else {
@@ -54,31 +56,33 @@ void readChannel(const AudioBuffer& buffer, std::int64_t channel, float* destina
     std::fill(destination + available, destination + n, 0.0f);
 }
 
-void readInput(const AudioBufferList* input, float* left, float* right, std::int64_t n) noexcept
+// The n frames from frame `offset` on.
+void readInput(const AudioBufferList* input, std::int64_t offset, float* left, float* right,
+               std::int64_t n) noexcept
 {
     const coreaudio::UInt32 bufferCount = input ? input->mNumberBuffers : 0;
     if (bufferCount >= 2 && input->mBuffers[0].mData && input->mBuffers[1].mData) {
         // Split channels; a buffer that carries more than one uses its first.
-        readChannel(input->mBuffers[0], 0, left, n);
-        readChannel(input->mBuffers[1], 0, right, n);
+        readChannel(input->mBuffers[0], 0, offset, left, n);
+        readChannel(input->mBuffers[1], 0, offset, right, n);
     } else if (bufferCount >= 1 && input->mBuffers[0].mData) {
         const AudioBuffer& buffer = input->mBuffers[0];
         const bool stereo = buffer.mNumberChannels >= 2;
-        readChannel(buffer, 0, left, n);
-        readChannel(buffer, stereo ? 1 : 0, right, n);
+        readChannel(buffer, 0, offset, left, n);
+        readChannel(buffer, stereo ? 1 : 0, offset, right, n);
     } else {
         std::fill(left, left + n, 0.0f);
         std::fill(right, right + n, 0.0f);
     }
 }
 
-// Writes one channel's samples into the first channel of each frame and zeroes the frame's other
-// channels, as far as the buffer reaches.
-void writeFirstChannel(AudioBuffer& buffer, const float* source, std::int64_t n) noexcept
+// Writes one channel's samples into the first channel of the n frames from frame `offset` on and
+// zeroes those frames' other channels, as far as the buffer reaches.
+void writeFirstChannel(AudioBuffer& buffer, const float* source, std::int64_t offset, std::int64_t n) noexcept
 {
     const std::int64_t stride = channelStride(buffer);
-    const std::int64_t frames = std::min(n, framesIn(buffer, stride));
-    float* data = static_cast<float*>(buffer.mData);
+    const std::int64_t frames = std::clamp<std::int64_t>(framesIn(buffer, stride) - offset, 0, n);
+    float* data = static_cast<float*>(buffer.mData) + stride * offset;
     if (stride == 1) {
         std::memcpy(data, source, std::size_t(frames) * sizeof(float));
         return;
@@ -102,20 +106,27 @@ void zeroFurtherBuffers(AudioBufferList* output, std::int64_t n) noexcept
     }
 }
 
-void writeOutput(AudioBufferList* output, const float* left, const float* right, std::int64_t n) noexcept
+bool splitOutput(const AudioBufferList* output) noexcept
+{
+    return output->mNumberBuffers >= 2 && output->mBuffers[0].mData && output->mBuffers[1].mData;
+}
+
+// Writes the n frames from frame `offset` on (the buffers' further channels, beyond the first two
+// buffers, are the caller's to zero).
+void writeOutput(AudioBufferList* output, const float* left, const float* right, std::int64_t offset,
+                 std::int64_t n) noexcept
 {
     AudioBuffer& first = output->mBuffers[0];
-    if (output->mNumberBuffers >= 2 && first.mData && output->mBuffers[1].mData) {
-        writeFirstChannel(first, left, n);
-        writeFirstChannel(output->mBuffers[1], right, n);
-        zeroFurtherBuffers(output, n);
+    if (splitOutput(output)) {
+        writeFirstChannel(first, left, offset, n);
+        writeFirstChannel(output->mBuffers[1], right, offset, n);
         return;
     }
     if (!first.mData)
         return;
-    // n came from this buffer's own size, so all n frames fit.
-    float* data = static_cast<float*>(first.mData);
+    // The cycle's length came from this buffer's own size, so all n frames fit.
     const std::int64_t channels = first.mNumberChannels;
+    float* data = static_cast<float*>(first.mData) + std::max<std::int64_t>(channels, 1) * offset;
     if (channels >= 2) {
         for (std::int64_t i = 0; i < n; ++i) {
             float* frame = data + channels * i;
@@ -172,26 +183,45 @@ bool directPath(const AudioBufferList* input, AudioBufferList* output, std::int6
     return true;
 }
 
-// Writes the input times the gain to the output (the same buffers, in place, on the scratch path).
-void applyGain(TapRenderState& render, const StereoPath& path, std::int64_t n) noexcept
+// What one cycle does to the gain, decided at its start and carried through its spans.
+struct CycleGain {
+    float target;
+    float gain;
+    bool ramps;
+    float coefficient;
+};
+
+CycleGain beginGain(TapRenderState& render) noexcept
 {
-    const float target = render.isMuted.load(std::memory_order_relaxed)
-                             ? 0.0f
-                             : render.targetGain.load(std::memory_order_relaxed);
-    float gain = render.currentGain.load(std::memory_order_relaxed);
+    CycleGain cycle{render.isMuted.load(std::memory_order_relaxed)
+                        ? 0.0f
+                        : render.targetGain.load(std::memory_order_relaxed),
+                    render.currentGain.load(std::memory_order_relaxed), false,
+                    render.rampCoefficient.load(std::memory_order_relaxed)};
     if (render.isFadingIn.load(std::memory_order_relaxed)) {
-        gain = 0.0f;
+        cycle.gain = 0.0f;
         render.isFadingIn.store(false, std::memory_order_relaxed);
     }
-    if (std::fabs(target - gain) > rampSnapDistance) {
-        const float coefficient = render.rampCoefficient.load(std::memory_order_relaxed);
+    cycle.ramps = std::fabs(cycle.target - cycle.gain) > rampSnapDistance;
+    if (!cycle.ramps)
+        cycle.gain = cycle.target;
+    return cycle;
+}
+
+// Writes the input times the gain to the output (the same buffers, in place, on the scratch path).
+void applyGain(CycleGain& cycle, const StereoPath& path, std::int64_t n) noexcept
+{
+    if (cycle.ramps) {
+        const float target = cycle.target, coefficient = cycle.coefficient;
+        float gain = cycle.gain;
         for (std::int64_t i = 0; i < n; ++i) {
             gain += (target - gain) * coefficient;
             path.outL[i] = path.inL[i] * gain;
             path.outR[i] = path.inR[i] * gain;
         }
+        cycle.gain = gain;
     } else {
-        gain = target;
+        const float gain = cycle.gain;
         if (gain != 1.0f) {
             VectorOps::scale(path.inL, path.outL, n, gain);
             VectorOps::scale(path.inR, path.outR, n, gain);
@@ -203,13 +233,40 @@ void applyGain(TapRenderState& render, const StereoPath& path, std::int64_t n) n
                 std::memcpy(path.outR, path.inR, std::size_t(n) * sizeof(float));
         }
     }
-    render.currentGain.store(gain, std::memory_order_relaxed);
 }
 
 void updatePeak(std::atomic<float>& stored, float peak) noexcept
 {
     const float previous = stored.load(std::memory_order_relaxed);
     stored.store(peak > previous ? peak : 0.82f * previous + 0.18f * peak, std::memory_order_relaxed);
+}
+
+// The peaks of one cycle, gathered span by span.
+struct CyclePeaks {
+    float inputL = 0.0f, inputR = 0.0f, outputL = 0.0f, outputR = 0.0f;
+    bool finite = true;
+};
+
+// One span of a cycle: the analyser, the gain, the equaliser and the peaks.
+void renderSpan(TapRenderState& render, EQProcessor& eq, CycleGain& gain, const StereoPath& path,
+                std::int64_t n, bool measureInput, bool spectrum, CyclePeaks& peaks) noexcept
+{
+    if (measureInput) {
+        peaks.inputL = std::max(peaks.inputL, VectorOps::maxMagnitude(path.inL, n));
+        peaks.inputR = std::max(peaks.inputR, VectorOps::maxMagnitude(path.inR, n));
+    }
+    if (spectrum)
+        render.spectrum.push(path.inL, path.inR, n);
+    applyGain(gain, path, n);
+    eq.process(path.outL, path.outR, n);
+    const float peakL = VectorOps::finitePeak(path.outL, n);
+    const float peakR = VectorOps::finitePeak(path.outR, n);
+    if (!std::isfinite(peakL) || !std::isfinite(peakR)) {
+        peaks.finite = false;
+    } else {
+        peaks.outputL = std::max(peaks.outputL, peakL);
+        peaks.outputR = std::max(peaks.outputR, peakR);
+    }
 }
 
 } // namespace
@@ -229,49 +286,58 @@ void renderBuffer(TapRenderState& render, EQProcessor& eq, const AudioBufferList
     if (std::int64_t(first.mDataByteSize) < bytesPerFrame)
         return;
     const std::int64_t n =
-        std::min(std::int64_t(first.mDataByteSize) / bytesPerFrame, render.scratchCapacity());
-    StereoPath path;
-    const bool direct = directPath(input, output, n, &path);
-    if (!direct) {
-        float* left = render.scratchL();
-        float* right = render.scratchR();
-        readInput(input, left, right, n);
-        path = {left, right, left, right};
-    }
+        std::min(std::int64_t(first.mDataByteSize) / bytesPerFrame, render.cycleCapacity());
     // Whether the tap hears anything is a question about what reaches it, not about what we make
     // of it: a muted or zero-volume application still delivers its audio here. Once a cycle has
     // answered it, only the first cycle's trace needs the input peaks again.
     const bool measureInput = traceFirstCycle || !render.sawAudio.load(std::memory_order_relaxed);
-    const float inputPeakL = measureInput ? VectorOps::maxMagnitude(path.inL, n) : 0.0f;
-    const float inputPeakR = measureInput ? VectorOps::maxMagnitude(path.inR, n) : 0.0f;
-    if (inputPeakL > silenceFloor || inputPeakR > silenceFloor)
+    const bool spectrum = render.spectrumEnabled.load(std::memory_order_relaxed);
+    CycleGain gain = beginGain(render);
+    CyclePeaks peaks;
+    StereoPath path;
+    const bool direct = directPath(input, output, n, &path);
+    if (direct) {
+        renderSpan(render, eq, gain, path, n, measureInput, spectrum, peaks);
+    } else {
+        float* left = render.scratchL();
+        float* right = render.scratchR();
+        const std::int64_t span = render.scratchFrames();
+        for (std::int64_t offset = 0; offset < n; offset += span) {
+            const std::int64_t frames = std::min(span, n - offset);
+            readInput(input, offset, left, right, frames);
+            path = {left, right, left, right};
+            renderSpan(render, eq, gain, path, frames, measureInput, spectrum, peaks);
+            writeOutput(output, left, right, offset, frames);
+        }
+    }
+    render.currentGain.store(gain.gain, std::memory_order_relaxed);
+    if (peaks.inputL > silenceFloor || peaks.inputR > silenceFloor)
         render.sawAudio.store(true, std::memory_order_relaxed);
 
-    if (render.spectrumEnabled.load(std::memory_order_relaxed))
-        render.spectrum.push(path.inL, path.inR, n);
-
-    applyGain(render, path, n);
-    eq.process(path.outL, path.outR, n);
-    float peakL = VectorOps::finitePeak(path.outL, n);
-    float peakR = VectorOps::finitePeak(path.outR, n);
-    if (!std::isfinite(peakL) || !std::isfinite(peakR)) {
+    if (!peaks.finite) {
         // An inf or NaN from the application, or a filter that blew up, would stay in the filter
         // state for good and reach the device: this cycle is silence and the filters start afresh.
         eq.resetState();
-        std::fill(path.outL, path.outL + n, 0.0f);
-        std::fill(path.outR, path.outR + n, 0.0f);
-        peakL = peakR = 0.0f;
+        if (direct) {
+            std::fill(path.outL, path.outL + n, 0.0f);
+            std::fill(path.outR, path.outR + n, 0.0f);
+        } else {
+            std::fill(render.scratchL(), render.scratchL() + render.scratchFrames(), 0.0f);
+            std::fill(render.scratchR(), render.scratchR() + render.scratchFrames(), 0.0f);
+            for (std::int64_t offset = 0; offset < n; offset += render.scratchFrames()) {
+                writeOutput(output, render.scratchL(), render.scratchR(), offset,
+                            std::min(render.scratchFrames(), n - offset));
+            }
+        }
+        peaks.outputL = peaks.outputR = 0.0f;
     }
-    updatePeak(render.peakL, peakL);
-    updatePeak(render.peakR, peakR);
-
-    if (direct)
+    updatePeak(render.peakL, peaks.outputL);
+    updatePeak(render.peakR, peaks.outputR);
+    if (direct || splitOutput(output))
         zeroFurtherBuffers(output, n);
-    else
-        writeOutput(output, path.outL, path.outR, n);
 
     if (traceFirstCycle) {
-        DebugLog::log(RenderTrace::firstPeaks(inputPeakL, inputPeakR, peakL, peakR,
+        DebugLog::log(RenderTrace::firstPeaks(peaks.inputL, peaks.inputR, peaks.outputL, peaks.outputR,
                                               render.currentGain.load(std::memory_order_relaxed), n));
     }
     render.renderedFrames.store(render.renderedFrames.load(std::memory_order_relaxed) + std::uint64_t(n),

@@ -56,7 +56,7 @@ AppTapController::AppTapController(std::shared_ptr<AudioApp> app, QStringList ta
                                    float sampleRate, std::shared_ptr<Clock> clock)
     : m_app(std::move(app)), m_targetDeviceUIDs(std::move(targetDeviceUIDs)), m_tapUUID(QUuid::createUuid()),
       m_queue(dispatchQueueCreate("quillmere.tap")),
-      m_render(std::make_shared<TapRenderState>(TapRenderState::defaultScratchCapacity, sampleRate)),
+      m_render(std::make_shared<TapRenderState>(TapRenderState::defaultCycleCapacity, sampleRate)),
       m_eq(std::make_shared<EQProcessor>(sampleRate)), m_clock(std::move(clock))
 {
 }

@@ -140,7 +140,7 @@ int main()
         }
     }
 
-    auto render = std::make_shared<TapRenderState>(TapRenderState::defaultScratchCapacity, 48000);
+    auto render = std::make_shared<TapRenderState>(TapRenderState::defaultCycleCapacity, 48000);
     auto eq = std::make_shared<EQProcessor>(48000);
     const coreaudio::AudioDeviceIOBlockRef block = TapRenderer::makeIOBlock(render, eq);
     const EQSettings loud{{6, -3, 2, 0, 1, 4, -6, 3, 2, 9}, -4, true};

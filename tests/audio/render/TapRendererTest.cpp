@@ -57,7 +57,7 @@ void fillInput(BufferListFixture& input)
 
 // A tap past its fade-in at unity gain with a flat equaliser: the output is the input.
 struct SteadyTap {
-    explicit SteadyTap(std::int64_t capacity = TapRenderState::defaultScratchCapacity)
+    explicit SteadyTap(std::int64_t capacity = TapRenderState::defaultCycleCapacity)
         : render(capacity, 48000), eq(48000)
     {
         render.isFadingIn.store(false);
@@ -388,14 +388,17 @@ TEST(TapRendererTest, ANonFiniteCycleIsSilenceAndTheFiltersStartAfresh)
     }
 }
 
+namespace {
+
 // Split mono buffers are rendered from the input buffers into the output buffers without the
 // scratch buffers; an interleaved pair goes through them. Cycle by cycle, through a fade-in, a
 // curve, a gain change, a mute, the spectrum and a poisoned cycle, both give the same samples,
 // peaks, gain and analyser input. Also when a channel is rendered in place, and when the output
-// buffers are the input buffers crossed over, which only the scratch path can render.
-TEST(TapRendererTest, SplitBuffersRenderedDirectlyMatchTheScratchPath)
+// buffers are the input buffers crossed over, which only the scratch path can render. A cycle
+// longer than the scratch buffers goes through them a span at a time, its gain ramp, filter state
+// and peaks carried across the spans.
+void expectDirectPathMatchesScratchPath(std::size_t frames)
 {
-    constexpr std::size_t frames = 301;
     enum class Layout { split, inPlace, crossed, splitWithThird };
     struct Step {
         float gain;
@@ -483,6 +486,16 @@ TEST(TapRendererTest, SplitBuffersRenderedDirectlyMatchTheScratchPath)
             EXPECT_EQ(render.renderedFrames.load(), referenceRender.renderedFrames.load());
         }
         EXPECT_EQ(render.spectrum.snapshot(), referenceRender.spectrum.snapshot());
+    }
+}
+
+} // namespace
+
+TEST(TapRendererTest, SplitBuffersRenderedDirectlyMatchTheScratchPath)
+{
+    for (const std::size_t frames : {std::size_t(301), std::size_t(2 * TapRenderState::scratchSpan + 77)}) {
+        SCOPED_TRACE(frames);
+        expectDirectPathMatchesScratchPath(frames);
     }
 }
 
