@@ -51,6 +51,12 @@ struct QueuedJobs {
 
 class AppDelegateTest : public EngineFixture {
 protected:
+    // What the settings file holds now, as the next launch would read it.
+    QVariantMap storedSettings() const
+    {
+        return UserDefaultsFile(defaultsPath()).read().values.value_or(QVariantMap());
+    }
+
     struct Desktop {
         WidgetsApplicationServices services;
         std::unique_ptr<AppSettings> settings;
@@ -164,7 +170,7 @@ TEST_F(AppDelegateTest, QuitWritesTheLastChangesAtOnce)
     queue.advanceTo(AppDelegate::presentDelay);
     audio.setVolume(0.25f, QString::fromLatin1(player));
     const auto storedStates = [this] {
-        const QVariantMap stored = UserDefaultsFile(defaultsPath()).read().values.value_or(QVariantMap());
+        const QVariantMap stored = storedSettings();
         return AppAudioState::decode(stored.value(QString::fromLatin1(AudioEngine::storageKey)).toByteArray())
             .value_or(AppAudioState::Map());
     };
@@ -186,7 +192,7 @@ TEST_F(AppDelegateTest, QuitHandsTheApplicationsBackBeforeWritingTheSettings)
     queue.advanceTo(AppDelegate::presentDelay);
     audio.setVolume(0.25f, QString::fromLatin1(player));
     const auto written = [this] {
-        const QVariantMap stored = UserDefaultsFile(defaultsPath()).read().values.value_or(QVariantMap());
+        const QVariantMap stored = storedSettings();
         return stored.contains(QString::fromLatin1(AudioEngine::storageKey));
     };
     ASSERT_FALSE(written());

@@ -140,14 +140,7 @@ public:
 
     bool waitUntil(const std::function<bool()>& condition, int seconds)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            QThread::msleep(10);
-        }
-        return true;
+        return PipeWireFixture::eventually(condition, seconds);
     }
 
     bool reaches(const QString& uid, double frequency, double amplitude, double tolerance, double* last)

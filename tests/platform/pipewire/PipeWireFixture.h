@@ -21,6 +21,20 @@ namespace pwtest {
 using namespace coreaudio;
 
 class PipeWireFixture : public ::testing::Test {
+public:
+    // Waits, handling the main queue meanwhile, until the condition holds.
+    template <typename Condition> static bool eventually(Condition condition, int seconds = 20)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(10);
+        }
+        return true;
+    }
+
 protected:
     static void SetUpTestSuite()
     {
@@ -80,18 +94,6 @@ protected:
         return client;
     }
 
-    // Waits, handling the main queue meanwhile, until the condition holds.
-    template <typename Condition> static bool eventually(Condition condition, int seconds = 20)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            QThread::msleep(10);
-        }
-        return true;
-    }
 
     // The process object of the stream a test application plays, once the backend lists it.
     AudioObjectID processOf(const QProcess& client) { return processWithPID(SInt32(client.processId())); }
