@@ -140,7 +140,7 @@ public:
 
     bool waitUntil(const std::function<bool()>& condition, int seconds)
     {
-        return PipeWireFixture::eventually(condition, seconds);
+        return pwtest::PipeWireFixture::eventually(condition, seconds);
     }
 
     bool reaches(const QString& uid, double frequency, double amplitude, double tolerance, double* last)
